@@ -1,0 +1,111 @@
+#include "core/app.h"
+
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/sm.h"
+#include "store/envdao.h"
+#include "store/sqlite_manager.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeySequence>
+
+#include <cstdlib>
+
+App* app = nullptr;
+
+App::App() {
+    const QFileInfoList entries =
+        QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+    for (const QFileInfo& fi : entries)
+        tmpFileTimes.insert(fi.fileName(),
+                            static_cast<unsigned int>(fi.lastModified().toSecsSinceEpoch()));
+}
+
+QString App::getDataDir() const { return cfg.data_dir + QStringLiteral("/vesperly"); }
+QString App::getBaseDir() const { return cfg.base_dir; }
+QString App::getImgDir() const { return cfg.img_dir; }
+QString App::getFileDir() const { return cfg.file_dir; }
+QString App::getCfgFile() const { return cfg.cfg_file; }
+QString App::envLastSort() const { return ENV_K_LAST_SORT; }
+QString App::envLastViewType() const { return ENV_K_LAST_VIEW_TYPE; }
+QString App::envLastWh() const { return ENV_K_LAST_WH; }
+QString App::envLastCollectLeftWidth() const { return ENV_K_LAST_COLLECT_LEFT_WIDTH; }
+QString App::envLastBookLeftWidth() const { return ENV_K_LAST_BOOK_LEFT_WIDTH; }
+QString App::envWallpaperCid() const { return ENV_K_WALLPAPER_CID; }
+
+int App::getPlatform() const { return 2; }
+
+QString App::getCfgVal(const QString& k) const {
+    const QVariantMap m = cfg.toVMap();
+    return m.contains(k) ? m.value(k).toString() : QString();
+}
+
+void App::init() {
+    DB_Async.exe([this] { init0(); });
+}
+
+void App::init0() {
+    QVariantMap m;
+    m.insert(ENV_K_LAST_VIEW_TYPE, envDao.getUInt(ENV_K_LAST_VIEW_TYPE));
+    m.insert(ENV_K_LAST_SORT, envDao.get(ENV_K_LAST_SORT, QStringLiteral("p")));
+    m.insert(ENV_K_LAST_WH, envDao.get(ENV_K_LAST_WH, QString()).split(QLatin1Char(',')));
+    m.insert(ENV_K_LAST_COLLECT_LEFT_WIDTH, envDao.getUInt(ENV_K_LAST_COLLECT_LEFT_WIDTH));
+    m.insert(ENV_K_LAST_BOOK_LEFT_WIDTH, envDao.getUInt(ENV_K_LAST_BOOK_LEFT_WIDTH));
+    m.insert(ENV_K_WALLPAPER_CID, envDao.getUInt(ENV_K_WALLPAPER_CID));
+    invokeRoot("onInit", {QVariant(m)});
+}
+
+void App::set(const QString& k, const QString& v, bool init) {
+    DB_Async.exe([this, k, v, init] {
+        envDao.set(k, v);
+        if (init)
+            init0();
+    });
+}
+
+void App::getCfg(QObject* obj) {
+    DB_Async.exe([obj = QPointer<QObject>(obj)] { invoke(obj, "onCfg", {cfg.toVMap()}); });
+}
+
+QString App::getKeyName(int key, int modifiers) const {
+    const QString mod = QKeySequence(modifiers).toString(QKeySequence::PortableText);
+    QString k = QKeySequence(key).toString(QKeySequence::PortableText);
+    const QString b64 = QString::fromLatin1(k.toLocal8Bit().toBase64());
+    // The text Qt gives for a lone modifier press; it is no key of its own.
+    if (b64 == QLatin1String("4Z+APw=="))
+        k.clear();
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("%1 %2 %3 %4 %5")
+                         .arg(QString::number(key), QString::number(modifiers), mod, k, b64));
+    return mod + k;
+}
+
+void App::setCfg(const QString& k, const QString& v) {
+    if (!writeCfg(k, v))
+        logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+}
+
+void App::close(int r) {
+    if (r < 0)
+        return;
+    logger.debug(QStringLiteral("close app"));
+    logger.close();
+    // Let the database worker finish what is queued (bounded), then close the connection on the
+    // thread that owns it. Closures posted after that are dropped.
+    DB_Async.finish(5000);
+    DB_Async.exe([] { db.close(); });
+    DB_Async.finish(2000);
+    sm.close();
+    DB_Async.close();
+    Com_Async.close();
+    SM_Async.close();
+    for (Async* w : {&DB_Async, &Com_Async, &SM_Async})
+        w->wait(2000);
+    QDir(cfg.tmp_dir).removeRecursively();
+    QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+    std::exit(0);
+}

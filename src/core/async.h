@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QQueue>
+#include <QString>
+#include <QThread>
+#include <QVariant>
+#include <QVariantList>
+#include <QWaitCondition>
+
+#include <functional>
+
+using Closure = std::function<void()>;
+
+class QQmlApplicationEngine;
+// The QML engine of the running app; null in the command-line tool and in most tests.
+extern QQmlApplicationEngine* engine;
+
+// A named worker thread that runs closures one at a time, in the order they were posted.
+class Async final : public QThread {
+public:
+    explicit Async(const QString& name);
+
+    // Queues a closure; callable from any thread, also before start(). Dropped after close().
+    void exe(const Closure& f);
+    // Waits (at most timeoutMs) until everything queued so far has run. False on timeout or when
+    // the worker is closed or not running.
+    bool finish(int timeoutMs);
+    // Ends the run loop; queued closures are discarded, a running one is not interrupted.
+    void close();
+
+protected:
+    void run() override;
+
+private:
+    bool running = true;
+    QString name;
+    QQueue<Closure> queue;
+    QWaitCondition cond;
+    QMutex mutex;
+};
+
+extern Async Com_Async;
+extern Async DB_Async;
+extern Async SM_Async;
+
+// Runs a closure on the GUI thread. From another thread the caller waits until it has run.
+class FunctionTransfer final : public QObject {
+    Q_OBJECT
+public:
+    FunctionTransfer();
+signals:
+    void comming(const Closure& f);
+public slots:
+    void exec(const Closure& f);
+};
+
+extern FunctionTransfer ft;
+
+// The object that receives root notifications and "onCallback": the first root object of the
+// QML engine, or the object set here (the command-line tool sets its own receiver).
+void setRootObject(QObject* root);
+[[nodiscard]] QObject* rootObject();
+
+// Calls method(args...) on obj on the GUI thread, each argument as a QVariant. The target is held
+// as a guarded pointer: when it is gone by then, the call is dropped. Calls made from one thread
+// arrive in the order they were made.
+void invoke(QObject* obj, const char* method, const QVariantList& args = {});
+// The same on the root object, resolved on the GUI thread.
+void invokeRoot(const char* method, const QVariantList& args = {});
+
+template <typename T> void sendMsg(unsigned int cbid, const T& value) {
+    invokeRoot("onCallback", {QVariant::fromValue(cbid), QVariant::fromValue(value)});
+}
+
+// Status line: "setStat" with a code and a text.
+void st(unsigned int code, const QString& text = QString());

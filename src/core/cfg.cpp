@@ -1,0 +1,132 @@
+#include "core/cfg.h"
+
+#include "util/ut.h"
+
+#include <QDir>
+
+Cfg cfg;
+
+Cfg::Cfg() : data_dir(QDir::homePath()), cfg_file(QDir::homePath() + QStringLiteral("/vesperly.cfg")) {
+    computePaths();
+}
+
+void Cfg::computePaths() {
+    base_dir = data_dir + QStringLiteral("/vesperly/") + user;
+    db_file = base_dir + QLatin1Char('/') + db_name;
+    img_dir = base_dir + QStringLiteral("/imgs");
+    file_dir = data_dir + QStringLiteral("/vesperly/") + user + QStringLiteral("/files");
+    log_file = data_dir + QLatin1Char('/') + app_name + QStringLiteral("/log.txt");
+    tmp_dir = base_dir + QStringLiteral("/tmp");
+}
+
+QVariantMap Cfg::toVMap() const {
+    QVariantMap m;
+    m.insert(QStringLiteral("data_dir"), data_dir);
+    m.insert(QStringLiteral("exchange_data_dir"), exchange_data_dir);
+    m.insert(QStringLiteral("tmp_dir"), tmp_dir);
+    m.insert(QStringLiteral("img_dir"), img_dir);
+    m.insert(QStringLiteral("app_name"), app_name);
+    m.insert(QStringLiteral("user"), user);
+    m.insert(QStringLiteral("log_level"), log_level);
+    m.insert(QStringLiteral("editor"), editor);
+    m.insert(QStringLiteral("hot_key_pk"), hot_key_pk);
+    m.insert(QStringLiteral("wallpaper_duration"), wallpaper_duration);
+    m.insert(QStringLiteral("lang"), lang);
+    m.insert(QStringLiteral("ui_highlight_color"), ui_highlight_color);
+    return m;
+}
+
+QString Cfg::toString() const { return ut::str::mapToStr(toVMap()); }
+
+CfgEntry parseCfgLine(const QString& line) {
+    CfgEntry e;
+    const QString t = line.trimmed();
+    if (t.isEmpty() || t.startsWith(QLatin1Char('#')))
+        return e;
+    const int eq = t.indexOf(QLatin1Char('='));
+    if (eq <= 0)
+        return e;
+    e.valid = true;
+    e.key = t.left(eq).trimmed();
+    // Everything after the first "=" is the value, so a data folder may contain "=".
+    e.value = t.mid(eq + 1).trimmed();
+    return e;
+}
+
+namespace {
+
+unsigned int toUInt(const QString& v) {
+    bool ok = false;
+    const unsigned int n = v.toUInt(&ok);
+    return ok ? n : 0;
+}
+
+// Key of the configuration file -> field it sets.
+void applyEntry(Cfg& c, const QString& k, const QString& v) {
+    if (k == QLatin1String("data_dir"))
+        c.data_dir = v;
+    else if (k == QLatin1String("user"))
+        c.user = v;
+    else if (k == QLatin1String("log.level"))
+        c.log_level = v;
+    else if (k == QLatin1String("editor"))
+        c.editor = v;
+    else if (k == QLatin1String("hot_key_pk"))
+        c.hot_key_pk = v;
+    else if (k == QLatin1String("wallpaper_duration"))
+        c.wallpaper_duration = toUInt(v);
+    else if (k == QLatin1String("lang"))
+        c.lang = v;
+    else if (k == QLatin1String("ui_quote_bg_color"))
+        c.ui_quote_bg_color = v;
+    else if (k == QLatin1String("ui_quote_text_color"))
+        c.ui_quote_text_color = v;
+    else if (k == QLatin1String("ui_highlight_color"))
+        c.ui_highlight_color = v;
+}
+
+QStringList cfgFileLines(const QString& path) {
+    if (!ut::file::exists(path))
+        return {};
+    // An unreadable file reads as nothing; readFile gives a null string then.
+    return ut::file::readFile(path).split(QLatin1Char('\n'));
+}
+
+} // namespace
+
+void initCfg() {
+    cfg = Cfg();
+    for (const QString& line : cfgFileLines(cfg.cfg_file)) {
+        const CfgEntry e = parseCfgLine(line);
+        if (e.valid && !e.value.isEmpty())
+            applyEntry(cfg, e.key, e.value);
+    }
+    cfg.computePaths();
+}
+
+bool writeCfg(const QString& k, const QString& v) {
+    if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
+        return false;
+    QString out;
+    bool found = false;
+    for (const QString& line : cfgFileLines(cfg.cfg_file)) {
+        const CfgEntry e = parseCfgLine(line);
+        if (e.valid && e.key == k) {
+            out += k + QLatin1Char('=') + v.trimmed() + QLatin1Char('\n');
+            found = true;
+        } else {
+            out += line.trimmed() + QLatin1Char('\n');
+        }
+    }
+    if (!found)
+        out += k + QLatin1Char('=') + v + QLatin1Char('\n');
+    ut::file::writeText(cfg.cfg_file, out.trimmed(), ut::PERM_DATA);
+
+    if (k == QLatin1String("wallpaper_duration"))
+        cfg.wallpaper_duration = toUInt(v);
+    else if (k == QLatin1String("hot_key_pk"))
+        cfg.hot_key_pk = v;
+    else if (k == QLatin1String("editor"))
+        cfg.editor = v;
+    return true;
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// Every path and tunable value of the program. Built from defaults, overlaid once at start-up
+// from "vesperly.cfg" in the home directory; three keys can be changed while the program runs.
+struct Cfg final {
+    Cfg();
+
+    QString data_dir;
+    QString exchange_data_dir;
+    QString init_img_dir = QStringLiteral("2020");
+    QString app_name = QStringLiteral("vesperly");
+    QString user = QStringLiteral("vesperly");
+    QString base_dir;
+    QString db_name = QStringLiteral("vesperly.data");
+    QString db_file;
+    QString img_dir;
+    QString file_dir;
+    QString tmp_dir;
+    QString log_level = QStringLiteral("error");
+    QString log_file;
+    QString tmp_pk_prefix = QStringLiteral("pk_");
+    QString tmp_note_prefix = QStringLiteral("note_");
+    QString editor = QStringLiteral("TextEdit");
+    QString cfg_file;
+    QString hot_key_pk = QStringLiteral("Ctrl+Alt+X");
+    QString hot_key_change_wallpaper = QStringLiteral("Ctrl+Alt+`");
+    unsigned int wallpaper_duration = 30;
+    QString lang;
+    QString act_file_name = QStringLiteral("act");
+    QString ui_quote_bg_color = QStringLiteral("#F9FAFF");
+    QString ui_quote_text_color = QStringLiteral("#393939");
+    QString ui_highlight_color = QStringLiteral("#000000");
+    QString kindle_separator = QStringLiteral("==========");
+    QString kindle_note_mark = QStringLiteral("笔记");
+    unsigned int simple_lines_before = 3;
+    unsigned int simple_max_lines = 10;
+
+    // Recomputes the derived paths from data_dir, app_name and user.
+    void computePaths();
+    [[nodiscard]] QVariantMap toVMap() const;
+    [[nodiscard]] QString toString() const;
+};
+
+extern Cfg cfg;
+
+// One entry of the configuration file, or nothing for comments, blanks and lines without a key.
+struct CfgEntry {
+    bool valid = false;
+    QString key;
+    QString value;
+};
+[[nodiscard]] CfgEntry parseCfgLine(const QString& line);
+
+// Resets the record to its defaults (for the current home directory), overlays the configuration
+// file and recomputes the paths.
+void initCfg();
+
+// Rewrites the configuration file with k=v and applies the keys that take effect at once
+// ("wallpaper_duration", "hot_key_pk", "editor"). Returns false, leaving the file and the record
+// unchanged, when the value holds a line break.
+bool writeCfg(const QString& k, const QString& v);

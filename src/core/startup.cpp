@@ -1,0 +1,121 @@
+#include "core/startup.h"
+
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/sm.h"
+#include "platform/desktop.h"
+#include "platform/signals.h"
+#include "store/sqlite_manager.h"
+#include "util/ut.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QLocale>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickWindow>
+#include <QTranslator>
+#include <QtDebug>
+
+void initPath() {
+    for (const QString& dir : {cfg.img_dir, cfg.file_dir, cfg.tmp_dir})
+        QDir().mkpath(dir);
+}
+
+void initLog() { logger.init(cfg.log_file); }
+
+void openDatabase() {
+    if (!db.openDB()) {
+        qDebug() << "db open error";
+        return;
+    }
+    db.init();
+}
+
+void initDB() { DB_Async.exe(openDatabase); }
+
+int initGui(QGuiApplication& application) {
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo.png")));
+    engine = new QQmlApplicationEngine();
+    app = new App();
+    engine->rootContext()->setContextProperty(QStringLiteral("$app"), app);
+    engine->rootContext()->setContextProperty(QStringLiteral("$l"), new L());
+
+    const QString lang = cfg.lang.isEmpty() ? QLocale::system().name() : cfg.lang;
+    auto* translator = new QTranslator(&application);
+    const bool loaded = translator->load(QStringLiteral(":/") + lang);
+    QCoreApplication::installTranslator(translator);
+    logger.info(QStringLiteral("load translator file %1 %2").arg(lang).arg(loaded ? 1 : 0));
+
+    const QUrl url(QStringLiteral("qrc:/Main.qml"));
+    QObject::connect(
+        engine, &QQmlApplicationEngine::objectCreated, &application,
+        [url](QObject* obj, const QUrl& objUrl) {
+            if (!obj && url == objUrl)
+                QCoreApplication::exit(-1);
+        },
+        Qt::QueuedConnection);
+    engine->load(url);
+
+    if (!engine->rootObjects().isEmpty()) {
+        if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first()))
+            desktop.initWindow(window);
+    }
+
+    logger.info(QStringLiteral("vesperly started"));
+    return application.exec();
+}
+
+int start(int argc, char* argv[]) {
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    // Widgets, so that the platform file and folder dialogs work on Linux desktops. Qt keeps a
+    // reference to argc, and the application lives until the process ends.
+    static int qtArgc = argc;
+    auto& application = *new QApplication(qtArgc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VESPERLY_VERSION));
+
+    initCfg();
+    initPath();
+    initLog();
+
+    const QStringList args = QCoreApplication::arguments();
+    QString oneLine;
+    QString handOff;
+    for (int i = 0; i < args.size(); ++i) {
+        oneLine += args[i] + QLatin1Char(' ');
+        if (i > 0)
+            handOff += args[i] + QLatin1Char('\n');
+    }
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("start args %1 %2").arg(args.size()).arg(oneLine));
+
+    const QString actFile = cfg.tmp_dir + QLatin1Char('/') + cfg.act_file_name;
+    if (ut::file::exists(actFile))
+        ut::file::rm(actFile);
+
+    if (!sm.createShareMemory()) {
+        const QString err = ut::file::writeData(actFile, handOff.toUtf8(), ut::PERM_DATA);
+        if (!err.isEmpty())
+            logger.error(QStringLiteral("write %1 error %2").arg(actFile, err));
+        if (logger.isDebug())
+            logger.debug(QStringLiteral("exists instance %1 %2").arg(actFile, handOff));
+        return -1;
+    }
+
+    initDB();
+    Com_Async.start();
+    DB_Async.start();
+    SM_Async.start();
+    // A desktop session that ends sends SIGTERM: shut down as if the window had been closed.
+    installQuitSignalHandlers();
+    return initGui(application);
+}
+
+void close(int r) {
+    if (app)
+        app->close(r);
+}

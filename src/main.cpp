@@ -1,0 +1,7 @@
+#include "core/startup.h"
+
+int main(int argc, char* argv[]) {
+    const int r = start(argc, argv);
+    close(r);
+    return r;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QSqlQuery>
+#include <QVariant>
+#include <QString>
+
+#include <functional>
+
+// The one database connection (Qt's "QSQLITE" driver, default connection). Used only on the
+// database worker.
+class SQLiteManager final {
+public:
+    [[nodiscard]] bool openDB();
+    // Schema and first-run data.
+    void init();
+    // Prepares sql, lets binder bind the named values, executes; a failure is logged as
+    // "<name> error <driver text>". Returns whether the statement succeeded.
+    bool execute(const QString& name, const QString& sql,
+                 const std::function<void(QSqlQuery&)>& binder = {});
+    bool transaction();
+    bool commit();
+    bool rollback();
+    void close();
+    [[nodiscard]] bool isOpen() const;
+};
+
+extern SQLiteManager db;
+
+inline const QString FOLDER_RESOURCES = QStringLiteral("resources");
+
+inline const QString sql_work_table = QStringLiteral(
+    "create table if not exists work(id INTEGER not null primary key,name TEXT default '' not "
+    "null,author TEXT default '' not null,time INTEGER default 0 not null,t INTEGER default 0 not "
+    "null)");
+inline const QString sql_note_table = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `note` (id INTEGER not null primary key,wid INTEGER default 0 not "
+    "null,pos0 INTEGER default 0 not null,pos1 INTEGER default 0 not null,time INTEGER default 0 "
+    "not null,cont TEXT default '' not null,tags TEXT default '' not null,bj INTEGER default 0 not "
+    "null,del INTEGER default 0 not null,refids TEXT default '' not null,refimgids TEXT default '' "
+    "not null)");
+inline const QString sql_note_script =
+    QStringLiteral("create unique index note_time_uindex on note (time);");
+inline const QString sql_env_table =
+    QStringLiteral("create table if not exists `env` (k varchar constraint env_pk primary key,v "
+                   "text default '' not null);");
+inline const QString sql_col_table = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `col` (id INTEGER not null primary key,name TEXT default '' not "
+    "null,i INTEGER default 0 not null,x INTEGER default 0 not null)");
+inline const QString sql_pk_table = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `pk` (id INTEGER not null primary key,cid INTEGER default 0 not "
+    "null,cont TEXT default '' not null,img TEXT default '' not null,time INTEGER default 0 not "
+    "null,lst INTEGER default 0 not null,tags TEXT default '' not null,jm INTEGER default 0 not "
+    "null,bj INTEGER default 0 not null,refids TEXT default '' not null,refimgids TEXT default '' "
+    "not null)");
+inline const QString sql_tag_table = QStringLiteral(
+    "CREATE TABLE IF NOT EXISTS `tag` (id INTEGER not null primary key,tag TEXT default '' not "
+    "null)");

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+// Small stateless helpers shared by the whole program, so that permissions, encodings and time
+// formats are the same everywhere. All of them may be called from any thread.
+namespace ut {
+
+// 0644 and 0755 in the forms Qt wants.
+constexpr QFileDevice::Permissions PERM_DATA = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
+constexpr QFileDevice::Permissions PERM_EXEC =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+// 0600: files that hold the text of an item.
+constexpr QFileDevice::Permissions PERM_PRIVATE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+namespace file {
+[[nodiscard]] QString readFile(const QString& path);
+[[nodiscard]] QStringList allLines(const QString& path);
+// Empty on success, otherwise the error text; nothing is written on failure.
+QString writeData(const QString& path, const QByteArray& data,
+                  QFileDevice::Permissions permissions);
+void writeText(const QString& path, const QString& text, QFileDevice::Permissions permissions);
+[[nodiscard]] bool exists(const QString& path);
+void rm(const QString& path);
+void rename(const QString& from, const QString& to);
+[[nodiscard]] QByteArray toByteArray(const QString& path);
+} // namespace file
+
+namespace str {
+[[nodiscard]] QString removePrefix(const QString& text, const QString& prefix);
+[[nodiscard]] QString listToStr(const QStringList& list);
+[[nodiscard]] QString mapToStr(const QMap<QString, QString>& map);
+[[nodiscard]] QString mapToStr(const QMap<QString, QVariant>& map);
+} // namespace str
+
+namespace time {
+[[nodiscard]] QString getYearStr();
+[[nodiscard]] QString getCurrentTimeStr();
+[[nodiscard]] unsigned int getTime();
+} // namespace time
+
+namespace img {
+[[nodiscard]] QByteArray toByteArray(const QString& path, const QString& format);
+} // namespace img
+
+namespace byte {
+void writeUInt(QByteArray* data, unsigned int value);
+[[nodiscard]] QByteArray removeBom(const QByteArray& data);
+} // namespace byte
+
+namespace col {
+[[nodiscard]] QVariantMap createMap(const QString& key1, const QVariant& value1);
+[[nodiscard]] QVariantMap createMap(const QString& key1, const QVariant& value1,
+                                    const QString& key2, const QVariant& value2);
+} // namespace col
+
+} // namespace ut

@@ -1,0 +1,91 @@
+#include "testenv.h"
+
+#include "core/cfg.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+
+TestHome::TestHome() : oldHome(qgetenv("HOME")), oldTmp(qgetenv("TMPDIR")) {
+    QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
+}
+
+TestHome::~TestHome() {
+    qputenv("HOME", oldHome);
+    qputenv("TMPDIR", oldTmp);
+}
+
+QString TestHome::baseDir() const { return dir.path() + QStringLiteral("/vesperly/vesperly"); }
+
+void TestHome::writeCfg(const QString& text) const {
+    QFile f(dir.path() + QStringLiteral("/vesperly.cfg"));
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(text.toUtf8());
+}
+
+QProcessEnvironment TestHome::env() const {
+    QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+    e.insert(QStringLiteral("HOME"), dir.path());
+    e.insert(QStringLiteral("TMPDIR"), dir.path() + QStringLiteral("/tmp"));
+    return e;
+}
+
+void TestHome::enter() const {
+    qputenv("HOME", dir.path().toUtf8());
+    qputenv("TMPDIR", (dir.path() + QStringLiteral("/tmp")).toUtf8());
+    initCfg();
+}
+
+AppProcess::AppProcess(const TestHome& home, const QStringList& args, const QString& display) {
+    QProcessEnvironment e = home.env();
+    if (display.isEmpty()) {
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        e.insert(QStringLiteral("DISPLAY"), display);
+    }
+    p.setProcessEnvironment(e);
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QStringLiteral(VESPERLY_APP_BIN), args);
+    p.waitForStarted();
+}
+
+AppProcess::~AppProcess() {
+    if (p.state() != QProcess::NotRunning) {
+        p.kill();
+        p.waitForFinished(5000);
+    }
+}
+
+bool AppProcess::waitForLog(const QString& logFile, const QString& text, int count,
+                            int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (countInFile(logFile, text) >= count)
+            return true;
+        if (p.state() == QProcess::NotRunning)
+            return countInFile(logFile, text) >= count;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+int AppProcess::terminate(int timeoutMs) {
+    if (p.state() == QProcess::NotRunning)
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    if (!p.waitForFinished(timeoutMs))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+int countInFile(const QString& path, const QString& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    return QString::fromUtf8(f.readAll()).count(text);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// A throw-away home for one test: HOME and TMPDIR point into a temporary directory, both for
+// this process (so the single-instance key and the paths follow) and for the processes it starts.
+class TestHome final {
+public:
+    TestHome();
+    ~TestHome();
+
+    [[nodiscard]] QString path() const { return dir.path(); }
+    // The default data folder for user "vesperly": home/vesperly/vesperly.
+    [[nodiscard]] QString baseDir() const;
+    void writeCfg(const QString& text) const;
+    [[nodiscard]] QProcessEnvironment env() const;
+    // Makes this process use the home (HOME, TMPDIR) and re-reads the configuration.
+    void enter() const;
+
+private:
+    QTemporaryDir dir;
+    QByteArray oldHome, oldTmp;
+};
+
+// Starts the app binary with the home's environment on the offscreen platform (or the given
+// display) and the given arguments.
+class AppProcess final {
+public:
+    explicit AppProcess(const TestHome& home, const QStringList& args = {},
+                        const QString& display = QString());
+    ~AppProcess();
+    QProcess& proc() { return p; }
+    // Waits until the log file holds `count` lines containing `text`.
+    bool waitForLog(const QString& logFile, const QString& text, int count = 1,
+                    int timeoutMs = 15000);
+    // Ends the app with SIGTERM and waits; returns the exit code (or -1 on timeout or crash).
+    int terminate(int timeoutMs = 10000);
+
+private:
+    QProcess p;
+};
+
+[[nodiscard]] int countInFile(const QString& path, const QString& text);
