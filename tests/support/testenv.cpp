@@ -43,6 +43,7 @@ AppProcess::AppProcess(const TestHome& home, const QStringList& args, const QStr
     QProcessEnvironment e = home.env();
     if (display.isEmpty()) {
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        e.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     } else {
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         e.insert(QStringLiteral("DISPLAY"), display);
