@@ -1,0 +1,3 @@
+#include "features/cli.h"
+
+int main(int argc, char* argv[]) { return runCli(argc, argv); }

@@ -1,0 +1,524 @@
+#include "features/cli.h"
+
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/sm.h"
+#include "core/startup.h"
+#include "features/clireceiver.h"
+#include "store/sqlite_manager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QTextStream>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+enum Status { StatusOk = 0, StatusFailure = 1, StatusUsage = 2, StatusRunning = 3 };
+
+constexpr unsigned int PAGE = 50;
+
+struct Args {
+    QStringList positional;
+    QMap<QString, QString> values;
+    QSet<QString> flags;
+};
+
+struct Ctx;
+using Handler = int (*)(Ctx&);
+
+struct Command {
+    const char* name;
+    bool writes;
+    const char* usage;
+    const char* summary;
+    QStringList valueOptions;
+    QStringList flagOptions;
+    int minArgs;
+    int maxArgs;
+    Handler run;
+};
+
+struct Ctx {
+    const Command* cmd = nullptr;
+    Args args;
+    bool json = false;
+    CliReceiver* rx = nullptr;
+    QTextStream out{stdout};
+    QTextStream err{stderr};
+};
+
+class UsageError {
+public:
+    explicit UsageError(QString m) : message(std::move(m)) {}
+    QString message;
+};
+
+// ---- output -------------------------------------------------------------------------------
+
+QString timeText(const QVariant& secs) {
+    const uint t = secs.toUInt();
+    return t == 0 ? QStringLiteral("-")
+                  : QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+}
+
+QString firstLine(const QString& text, int max = 60) {
+    QString line = text.section(QLatin1Char('\n'), 0, 0).simplified();
+    if (line.size() > max)
+        line = line.left(max - 1) + QChar(0x2026);
+    return line;
+}
+
+void printJson(Ctx& c, const QVariant& v) {
+    const QJsonValue j = QJsonValue::fromVariant(v);
+    QJsonDocument doc = j.isArray() ? QJsonDocument(j.toArray()) : QJsonDocument(j.toObject());
+    c.out << doc.toJson(QJsonDocument::Indented);
+    c.out.flush();
+}
+
+// Columns padded to their widest cell; the last column is not padded.
+void printTable(Ctx& c, const QStringList& head, const QList<QStringList>& rows) {
+    QVector<int> w(head.size(), 0);
+    for (int i = 0; i < head.size(); ++i)
+        w[i] = head[i].size();
+    for (const QStringList& r : rows)
+        for (int i = 0; i < r.size() && i < w.size(); ++i)
+            w[i] = qMax(w[i], r[i].size());
+    auto line = [&](const QStringList& r) {
+        QString s;
+        for (int i = 0; i < r.size(); ++i)
+            s += i + 1 < r.size() ? r[i].leftJustified(w[i] + 2) : r[i];
+        c.out << s.trimmed() << '\n';
+    };
+    line(head);
+    for (const QStringList& r : rows)
+        line(r);
+    c.out.flush();
+}
+
+// ---- argument helpers ---------------------------------------------------------------------
+
+unsigned int idArg(const QString& text, const char* what) {
+    bool ok = false;
+    const uint n = text.toUInt(&ok);
+    if (!ok || n == 0)
+        throw UsageError(QStringLiteral("%1 must be a positive number, not \"%2\"").arg(QLatin1String(what), text));
+    return n;
+}
+
+unsigned int numberOption(const Ctx& c, const QString& name, unsigned int def) {
+    if (!c.args.values.contains(name))
+        return def;
+    bool ok = false;
+    const uint n = c.args.values.value(name).toUInt(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("--%1 needs a number").arg(name));
+    return n;
+}
+
+QString searchArg(const Ctx& c, int index) { return c.args.positional.value(index); }
+
+QVariantList listArg(const QList<CliReceiver::Call>& calls, const CliReceiver& rx, const char* name,
+                     int index = 0) {
+    const CliReceiver::Call* call = rx.find(calls, name);
+    return call ? call->args.value(index).toList() : QVariantList();
+}
+
+QString readPassword(Ctx& c) {
+    if (!c.args.flags.contains(QStringLiteral("password-stdin")))
+        return QString();
+    QTextStream in(stdin);
+    return in.readLine();
+}
+
+// ---- commands -----------------------------------------------------------------------------
+
+int cmdBooks(Ctx& c) {
+    const QString k = searchArg(c, 0);
+    QVariantList all;
+    qulonglong fromTime = 0;
+    for (;;) {
+        app->getWorkList(k, fromTime, c.rx);
+        const QVariantList page = listArg(c.rx->settle(), *c.rx, "pushWork");
+        all += page;
+        if (page.size() < int(PAGE))
+            break;
+        const qulonglong next = page.last().toMap().value(QStringLiteral("time")).toULongLong();
+        if (next == 0 || (fromTime != 0 && next >= fromTime))
+            break;
+        fromTime = next;
+    }
+    if (c.json) {
+        printJson(c, all);
+        return StatusOk;
+    }
+    QList<QStringList> rows;
+    for (const QVariant& v : all) {
+        const QVariantMap m = v.toMap();
+        rows << QStringList{m["id"].toString(), m["total"].toString(), timeText(m["time"]),
+                            m["author"].toString(), m["name"].toString()};
+    }
+    printTable(c, {"ID", "NOTES", "TIME", "AUTHOR", "TITLE"}, rows);
+    return StatusOk;
+}
+
+int cmdNotes(Ctx& c) {
+    const uint wid = idArg(c.args.positional.value(0), "BOOK_ID");
+    const QString k = searchArg(c, 1);
+    const QString sort = c.args.values.value(QStringLiteral("sort"), QStringLiteral("p"));
+    if (sort != QLatin1String("p") && sort != QLatin1String("t"))
+        throw UsageError(QStringLiteral("--sort is p (book order) or t (newest first)"));
+    const bool onePage = c.args.values.contains(QStringLiteral("page"));
+    uint page = numberOption(c, QStringLiteral("page"), 0);
+    QVariantList all;
+    for (;;) {
+        app->getNoteList(k, wid, page, sort, c.rx);
+        const QVariantList got = listArg(c.rx->settle(), *c.rx, "pushNote");
+        all += got;
+        if (onePage || got.size() < int(PAGE))
+            break;
+        ++page;
+    }
+    if (c.json) {
+        printJson(c, all);
+        return StatusOk;
+    }
+    QList<QStringList> rows;
+    for (const QVariant& v : all) {
+        const QVariantMap m = v.toMap();
+        rows << QStringList{m["id"].toString(),
+                            m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
+                            timeText(m["time"]),
+                            m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
+                            firstLine(m["cont"].toString())};
+    }
+    printTable(c, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, rows);
+    return StatusOk;
+}
+
+int cmdCollections(Ctx& c) {
+    app->getCollects(searchArg(c, 0), c.rx);
+    const QVariantList all = listArg(c.rx->settle(), *c.rx, "onGetCollects");
+    if (c.json) {
+        printJson(c, all);
+        return StatusOk;
+    }
+    QList<QStringList> rows;
+    for (const QVariant& v : all) {
+        const QVariantMap m = v.toMap();
+        rows << QStringList{m["id"].toString(), m["i"].toString(), m["total"].toString(),
+                            m["name"].toString()};
+    }
+    printTable(c, {"ID", "POSITION", "ITEMS", "NAME"}, rows);
+    return StatusOk;
+}
+
+int cmdItems(Ctx& c) {
+    const uint cid = idArg(c.args.positional.value(0), "COLLECTION_ID");
+    const QString k = searchArg(c, 1);
+    const bool onePage = c.args.values.contains(QStringLiteral("from"));
+    uint fromId = numberOption(c, QStringLiteral("from"), 0);
+    QVariantList all;
+    for (;;) {
+        app->getPKList(k, cid, fromId, c.rx);
+        const QVariantList got = listArg(c.rx->settle(), *c.rx, "pushPK");
+        all += got;
+        if (onePage || got.size() < int(PAGE))
+            break;
+        const uint next = got.last().toMap().value(QStringLiteral("id")).toUInt();
+        if (next == 0 || (fromId != 0 && next >= fromId))
+            break;
+        fromId = next;
+    }
+    if (c.json) {
+        printJson(c, all);
+        return StatusOk;
+    }
+    QList<QStringList> rows;
+    for (const QVariant& v : all) {
+        const QVariantMap m = v.toMap();
+        const bool jm = m["jm"].toUInt() != 0;
+        rows << QStringList{m["id"].toString(), timeText(m["time"]),
+                            m["img"].toString().isEmpty() ? QStringLiteral("-") : QStringLiteral("image"),
+                            jm ? QStringLiteral("(encrypted)") : firstLine(m["simple_cont"].toString())};
+    }
+    printTable(c, {"ID", "TIME", "IMAGE", "TEXT"}, rows);
+    return StatusOk;
+}
+
+void printItem(Ctx& c, const QVariantMap& m) {
+    if (c.json) {
+        printJson(c, m);
+        return;
+    }
+    QList<QStringList> rows;
+    for (const char* key : {"id", "cid", "img", "tags", "jm", "uuid", "file"}) {
+        const QString v = m.value(QLatin1String(key)).toString();
+        if (!v.isEmpty() && v != QLatin1String("0"))
+            rows << QStringList{QLatin1String(key), v};
+    }
+    for (const char* key : {"time", "lst"})
+        if (m.contains(QLatin1String(key)))
+            rows << QStringList{QLatin1String(key), timeText(m.value(QLatin1String(key)))};
+    printTable(c, {"FIELD", "VALUE"}, rows);
+    c.out << '\n' << m.value(QStringLiteral("cont")).toString() << '\n';
+    c.out.flush();
+}
+
+int cmdShow(Ctx& c) {
+    const uint id = idArg(c.args.positional.value(0), "ITEM_ID");
+    app->getPK(id, 1);
+    const CliReceiver::Call* call = nullptr;
+    const QList<CliReceiver::Call> calls = c.rx->settle();
+    call = c.rx->find(calls, "onCallback");
+    if (!call) {
+        c.err << "vesperly-cli: no item " << id << '\n';
+        return StatusFailure;
+    }
+    printItem(c, call->args.value(1).toMap());
+    return StatusOk;
+}
+
+int cmdTags(Ctx& c) {
+    const uint target = c.args.flags.contains(QStringLiteral("notes")) ? 1 : 0;
+    app->tagList(searchArg(c, 0), target, c.rx);
+    const QVariantList all = listArg(c.rx->settle(), *c.rx, "onTagList", 1);
+    if (c.json) {
+        printJson(c, all);
+        return StatusOk;
+    }
+    QList<QStringList> rows;
+    for (const QVariant& v : all) {
+        const QVariantMap m = v.toMap();
+        rows << QStringList{m["id"].toString(), m["n"].toString(), m["tag"].toString()};
+    }
+    printTable(c, {"ID", "USED", "TAG"}, rows);
+    return StatusOk;
+}
+
+int cmdExport(Ctx& c) {
+    static const QMap<QString, uint> formats{{"pdf", 3}, {"html", 4}, {"vy", 5}};
+    const QString format = c.args.positional.value(0);
+    if (!formats.contains(format))
+        throw UsageError(QStringLiteral("the format is html, pdf or vy, not \"%1\"").arg(format));
+    const uint fileType = formats.value(format);
+    struct Target {
+        const char* option;
+        uint type;
+        bool group;
+    };
+    const Target targets[] = {{"item", 0, false}, {"collection", 0, true}, {"note", 1, false}, {"book", 1, true}};
+    const Target* chosen = nullptr;
+    uint id = 0;
+    for (const Target& t : targets) {
+        const QString opt = QLatin1String(t.option);
+        if (!c.args.values.contains(opt))
+            continue;
+        if (chosen)
+            throw UsageError(QStringLiteral("give one of --item, --collection, --note, --book"));
+        chosen = &t;
+        id = idArg(c.args.values.value(opt), t.option);
+    }
+    if (!chosen)
+        throw UsageError(QStringLiteral("give one of --item, --collection, --note, --book"));
+    const bool batch = c.args.flags.contains(QStringLiteral("batch"));
+    if (batch && !(chosen->group && chosen->type == 0 && fileType == 5))
+        throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
+    app->genFile(fileType, chosen->type, chosen->group ? id : 0, chosen->group ? 0 : id, batch,
+                 QString());
+    const QList<CliReceiver::Call> calls = c.rx->settle();
+    const CliReceiver::Call* done = c.rx->find(calls, "onGenFile");
+    const QString path = done ? done->args.value(0).toString() : QString();
+    if (path.isEmpty() || QFileInfo(path).isDir()) {
+        c.err << "vesperly-cli: nothing was exported (no such " << chosen->option
+              << ", or nothing to write)\n";
+        return StatusFailure;
+    }
+    if (c.json)
+        printJson(c, QVariantMap{{"path", path}});
+    else
+        c.out << path << '\n';
+    return StatusOk;
+}
+
+const QList<Command>& commands() {
+    static const QList<Command> list = {
+        {"books", false, "books [SEARCH]",
+         "List books. SEARCH as in the app: text, \"a NAME\" for authors, \"b NAME\" for titles.", {},
+         {}, 0, 1, cmdBooks},
+        {"notes", false, "notes BOOK_ID [SEARCH] [--sort p|t] [--page N]",
+         "List a book's notes (p: book order, t: newest first); all pages unless --page.",
+         {"sort", "page"}, {}, 1, 2, cmdNotes},
+        {"collections", false, "collections [SEARCH]",
+         "List collections with their item counts (with SEARCH: only those with matches).", {}, {},
+         0, 1, cmdCollections},
+        {"items", false, "items COLLECTION_ID [SEARCH] [--from ID]",
+         "List a collection's items, newest first; SEARCH is text or \"#tag\". With --from, one "
+         "page of 50 below that id.",
+         {"from"}, {}, 1, 2, cmdItems},
+        {"show", false, "show ITEM_ID", "Print one item with its text.", {}, {}, 1, 1, cmdShow},
+        {"tags", false, "tags [SEARCH] [--notes]",
+         "List tags with how often items (or, with --notes, book notes) carry them.", {}, {"notes"},
+         0, 1, cmdTags},
+        {"export", false,
+         "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID)",
+         "Export into the files folder and print the written path.",
+         {"item", "collection", "note", "book"}, {"batch"}, 1, 1, cmdExport},
+    };
+    return list;
+}
+
+void printUsage(QTextStream& s) {
+    s << "Usage: vesperly-cli [--json] COMMAND [ARGS]\n\n"
+         "Works on the same data as the Vesperly app (~/vesperly.cfg decides where).\n"
+         "Commands that change data refuse to run while the app is open (status 3).\n\n"
+         "Commands:\n";
+    for (const Command& c : commands())
+        s << "  " << c.usage << "\n      " << c.summary << '\n';
+    s << "\nOptions:\n  --json   machine-readable output (one JSON document)\n"
+         "  --help   this text, or a command's with COMMAND --help\n\n"
+         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running.\n";
+    s.flush();
+}
+
+Args parseArgs(const QStringList& raw, const Command& cmd) {
+    Args a;
+    bool onlyPositional = false;
+    for (int i = 0; i < raw.size(); ++i) {
+        const QString& s = raw[i];
+        if (onlyPositional || !s.startsWith(QLatin1String("--")) || s == QLatin1String("-")) {
+            a.positional << s;
+            continue;
+        }
+        if (s == QLatin1String("--")) {
+            onlyPositional = true;
+            continue;
+        }
+        QString name = s.mid(2);
+        QString value;
+        const int eq = name.indexOf(QLatin1Char('='));
+        const bool inlineValue = eq >= 0;
+        if (inlineValue) {
+            value = name.mid(eq + 1);
+            name = name.left(eq);
+        }
+        if (name == QLatin1String("json") || name == QLatin1String("help")) {
+            a.flags << name;
+        } else if (cmd.valueOptions.contains(name)) {
+            if (!inlineValue) {
+                if (i + 1 >= raw.size())
+                    throw UsageError(QStringLiteral("--%1 needs a value").arg(name));
+                value = raw[++i];
+            }
+            a.values.insert(name, value);
+        } else if (cmd.flagOptions.contains(name) && !inlineValue) {
+            a.flags << name;
+        } else {
+            throw UsageError(QStringLiteral("%1 has no option --%2").arg(QLatin1String(cmd.name), name));
+        }
+    }
+    if (a.positional.size() < cmd.minArgs)
+        throw UsageError(QStringLiteral("missing argument: %1").arg(QLatin1String(cmd.usage)));
+    if (a.positional.size() > cmd.maxArgs)
+        throw UsageError(QStringLiteral("too many arguments: %1").arg(QLatin1String(cmd.usage)));
+    return a;
+}
+
+void startBackend(CliReceiver* rx) {
+    initPath();
+    initLog();
+    DB_Async.exe(openDatabase);
+    Com_Async.start();
+    DB_Async.start();
+    SM_Async.start();
+    app = new App();
+    setRootObject(rx);
+}
+
+// The app's own shutdown removes its temporary folders, which a running app may be using; the
+// tool only lets the queued work finish and closes the database on its worker.
+void stopBackend() {
+    DB_Async.finish(10000);
+    DB_Async.exe([] { db.close(); });
+    DB_Async.finish(5000);
+    for (Async* w : {&DB_Async, &Com_Async, &SM_Async}) {
+        w->close();
+        w->wait(2000);
+    }
+    sm.close();
+}
+
+} // namespace
+
+int runCli(int argc, char* argv[]) {
+    // No window is ever shown; rendering (PDF export) works without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int qtArgc = argc;
+    QGuiApplication application(qtArgc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
+
+    Ctx c;
+    QStringList raw = QCoreApplication::arguments().mid(1);
+    // Global options before the command.
+    while (!raw.isEmpty() && raw.first().startsWith(QLatin1String("--"))) {
+        const QString opt = raw.takeFirst();
+        if (opt == QLatin1String("--json")) {
+            c.json = true;
+        } else if (opt == QLatin1String("--help")) {
+            printUsage(c.out);
+            return StatusOk;
+        } else {
+            c.err << "vesperly-cli: unknown option " << opt << "\nTry 'vesperly-cli --help'.\n";
+            return StatusUsage;
+        }
+    }
+    if (raw.isEmpty()) {
+        printUsage(c.err);
+        return StatusUsage;
+    }
+    const QString name = raw.takeFirst();
+    for (const Command& cmd : commands())
+        if (name == QLatin1String(cmd.name))
+            c.cmd = &cmd;
+    if (!c.cmd) {
+        c.err << "vesperly-cli: unknown command \"" << name << "\"\nTry 'vesperly-cli --help'.\n";
+        return StatusUsage;
+    }
+    try {
+        c.args = parseArgs(raw, *c.cmd);
+    } catch (const UsageError& e) {
+        c.err << "vesperly-cli: " << e.message << "\nUsage: vesperly-cli " << c.cmd->usage << '\n';
+        return StatusUsage;
+    }
+    if (c.args.flags.contains(QStringLiteral("help"))) {
+        c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n" << c.cmd->summary << '\n';
+        return StatusOk;
+    }
+    c.json = c.json || c.args.flags.contains(QStringLiteral("json"));
+
+    initCfg();
+    if (c.cmd->writes && !sm.createShareMemory()) {
+        c.err << "vesperly-cli: Vesperly is running; close the app, then run this command again.\n";
+        return StatusRunning;
+    }
+    CliReceiver rx;
+    c.rx = &rx;
+    startBackend(&rx);
+    int status = StatusOk;
+    try {
+        status = c.cmd->run(c);
+    } catch (const UsageError& e) {
+        c.err << "vesperly-cli: " << e.message << "\nUsage: vesperly-cli " << c.cmd->usage << '\n';
+        status = StatusUsage;
+    }
+    stopBackend();
+    return status;
+}
