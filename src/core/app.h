@@ -61,6 +61,51 @@ public:
     Q_INVOKABLE void getCfg(QObject* obj);
     Q_INVOKABLE QString getKeyName(int key, int modifiers) const;
     Q_INVOKABLE void setCfg(const QString& k, const QString& v);
+
+    // Books and notes.
+    Q_INVOKABLE void getWorkList(const QString& k, ulong fromTime, QObject* obj);
+    Q_INVOKABLE void addWork(const QString& name, const QString& author, uint time, QObject* obj);
+    Q_INVOKABLE void updateWork(uint bid, const QString& name, const QString& author, uint time,
+                                QObject* obj);
+    Q_INVOKABLE void delWork(uint id, uint cbid);
+    Q_INVOKABLE void getNoteList(const QString& k, uint wid, uint page, const QString& sort,
+                                 QObject* obj);
+    Q_INVOKABLE void addNote(uint wid, const QString& cont, uint pos0, uint pos1, uint bj,
+                             uint cbid);
+    Q_INVOKABLE void updateNote(uint id, const QString& cont, uint pos0, uint pos1, uint bj,
+                                uint cbid);
+    Q_INVOKABLE void updateNoteTags(uint id, const QString& tags, uint cbid);
+    Q_INVOKABLE void deleteNote(uint id, QObject* obj);
+    Q_INVOKABLE void getNote(uint id, uint cbid);
+
+    // Collections and picked items.
+    Q_INVOKABLE void getCollects(const QString& k, QObject* obj);
+    Q_INVOKABLE void addCol(const QString& name, QObject* obj);
+    Q_INVOKABLE void editCol(uint id, const QString& name, QObject* obj);
+    Q_INVOKABLE void delCol(uint id, uint cbid);
+    Q_INVOKABLE void sortingCol(uint id, uint srcIndex, uint dstIndex, uint cbid);
+    Q_INVOKABLE void countCol(uint cid, uint cbid);
+    Q_INVOKABLE void getNewPKList(uint cid, uint fromId, QObject* obj);
+    Q_INVOKABLE void getPKList(const QString& k, uint id, uint fromId, QObject* obj);
+    Q_INVOKABLE void getPK(uint id, uint cbid);
+    Q_INVOKABLE void deletePK(uint id, QObject* obj);
+    Q_INVOKABLE void updatePK(uint id, const QString& cont, const QString& k, uint cbid);
+    Q_INVOKABLE void updatePKCid(uint colIndex, uint pkId, uint cid, QObject* obj);
+    Q_INVOKABLE void addPK(uint cid, const QString& txt, QObject* obj);
+    Q_INVOKABLE void copyPK(uint type, uint id);
+    Q_INVOKABLE void copy(const QString& s);
+
+    // Tags.
+    Q_INVOKABLE void tagList(const QString& k, uint target, QObject* obj);
+    Q_INVOKABLE void addTag(const QString& tag, QObject* obj);
+    Q_INVOKABLE void delTag(uint tid, QObject* obj);
+    Q_INVOKABLE void updatePKTags(uint pkid, const QString& tags, uint cbid);
+
+    // Wallpaper rotation.
+    Q_INVOKABLE void setWallpaper(const QString& img);
+    Q_INVOKABLE void checkWallpaper(bool now = false);
+    // The check itself; runs on the database worker.
+    void checkWallpaper0(bool now, unsigned int t);
 };
 
 extern App* app;
