@@ -25,19 +25,43 @@ App::App() {
                             static_cast<unsigned int>(fi.lastModified().toSecsSinceEpoch()));
 }
 
-QString App::getDataDir() const { return cfg.data_dir + QStringLiteral("/vesperly"); }
-QString App::getBaseDir() const { return cfg.base_dir; }
-QString App::getImgDir() const { return cfg.img_dir; }
-QString App::getFileDir() const { return cfg.file_dir; }
-QString App::getCfgFile() const { return cfg.cfg_file; }
-QString App::envLastSort() const { return ENV_K_LAST_SORT; }
-QString App::envLastViewType() const { return ENV_K_LAST_VIEW_TYPE; }
-QString App::envLastWh() const { return ENV_K_LAST_WH; }
-QString App::envLastCollectLeftWidth() const { return ENV_K_LAST_COLLECT_LEFT_WIDTH; }
-QString App::envLastBookLeftWidth() const { return ENV_K_LAST_BOOK_LEFT_WIDTH; }
-QString App::envWallpaperCid() const { return ENV_K_WALLPAPER_CID; }
+QString App::getDataDir() const {
+    return cfg.data_dir + QStringLiteral("/vesperly");
+}
+QString App::getBaseDir() const {
+    return cfg.base_dir;
+}
+QString App::getImgDir() const {
+    return cfg.img_dir;
+}
+QString App::getFileDir() const {
+    return cfg.file_dir;
+}
+QString App::getCfgFile() const {
+    return cfg.cfg_file;
+}
+QString App::envLastSort() const {
+    return ENV_K_LAST_SORT;
+}
+QString App::envLastViewType() const {
+    return ENV_K_LAST_VIEW_TYPE;
+}
+QString App::envLastWh() const {
+    return ENV_K_LAST_WH;
+}
+QString App::envLastCollectLeftWidth() const {
+    return ENV_K_LAST_COLLECT_LEFT_WIDTH;
+}
+QString App::envLastBookLeftWidth() const {
+    return ENV_K_LAST_BOOK_LEFT_WIDTH;
+}
+QString App::envWallpaperCid() const {
+    return ENV_K_WALLPAPER_CID;
+}
 
-int App::getPlatform() const { return 2; }
+int App::getPlatform() const {
+    return 2;
+}
 
 QString App::getCfgVal(const QString& k) const {
     const QVariantMap m = cfg.toVMap();
@@ -75,8 +99,12 @@ QString App::getKeyName(int key, int modifiers) const {
     const QString mod = QKeySequence(modifiers).toString(QKeySequence::PortableText);
     QString k = QKeySequence(key).toString(QKeySequence::PortableText);
     const QString b64 = QString::fromLatin1(k.toLocal8Bit().toBase64());
-    // The text Qt gives for a lone modifier press; it is no key of its own.
-    if (b64 == QLatin1String("4Z+APw=="))
+    // A lone modifier press is no key of its own. Its text encodes differently per locale, so
+    // the modifier key codes are recognised as well as the known Base64 form.
+    const bool modifierKey = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+                             key == Qt::Key_Meta || key == Qt::Key_AltGr ||
+                             key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+    if (b64 == QLatin1String("4Z+APw==") || modifierKey)
         k.clear();
     if (logger.isDebug())
         logger.debug(QStringLiteral("%1 %2 %3 %4 %5")

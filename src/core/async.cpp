@@ -124,7 +124,9 @@ void onGuiThread(std::function<void()> f) {
 
 } // namespace
 
-void setRootObject(QObject* root) { explicitRoot = root; }
+void setRootObject(QObject* root) {
+    explicitRoot = root;
+}
 
 QObject* rootObject() {
     if (explicitRoot)

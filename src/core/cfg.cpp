@@ -6,7 +6,8 @@
 
 Cfg cfg;
 
-Cfg::Cfg() : data_dir(QDir::homePath()), cfg_file(QDir::homePath() + QStringLiteral("/vesperly.cfg")) {
+Cfg::Cfg()
+    : data_dir(QDir::homePath()), cfg_file(QDir::homePath() + QStringLiteral("/vesperly.cfg")) {
     computePaths();
 }
 
@@ -36,7 +37,9 @@ QVariantMap Cfg::toVMap() const {
     return m;
 }
 
-QString Cfg::toString() const { return ut::str::mapToStr(toVMap()); }
+QString Cfg::toString() const {
+    return ut::str::mapToStr(toVMap());
+}
 
 CfgEntry parseCfgLine(const QString& line) {
     CfgEntry e;

@@ -22,7 +22,9 @@ void Log::init(const QString& path) {
     file.open(QIODevice::WriteOnly | QIODevice::Append);
 }
 
-unsigned int Log::threshold() const { return levels.value(cfg.log_level, 999); }
+unsigned int Log::threshold() const {
+    return levels.value(cfg.log_level, 999);
+}
 
 void Log::trace(const QString& msg) {
     if (threshold() == LOG_LEVEL_TRACE_VAL)
@@ -49,10 +51,13 @@ void Log::error(const QString& msg) {
         log(LOG_LEVEL_ERROR, msg);
 }
 
-bool Log::isDebug() const { return threshold() < LOG_LEVEL_INFO_VAL; }
+bool Log::isDebug() const {
+    return threshold() < LOG_LEVEL_INFO_VAL;
+}
 
 void Log::log(const QString& level, const QString& msg) {
-    const QString time = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    const QString time =
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     const auto tid = reinterpret_cast<quintptr>(QThread::currentThreadId());
     // Built by concatenation, not QString::arg, so a message holding "%1" stays as it is.
     const QString line = QLatin1Char('[') + level.rightJustified(5, QLatin1Char(' ')).toUpper() +
@@ -68,9 +73,21 @@ void Log::log(const QString& level, const QString& msg) {
     }
 }
 
-bool L::isDebug() const { return logger.isDebug(); }
-void L::trace(const QString& msg) { logger.trace(msg); }
-void L::debug(const QString& msg) { logger.debug(msg); }
-void L::info(const QString& msg) { logger.info(msg); }
-void L::warn(const QString& msg) { logger.warn(msg); }
-void L::error(const QString& msg) { logger.error(msg); }
+bool L::isDebug() const {
+    return logger.isDebug();
+}
+void L::trace(const QString& msg) {
+    logger.trace(msg);
+}
+void L::debug(const QString& msg) {
+    logger.debug(msg);
+}
+void L::info(const QString& msg) {
+    logger.info(msg);
+}
+void L::warn(const QString& msg) {
+    logger.warn(msg);
+}
+void L::error(const QString& msg) {
+    logger.error(msg);
+}

@@ -25,7 +25,9 @@ void initPath() {
         QDir().mkpath(dir);
 }
 
-void initLog() { logger.init(cfg.log_file); }
+void initLog() {
+    logger.init(cfg.log_file);
+}
 
 void openDatabase() {
     if (!db.openDB()) {
@@ -35,7 +37,9 @@ void openDatabase() {
     db.init();
 }
 
-void initDB() { DB_Async.exe(openDatabase); }
+void initDB() {
+    DB_Async.exe(openDatabase);
+}
 
 int initGui(QGuiApplication& application) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo.png")));

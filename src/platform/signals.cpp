@@ -21,7 +21,8 @@ void onSignal(int) {
 void installQuitSignalHandlers() {
     if (sigFd[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, sigFd) != 0)
         return;
-    auto* notifier = new QSocketNotifier(sigFd[1], QSocketNotifier::Read, QCoreApplication::instance());
+    auto* notifier =
+        new QSocketNotifier(sigFd[1], QSocketNotifier::Read, QCoreApplication::instance());
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(sigFd[1], &c, 1);

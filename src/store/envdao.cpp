@@ -55,4 +55,6 @@ void EnvDao::set(const QString& k, const QString& v) {
     });
 }
 
-void EnvDao::set(const QString& k, unsigned int n) { set(k, QString::number(n)); }
+void EnvDao::set(const QString& k, unsigned int n) {
+    set(k, QString::number(n));
+}

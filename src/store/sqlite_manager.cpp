@@ -10,10 +10,10 @@ SQLiteManager db;
 
 bool SQLiteManager::openDB() {
     logger.debug(QStringLiteral("open db"));
-    QSqlDatabase d = QSqlDatabase::contains()
-                         ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection),
-                                                  false)
-                         : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    QSqlDatabase d =
+        QSqlDatabase::contains()
+            ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     d.setDatabaseName(cfg.db_file);
     if (!d.open()) {
         logger.error(QStringLiteral("open db %1 error %2").arg(cfg.db_file, d.lastError().text()));
@@ -23,7 +23,8 @@ bool SQLiteManager::openDB() {
     // that is not one is left untouched and the connection closed, so every later call fails.
     QSqlQuery probe(d);
     if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        logger.error(QStringLiteral("open db %1 error %2").arg(cfg.db_file, probe.lastError().text()));
+        logger.error(
+            QStringLiteral("open db %1 error %2").arg(cfg.db_file, probe.lastError().text()));
         probe.finish();
         probe = QSqlQuery();
         d.close();
@@ -33,7 +34,8 @@ bool SQLiteManager::openDB() {
 }
 
 bool SQLiteManager::isOpen() const {
-    return QSqlDatabase::contains() && QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+    return QSqlDatabase::contains() &&
+           QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
 }
 
 void SQLiteManager::init() {
@@ -63,9 +65,15 @@ bool SQLiteManager::execute(const QString& name, const QString& sql,
     return true;
 }
 
-bool SQLiteManager::transaction() { return QSqlDatabase::database().transaction(); }
-bool SQLiteManager::commit() { return QSqlDatabase::database().commit(); }
-bool SQLiteManager::rollback() { return QSqlDatabase::database().rollback(); }
+bool SQLiteManager::transaction() {
+    return QSqlDatabase::database().transaction();
+}
+bool SQLiteManager::commit() {
+    return QSqlDatabase::database().commit();
+}
+bool SQLiteManager::rollback() {
+    return QSqlDatabase::database().rollback();
+}
 
 void SQLiteManager::close() {
     if (QSqlDatabase::contains())

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QSqlQuery>
-#include <QVariant>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 

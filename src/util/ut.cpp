@@ -47,11 +47,17 @@ void writeText(const QString& path, const QString& text, QFileDevice::Permission
     writeData(path, text.toUtf8(), permissions);
 }
 
-bool exists(const QString& path) { return QFileInfo::exists(path); }
+bool exists(const QString& path) {
+    return QFileInfo::exists(path);
+}
 
-void rm(const QString& path) { QFile::remove(path); }
+void rm(const QString& path) {
+    QFile::remove(path);
+}
 
-void rename(const QString& from, const QString& to) { QFile::rename(from, to); }
+void rename(const QString& from, const QString& to) {
+    QFile::rename(from, to);
+}
 
 QByteArray toByteArray(const QString& path) {
     QFile f(path);
@@ -97,13 +103,17 @@ QString mapToStr(const QMap<QString, QVariant>& map) {
 
 namespace time {
 
-QString getYearStr() { return QString::number(QDate::currentDate().year()); }
+QString getYearStr() {
+    return QString::number(QDate::currentDate().year());
+}
 
 QString getCurrentTimeStr() {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss.zzz"));
 }
 
-unsigned int getTime() { return static_cast<unsigned int>(QDateTime::currentSecsSinceEpoch()); }
+unsigned int getTime() {
+    return static_cast<unsigned int>(QDateTime::currentSecsSinceEpoch());
+}
 
 } // namespace time
 

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <csignal>
+#include <sys/stat.h>
 
 TestHome::TestHome() : oldHome(qgetenv("HOME")), oldTmp(qgetenv("TMPDIR")) {
     QDir().mkpath(dir.path() + QStringLiteral("/tmp"));
@@ -18,7 +19,9 @@ TestHome::~TestHome() {
     qputenv("TMPDIR", oldTmp);
 }
 
-QString TestHome::baseDir() const { return dir.path() + QStringLiteral("/vesperly/vesperly"); }
+QString TestHome::baseDir() const {
+    return dir.path() + QStringLiteral("/vesperly/vesperly");
+}
 
 void TestHome::writeCfg(const QString& text) const {
     QFile f(dir.path() + QStringLiteral("/vesperly.cfg"));
@@ -61,8 +64,7 @@ AppProcess::~AppProcess() {
     }
 }
 
-bool AppProcess::waitForLog(const QString& logFile, const QString& text, int count,
-                            int timeoutMs) {
+bool AppProcess::waitForLog(const QString& logFile, const QString& text, int count, int timeoutMs) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs) {
@@ -89,4 +91,11 @@ int countInFile(const QString& path, const QString& text) {
     if (!f.open(QIODevice::ReadOnly))
         return 0;
     return QString::fromUtf8(f.readAll()).count(text);
+}
+
+int fileMode(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
 }

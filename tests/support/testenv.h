@@ -45,3 +45,6 @@ private:
 };
 
 [[nodiscard]] int countInFile(const QString& path, const QString& text);
+
+// The permission bits of a file (0644 and the like); -1 when it does not exist.
+[[nodiscard]] int fileMode(const QString& path);

@@ -1,0 +1,177 @@
+#include "core/app.h"
+#include "core/cfg.h"
+#include "testenv.h"
+#include "util/ut.h"
+
+#include <QDir>
+#include <QtTest>
+
+class TstCfg : public QObject {
+    Q_OBJECT
+private slots:
+    void reading_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("defaults") << ""
+                                  << "editor"
+                                  << "TextEdit";
+        QTest::newRow("log.level") << "log.level=debug"
+                                   << "log_level"
+                                   << "debug";
+        QTest::newRow("map key is no file key") << "log_level=debug"
+                                                << "log_level"
+                                                << "error";
+        QTest::newRow("blanks around") << "  editor  =  Sublime Text  "
+                                       << "editor"
+                                       << "Sublime Text";
+        QTest::newRow("empty value keeps default") << "editor="
+                                                   << "editor"
+                                                   << "TextEdit";
+        QTest::newRow("comment") << "#editor=vi"
+                                 << "editor"
+                                 << "TextEdit";
+        QTest::newRow("line starting with =") << "=editor=vi"
+                                              << "editor"
+                                              << "TextEdit";
+        QTest::newRow("later line wins") << "editor=a\neditor=b"
+                                         << "editor"
+                                         << "b";
+        QTest::newRow("keys are case-sensitive") << "Editor=vi"
+                                                 << "editor"
+                                                 << "TextEdit";
+        QTest::newRow("crlf") << "editor=vi\r\nlang=zh_CN\r\n"
+                              << "lang"
+                              << "zh_CN";
+        QTest::newRow("value keeps its =") << "data_dir=/data/a=b"
+                                           << "data_dir"
+                                           << "/data/a=b";
+        QTest::newRow("duration") << "wallpaper_duration=10"
+                                  << "wallpaper_duration"
+                                  << "10";
+        QTest::newRow("duration no number") << "wallpaper_duration=ten"
+                                            << "wallpaper_duration"
+                                            << "0";
+        QTest::newRow("garbage") << QString::fromLatin1("\x01\xff\x00zz\n=\n===\n#\n", 12) << "user"
+                                 << "vesperly";
+    }
+    void reading() {
+        QFETCH(QString, file);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        TestHome home;
+        if (!file.isEmpty())
+            home.writeCfg(file);
+        home.enter();
+        QCOMPARE(cfg.toVMap().value(field).toString(), value);
+    }
+
+    void userAndDataDirMovePaths() {
+        TestHome home;
+        home.writeCfg("user=bob\ndata_dir=" + home.path() + "/elsewhere");
+        home.enter();
+        const QString root = home.path() + "/elsewhere/vesperly";
+        QCOMPARE(cfg.base_dir, root + "/bob");
+        QCOMPARE(cfg.db_file, root + "/bob/vesperly.data");
+        QCOMPARE(cfg.img_dir, root + "/bob/imgs");
+        QCOMPARE(cfg.file_dir, root + "/bob/files");
+        QCOMPARE(cfg.tmp_dir, root + "/bob/tmp");
+        QCOMPARE(cfg.log_file, root + "/log.txt");
+        QCOMPARE(cfg.cfg_file, home.path() + "/vesperly.cfg");
+    }
+
+    void unreadableFileKeepsDefaults() {
+        TestHome home;
+        QDir().mkpath(home.path() + "/vesperly.cfg"); // a folder where the file should be
+        home.enter();
+        QCOMPARE(cfg.user, QStringLiteral("vesperly"));
+        QCOMPARE(cfg.base_dir, home.path() + "/vesperly/vesperly");
+    }
+
+    void writing_data() {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("k");
+        QTest::addColumn<QString>("v");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("replace, keep blank line, no final lf") << "a=1\n\neditor=TextEdit\n"
+                                                               << "editor"
+                                                               << "vi"
+                                                               << "a=1\n\neditor=vi";
+        QTest::newRow("append when missing") << "a=1"
+                                             << "lang"
+                                             << "zh_CN"
+                                             << "a=1\nlang=zh_CN";
+        QTest::newRow("no file") << QString() << "editor"
+                                 << "vi"
+                                 << "editor=vi";
+        QTest::newRow("comments carried, trimmed") << "  # editor=x  \n editor = a \n"
+                                                   << "editor"
+                                                   << " b "
+                                                   << "# editor=x\neditor=b";
+        QTest::newRow("every entry replaced") << "editor=a\neditor=b"
+                                              << "editor"
+                                              << "c"
+                                              << "editor=c\neditor=c";
+        QTest::newRow("unknown key written") << ""
+                                             << "data_dir"
+                                             << "/d"
+                                             << "data_dir=/d";
+    }
+    void writing() {
+        QFETCH(QString, before);
+        QFETCH(QString, k);
+        QFETCH(QString, v);
+        QFETCH(QString, after);
+        TestHome home;
+        if (!before.isNull())
+            home.writeCfg(before);
+        home.enter();
+        QVERIFY(writeCfg(k, v));
+        QCOMPARE(QString::fromUtf8(ut::file::toByteArray(cfg.cfg_file)), after);
+        QCOMPARE(fileMode(cfg.cfg_file), 0644);
+    }
+
+    void writingAppliesThreeKeys() {
+        TestHome home;
+        home.enter();
+        QVERIFY(writeCfg("editor", "vi"));
+        QVERIFY(writeCfg("wallpaper_duration", "5"));
+        QVERIFY(writeCfg("data_dir", "/elsewhere"));
+        QCOMPARE(cfg.editor, QStringLiteral("vi"));
+        QCOMPARE(cfg.wallpaper_duration, 5u);
+        QCOMPARE(cfg.data_dir, home.path()); // next start only
+        initCfg();
+        QCOMPARE(cfg.data_dir, QStringLiteral("/elsewhere"));
+    }
+
+    void lineBreakRefused() {
+        TestHome home;
+        home.writeCfg("editor=a");
+        home.enter();
+        QVERIFY(!writeCfg("editor", "vi\nuser=evil"));
+        QVERIFY(!writeCfg("editor", "vi\r"));
+        QCOMPARE(QString::fromUtf8(ut::file::toByteArray(cfg.cfg_file)),
+                 QStringLiteral("editor=a"));
+        QCOMPARE(cfg.editor, QStringLiteral("a"));
+    }
+
+    void facadeReaders() {
+        TestHome home;
+        home.enter();
+        App a;
+        QCOMPARE(a.getCfgVal("wallpaper_duration"), QStringLiteral("30"));
+        QCOMPARE(a.getCfgVal("hot_key_pk"), QStringLiteral("Ctrl+Alt+X"));
+        QCOMPARE(a.getCfgVal("db_file"), QString());
+        QCOMPARE(a.getPlatform(), 2);
+        QCOMPARE(a.getKeyName(Qt::Key_X, Qt::ControlModifier | Qt::AltModifier),
+                 QStringLiteral("Ctrl+Alt+X"));
+        QCOMPARE(a.getKeyName(Qt::Key_Control, Qt::ControlModifier), QStringLiteral("Ctrl+"));
+        QCOMPARE(a.property("pageSize").toUInt(), 50u);
+        QCOMPARE(a.property("maxTag").toUInt(), 6u);
+        QCOMPARE(a.property("dataDir").toString(), home.path() + "/vesperly");
+        QCOMPARE(cfg.toVMap().size(), 12);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCfg)
+#include "tst_cfg.moc"
