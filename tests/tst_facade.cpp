@@ -206,8 +206,8 @@ private slots:
             for (int i = 0; i < 2; ++i) {
                 PK p; p.cid = 1; p.cont = "tagged"; pkDao.add(&p); pkDao.updatePKTags(p.id, tags);
             }
-            Note a; a.wid = 1; a.time = 1000; a.cont = "n"; noteDao.insert(a); n1 = a.id;
-            Note b; b.wid = 1; b.time = 1001; b.cont = "m"; noteDao.insert(b); n2 = b.id;
+            Note a; a.wid = 77; a.time = 1000; a.cont = "n"; noteDao.insert(a); n1 = a.id;
+            Note b; b.wid = 77; b.time = 1001; b.cont = "m"; noteDao.insert(b); n2 = b.id;
             noteDao.updateTags(n1, tags);
             noteDao.updateTags(n2, tags);
             noteDao.deleteNote(n2); // a deleted note is no user

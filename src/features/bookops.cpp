@@ -26,7 +26,7 @@ void App::getWorkList(const QString& k, ulong fromTime, QObject* obj) {
         QVariantList out;
         for (const Work& w : noteDao.getWorkList(k, static_cast<unsigned int>(fromTime)))
             out << w.toVMap();
-        invoke(obj, "pushWork", {out});
+        invoke(obj, "pushWork", {QVariant(out)});
     });
 }
 
@@ -69,7 +69,7 @@ void App::getNoteList(const QString& k, uint wid, uint page, const QString& sort
         QVariantList out;
         for (Note& n : noteDao.getNoteList(k, wid, page, sort))
             out << n.toVMap();
-        invoke(obj, "pushNote", {out});
+        invoke(obj, "pushNote", {QVariant(out)});
     });
 }
 

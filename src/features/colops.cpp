@@ -50,7 +50,7 @@ void App::getCollects(const QString& k, QObject* obj) {
             for (const Collect& c : colDao.getCollects(k))
                 out << c.toVMap();
         }
-        invoke(obj, "onGetCollects", {out});
+        invoke(obj, "onGetCollects", {QVariant(out)});
     });
 }
 
@@ -96,7 +96,7 @@ void App::countCol(uint cid, uint cbid) {
 void App::getNewPKList(uint cid, uint fromId, QObject* obj) {
     DB_Async.exe([cid, fromId, obj = Target(obj)] {
         QList<PK> list = pkDao.getNewPKList(cid, fromId);
-        invoke(obj, "onGetNewPKList", {toMaps(list, QString())});
+        invoke(obj, "onGetNewPKList", {QVariant(toMaps(list, QString()))});
     });
 }
 
@@ -106,7 +106,7 @@ void App::getPKList(const QString& k, uint id, uint fromId, QObject* obj) {
         logger.debug(QStringLiteral("getPKList k %1 id %2 fromId %3").arg(key).arg(id).arg(fromId));
     DB_Async.exe([key, id, fromId, obj = Target(obj)] {
         QList<PK> list = pkDao.getPKList(key, id, fromId);
-        invoke(obj, "pushPK", {toMaps(list, key)});
+        invoke(obj, "pushPK", {QVariant(toMaps(list, key))});
     });
 }
 
