@@ -188,7 +188,8 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     using ut::str::TAG_LINE;
 
     // Order matters: each rule sees what the earlier ones wrote, and every escaped form comes
-    // right after the form it escapes, which has already skipped it.
+    // right after the form it escapes, which has already skipped it. eachTag fills nothing for
+    // code blocks, escaped links and bold, so those rules go without it and save a call per span.
     const TagRule rules[] = {
         {h1, lf, QStringLiteral("<h1>"), QStringLiteral("</h1>"), TAG_LINE, nullptr},
         {bt + h1, lf, h1, lf, TAG_LINE, nullptr},
@@ -208,7 +209,7 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         {FILE_PRE, lf, linkStart + FILE_PRE + QStringLiteral("{1}'>") + FILE_PRE, linkEnd, TAG_LINE,
          each},
         {bt + FILE_PRE, lf, FILE_PRE, br, TAG_LINE, nullptr},
-        {fence + lf, fence + lf, quoteStart, QStringLiteral("<br/></p>"), TAG_LINE, each},
+        {fence + lf, fence + lf, quoteStart, QStringLiteral("<br/></p>"), TAG_LINE, nullptr},
         {fence + bt, lf, fence, br, TAG_LINE, nullptr},
         {QStringLiteral("!("), QStringLiteral(")"), imgStart,
          QStringLiteral("' width='{1}' height='{2}'/></p>"), TAG_LINE, each},
@@ -218,11 +219,11 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         {QStringLiteral("!["), QStringLiteral("]"), QStringLiteral("{1}"), QStringLiteral("{2}"),
          TAG_INLINE, each},
         {QStringLiteral("`!["), QStringLiteral("]"), QStringLiteral("!["), QStringLiteral("]"),
-         TAG_INLINE, each},
+         TAG_INLINE, nullptr},
         {QStringLiteral("**"), QStringLiteral("**"), QStringLiteral("<b>"), QStringLiteral("</b>"),
-         TAG_INLINE, each},
+         TAG_INLINE, nullptr},
         {QStringLiteral("`**"), QStringLiteral("`**"), QStringLiteral("**"), QStringLiteral("**"),
-         TAG_INLINE, each},
+         TAG_INLINE, nullptr},
     };
 
     const QString extra = QString::number(width);
