@@ -9,7 +9,6 @@
 #include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QImageReader>
 #include <QList>
 #include <QUuid>
@@ -29,6 +28,7 @@ constexpr quint32 MAX_IMG_LEN = 1u << 30;
 // Deflate cannot expand by more than about 1032:1, so a container whose declared size is beyond
 // that for the bytes present lies about it; it is refused before anything is allocated.
 constexpr qint64 MAX_DEFLATE_RATIO = 1032;
+// Nothing larger can be uncompressed into one byte array.
 constexpr qint64 MAX_FILE_LEN = 0x7fffffff - 64;
 const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
 const QString TMP_REF = QStringLiteral("tmp/%1/%2.%3.png");
@@ -98,14 +98,30 @@ QString replaceAll(const QString& text, const QStringList& from, const QStringLi
 }
 
 // qUncompress with the declared size checked against the bytes present first.
-bool uncompress(const QByteArray& file, QByteArray* payload) {
-    if (file.size() < 4)
+bool uncompress(const uchar* file, qint64 size, QByteArray* payload) {
+    if (size < 4 || size > MAX_FILE_LEN)
         return false;
-    const qint64 declared = readUInt(file, 0);
-    if (declared > (file.size() - 4) * MAX_DEFLATE_RATIO + 64)
+    const qint64 declared =
+        (qint64(file[0]) << 24) | (qint64(file[1]) << 16) | (qint64(file[2]) << 8) | file[3];
+    if (declared > (size - 4) * MAX_DEFLATE_RATIO + 64)
         return false;
-    *payload = qUncompress(file);
+    *payload = qUncompress(file, int(size));
     return !payload->isEmpty() && payload->size() == declared;
+}
+
+// The whole file uncompressed. The file is mapped rather than read: an exchange file is mostly
+// image bytes, and a copy of them would cost as much as the inflating.
+bool uncompressFile(const QString& path, QByteArray* payload) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const qint64 size = f.size();
+    if (size < 4 || size > MAX_FILE_LEN)
+        return false;
+    if (const uchar* mapped = f.map(0, size))
+        return uncompress(mapped, size, payload);
+    const QByteArray data = f.readAll();
+    return uncompress(reinterpret_cast<const uchar*>(data.constData()), data.size(), payload);
 }
 
 } // namespace
@@ -221,9 +237,7 @@ VYStatus VY::read(const QString& path, const QString& pwd, VYItem* item) {
         logger.debug(QStringLiteral("openFile %1").arg(path));
     QByteArray payload;
     try {
-        // Nothing larger can be uncompressed into one byte array.
-        if (QFileInfo(path).size() > MAX_FILE_LEN ||
-            !uncompress(ut::file::toByteArray(path), &payload)) {
+        if (!uncompressFile(path, &payload)) {
             logger.error(QStringLiteral("openFile error %1").arg(path));
             return VYStatus::BadFile;
         }
