@@ -72,10 +72,14 @@ class TstFacade : public QObject {
     QVariantList settle() {
         DB_Async.exe([] { invokeRoot("done"); });
         QVariantList calls;
-        QTest::qWaitFor([&] {
-            calls = root->property("calls").toList();
-            return !calls.isEmpty() && calls.last().toMap().value("m") == "done";
-        }, 10000);
+        const bool arrived = QTest::qWaitFor(
+            [&] {
+                calls = root->property("calls").toList();
+                return !calls.isEmpty() && calls.last().toMap().value("m") == "done";
+            },
+            10000);
+        if (!arrived)
+            qWarning("answers did not arrive in time");
         root->setProperty("calls", QVariantList());
         calls.removeLast();
         return calls;
@@ -140,7 +144,8 @@ private slots:
         QVERIFY(!args(add[0])[1].toMap().contains("cont")); // a list map
 
         js(QString("$app.updatePK(999999, 'x', '', 1); $app.updatePK(%1, 'first text', '', 2);"
-                   "$app.updatePK(%1, 'new **text**', 'text', 3)").arg(id));
+                   "$app.updatePK(%1, 'new **text**', 'text', 3)")
+               .arg(id));
         QVariantList up = settle();
         QCOMPARE(up.size(), 3);
         QCOMPARE(args(up[0])[1].toMap().value("st").toInt(), 1);
@@ -173,15 +178,29 @@ private slots:
         QVERIFY(QImage(4, 3, QImage::Format_RGB32).save(cfg.img_dir + "/" + img));
         uint a = 0, b = 0, c = 0;
         onDb([&] {
-            PK pa; pa.cid = 1; pa.img = img; pkDao.add(&pa); a = pa.id;
-            PK pb; pb.cid = 1; pb.cont = "see !(" + img + ")"; pkDao.add(&pb); b = pb.id;
-            PK pc; pc.cid = 2; pc.img = img; pkDao.add(&pc); c = pc.id;
+            PK pa;
+            pa.cid = 1;
+            pa.img = img;
+            pkDao.add(&pa);
+            a = pa.id;
+            PK pb;
+            pb.cid = 1;
+            pb.cont = "see !(" + img + ")";
+            pkDao.add(&pb);
+            b = pb.id;
+            PK pc;
+            pc.cid = 2;
+            pc.img = img;
+            pkDao.add(&pc);
+            c = pc.id;
         });
         js(QString("$app.deletePK(%1, root)").arg(a));
         QVariantList r = settle();
         QCOMPARE(args(r[0])[0].toUInt(), 1u); // b still shows it
         QVERIFY(ut::file::exists(cfg.img_dir + "/" + img));
-        js(QString("$app.updatePK(%1, 'no image now', '', 1); $app.deletePK(%2, root)").arg(b).arg(a));
+        js(QString("$app.updatePK(%1, 'no image now', '', 1); $app.deletePK(%2, root)")
+               .arg(b)
+               .arg(a));
         r = settle();
         QCOMPARE(args(r[1])[0].toInt(), 0);
         // c has the same main image: the file stays for it.
@@ -204,10 +223,24 @@ private slots:
         const QString tags = QString("#%1#").arg(rust);
         onDb([&] {
             for (int i = 0; i < 2; ++i) {
-                PK p; p.cid = 1; p.cont = "tagged"; pkDao.add(&p); pkDao.updatePKTags(p.id, tags);
+                PK p;
+                p.cid = 1;
+                p.cont = "tagged";
+                pkDao.add(&p);
+                pkDao.updatePKTags(p.id, tags);
             }
-            Note a; a.wid = 77; a.time = 1000; a.cont = "n"; noteDao.insert(a); n1 = a.id;
-            Note b; b.wid = 77; b.time = 1001; b.cont = "m"; noteDao.insert(b); n2 = b.id;
+            Note a;
+            a.wid = 77;
+            a.time = 1000;
+            a.cont = "n";
+            noteDao.insert(a);
+            n1 = a.id;
+            Note b;
+            b.wid = 77;
+            b.time = 1001;
+            b.cont = "m";
+            noteDao.insert(b);
+            n2 = b.id;
             noteDao.updateTags(n1, tags);
             noteDao.updateTags(n2, tags);
             noteDao.deleteNote(n2); // a deleted note is no user
@@ -230,7 +263,8 @@ private slots:
     }
 
     void booksAndNotes() {
-        js("$app.addWork('Title', 'Author', 100, root); $app.updateWork(999999, 'x', 'y', 1, root)");
+        js("$app.addWork('Title', 'Author', 100, root); $app.updateWork(999999, 'x', 'y', 1, "
+           "root)");
         QVariantList r = settle();
         QCOMPARE(r.size(), 1); // a missing book gets no answer
         const QVariantMap w = args(r[0])[0].toMap();
@@ -239,7 +273,8 @@ private slots:
         const uint wid = w.value("id").toUInt();
 
         // Two notes within one second both get stored, at distinct times.
-        js(QString("$app.addNote(%1, 'one', 1, 2, 5, 1); $app.addNote(%1, 'two', 3, 4, 0, 2)").arg(wid));
+        js(QString("$app.addNote(%1, 'one', 1, 2, 5, 1); $app.addNote(%1, 'two', 3, 4, 0, 2)")
+               .arg(wid));
         r = settle();
         const QVariantMap a = args(r[0])[1].toMap(), b = args(r[1])[1].toMap();
         QVERIFY(a.value("id").toUInt() > 0 && b.value("id").toUInt() > 0);
@@ -249,7 +284,8 @@ private slots:
 
         js(QString("$app.updateNoteTags(%1, '#1#', 3); $app.updateNoteTags(999999, '#1#', 4);"
                    "$app.getNote(999999, 5); $app.getNoteList('', %2, 0, 'p', root)")
-               .arg(a.value("id").toUInt()).arg(wid));
+               .arg(a.value("id").toUInt())
+               .arg(wid));
         r = settle();
         QCOMPARE(args(r[0])[1].toMap(), (QVariantMap{{"tags", "#1#"}}));
         QCOMPARE(args(r[1])[1].toMap(), QVariantMap());
@@ -259,7 +295,8 @@ private slots:
 
         js(QString("$app.deleteNote(%1, root); $app.getNoteList('', %2, 0, 'p', root);"
                    "$app.delWork(%2, 8); $app.getWorkList('', 0, root)")
-               .arg(b.value("id").toUInt()).arg(wid));
+               .arg(b.value("id").toUInt())
+               .arg(wid));
         r = settle();
         QCOMPARE(name(r[0]), QStringLiteral("onDeletedNote"));
         QCOMPARE(args(r[1])[0].toList().size(), 1);
@@ -287,9 +324,20 @@ private slots:
         uint older = 0, newer = 0;
         const uint t0 = 1700000000;
         onDb([&] {
-            PK a; a.cid = 50; a.img = "2020/a.png"; pkDao.add(&a); older = a.id;
-            PK t; t.cid = 50; t.cont = "no image"; pkDao.add(&t);
-            PK b; b.cid = 50; b.img = "2020/b.png"; pkDao.add(&b); newer = b.id;
+            PK a;
+            a.cid = 50;
+            a.img = "2020/a.png";
+            pkDao.add(&a);
+            older = a.id;
+            PK t;
+            t.cid = 50;
+            t.cont = "no image";
+            pkDao.add(&t);
+            PK b;
+            b.cid = 50;
+            b.img = "2020/b.png";
+            pkDao.add(&b);
+            newer = b.id;
             envDao.set(ENV_K_WALLPAPER_CID, 50u);
             envDao.set(ENV_K_WALLPAPER_LST, t0);
             envDao.set(ENV_K_WALLPAPER_PKID, newer);
@@ -318,8 +366,17 @@ private slots:
         QVERIFY(pic.save(cfg.img_dir + "/" + img));
         uint withImg = 0, without = 0;
         onDb([&] {
-            PK a; a.cid = 1; a.cont = "text of a"; a.img = img; pkDao.add(&a); withImg = a.id;
-            PK b; b.cid = 1; b.cont = "only text"; pkDao.add(&b); without = b.id;
+            PK a;
+            a.cid = 1;
+            a.cont = "text of a";
+            a.img = img;
+            pkDao.add(&a);
+            withImg = a.id;
+            PK b;
+            b.cid = 1;
+            b.cont = "only text";
+            pkDao.add(&b);
+            without = b.id;
         });
         QClipboard* cb = QGuiApplication::clipboard();
         js(QString("$app.copyPK(0, %1)").arg(withImg));

@@ -106,6 +106,12 @@ public:
     Q_INVOKABLE void checkWallpaper(bool now = false);
     // The check itself; runs on the database worker.
     void checkWallpaper0(bool now, unsigned int t);
+
+    // Kindle clippings import (features/kindle.cpp).
+    Q_INVOKABLE void import(const QString& path, QObject* obj = nullptr);
+    Q_INVOKABLE void checkImport();
+    Q_INVOKABLE void checkExport();
+    Q_INVOKABLE void getLastPath(QObject* obj);
 };
 
 extern App* app;

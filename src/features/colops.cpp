@@ -129,8 +129,9 @@ void App::addPK(uint cid, const QString& txt, QObject* obj) {
         // Read back, so the answer never carries an id that was not stored.
         const std::unique_ptr<PK> stored = pk.id ? pkDao.getPK(pk.id) : nullptr;
         if (!stored) {
-            invoke(obj, "onAdded",
-                   {QCoreApplication::translate("App", "Failure.Not found the doc!"), QVariantMap()});
+            invoke(
+                obj, "onAdded",
+                {QCoreApplication::translate("App", "Failure.Not found the doc!"), QVariantMap()});
             return;
         }
         stored->simple_cont = extractSimpleCont(stored->cont, QString());
@@ -150,7 +151,8 @@ void App::updatePK(uint id, const QString& cont, const QString& k, uint cbid) {
             m.insert(QStringLiteral("st"), 3);
         } else {
             pkDao.updatePK(id, cont, 0, ut::time::getTime());
-            const QString tmp = cfg.tmp_dir + QLatin1Char('/') + cfg.tmp_pk_prefix + QString::number(id);
+            const QString tmp =
+                cfg.tmp_dir + QLatin1Char('/') + cfg.tmp_pk_prefix + QString::number(id);
             if (ut::file::exists(tmp))
                 ut::file::writeText(tmp, cont, ut::PERM_PRIVATE);
             const QString simple = extractSimpleCont(cont, k);
@@ -197,7 +199,8 @@ void App::copyPK(uint type, uint id) {
             return;
         }
         if (logger.isDebug())
-            logger.debug(QStringLiteral("copy type %1 id %2 pk %3").arg(type).arg(id).arg(pk->toString()));
+            logger.debug(
+                QStringLiteral("copy type %1 id %2 pk %3").arg(type).arg(id).arg(pk->toString()));
         switch (type) {
         case 0:
             if (!pk->img.isEmpty()) {

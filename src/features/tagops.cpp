@@ -41,8 +41,8 @@ void App::addTag(const QString& tag, QObject* obj) {
 
 void App::delTag(uint tid, QObject* obj) {
     DB_Async.exe([tid, obj = Target(obj)] {
-        const unsigned int n = tagDao.countTag(tid, TagDao::TARGET_PK) +
-                               tagDao.countTag(tid, TagDao::TARGET_NOTE);
+        const unsigned int n =
+            tagDao.countTag(tid, TagDao::TARGET_PK) + tagDao.countTag(tid, TagDao::TARGET_NOTE);
         if (n == 0)
             tagDao.del(tid);
         invoke(obj, "onDelete", {tid, n});
@@ -52,6 +52,7 @@ void App::delTag(uint tid, QObject* obj) {
 void App::updatePKTags(uint pkid, const QString& tags, uint cbid) {
     DB_Async.exe([pkid, tags, cbid] {
         pkDao.updatePKTags(pkid, tags);
-        sendMsg(cbid, ut::col::createMap(QStringLiteral("pkid"), pkid, QStringLiteral("tags"), tags));
+        sendMsg(cbid,
+                ut::col::createMap(QStringLiteral("pkid"), pkid, QStringLiteral("tags"), tags));
     });
 }
