@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 inline const QString Tag1 = QStringLiteral("<font color='red'>");
@@ -61,6 +62,15 @@ public:
     Q_INVOKABLE void getCfg(QObject* obj);
     Q_INVOKABLE QString getKeyName(int key, int modifiers) const;
     Q_INVOKABLE void setCfg(const QString& k, const QString& v);
+
+    // Export and external editing: files written for the user, temporary files edited in
+    // another program, and files handed to the desktop (content/export.cpp,
+    // content/external.cpp).
+    Q_INVOKABLE QStringList getFilesInDir(const QString& dir);
+    Q_INVOKABLE void openInExternal(int type = 0, const QString& img = QString(),
+                                    unsigned int obj = 0);
+    Q_INVOKABLE void openDir(const QString& path);
+    Q_INVOKABLE void plainText(const QString& html, unsigned int cbid);
 };
 
 extern App* app;
