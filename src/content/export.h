@@ -21,3 +21,8 @@ inline const QString NOTE_BJ_STYLE =
 [[nodiscard]] QString extractName(const QString& text, int length);
 // The <img> element of a main image at its PDF display size; empty for no image.
 [[nodiscard]] QString mainImgConvHtml(const QString& img);
+
+// Writes the export into file_dir and returns the path written; empty when there was nothing to
+// write or the write failed. Runs on the database worker.
+[[nodiscard]] QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid,
+                                 unsigned int id, bool batch, const QString& pwd);
