@@ -30,8 +30,10 @@ public:
     Q_INVOKABLE void onUpdatedPK(const QVariant& v) { updatedPK << v.toMap(); }
     Q_INVOKABLE void onUpdatedNote(const QVariant& v) { updatedNote << v.toMap(); }
     Q_INVOKABLE void openVY(const QVariant& v) { opened << v.toMap(); }
-    Q_INVOKABLE void setStat(const QVariant&, const QVariant&) {}
+    QStringList stats;
+    Q_INVOKABLE void setStat(const QVariant&, const QVariant& text) { stats << text.toString(); }
     void reset() {
+        stats.clear();
         updatedPK.clear();
         updatedNote.clear();
         opened.clear();
@@ -182,6 +184,7 @@ private slots:
         pollOnce();
         QCOMPARE(storedText(id), QString("U2FsdGVkX1+cipher"));
         QVERIFY(root.updatedPK.isEmpty());
+        QVERIFY(root.stats.contains("Encrypted items are not changed from the editor"));
     }
 
     // A file caught empty (or unreadable) never erases the text; it is tried again.
