@@ -9,13 +9,15 @@
 #include "store/pkdao.h"
 #include "util/ut.h"
 
-#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -121,6 +123,23 @@ int main(int argc, char* argv[]) {
             });
         }));
     }
+    // Where the PDF's time goes: the same print with the images left out.
+    QString noImages = pdfHtml;
+    noImages.remove(QRegularExpression(QStringLiteral("<img [^>]*>")));
+    std::vector<double> printNoImages;
+    for (int r = 0; r < Runs; ++r) {
+        printNoImages.push_back(seconds([&] {
+            onDb([&] {
+                QBuffer out;
+                out.open(QIODevice::WriteOnly);
+                QPdfWriter writer(&out);
+                writer.setPageSize(QPageSize(QPageSize::A4));
+                QTextDocument doc;
+                doc.setHtml(noImages);
+                doc.print(&writer);
+            });
+        }));
+    }
     const QString pdfFile = cfg.file_dir + QStringLiteral("/Bench_collection.pdf");
     std::printf("export of %d items with %d distinct 1040x780 images, median of %d runs\n", Items,
                 Images, Runs);
@@ -129,6 +148,8 @@ int main(int argc, char* argv[]) {
                 QFileInfo(htmlFile).size() / 1024.0);
     std::printf("  PDF export (gather, render, lay out, print) %7.3f s  (%.1f MiB)\n", median(pdf),
                 QFileInfo(pdfFile).size() / 1048576.0);
+    std::printf("  for scale: PDF print of the same HTML without its images %7.3f s\n",
+                median(printNoImages));
     DB_Async.close();
     DB_Async.wait(5000);
     return 0;
