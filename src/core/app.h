@@ -3,10 +3,20 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 inline const QString Tag1 = QStringLiteral("<font color='red'>");
 inline const QString Tag2 = QStringLiteral("</font>");
+
+// A temporary file's modification time in milliseconds and its size: a second save within the
+// same second still changes one of them.
+struct TmpFileStamp {
+    qint64 mtimeMs = 0;
+    qint64 size = -1;
+    bool operator==(const TmpFileStamp& o) const { return mtimeMs == o.mtimeMs && size == o.size; }
+    bool operator!=(const TmpFileStamp& o) const { return !(*this == o); }
+};
 
 // The one object through which QML reaches the native side ("$app"). Methods that touch data
 // post their work to the database worker and answer later (see core/async.h).
@@ -31,8 +41,8 @@ class App final : public QObject {
 public:
     App();
 
-    // Last-modified times of the files in the temporary directory, by file name.
-    QMap<QString, unsigned int> tmpFileTimes;
+    // The temporary files as last read back (or found at start-up), by file name.
+    QMap<QString, TmpFileStamp> tmpFileTimes;
 
     unsigned int getPageSize() const { return 50; }
     QString getTag1() const { return Tag1; }
@@ -112,6 +122,23 @@ public:
     Q_INVOKABLE void checkImport();
     Q_INVOKABLE void checkExport();
     Q_INVOKABLE void getLastPath(QObject* obj);
+
+    // Export and external editing: files written for the user, temporary files edited in
+    // another program, and files handed to the desktop (content/export.cpp,
+    // content/external.cpp).
+    Q_INVOKABLE void genFile(unsigned int fileType, unsigned int type, unsigned int gid,
+                             unsigned int id, bool batch = false, const QString& pwd = QString());
+    Q_INVOKABLE QStringList getFilesInDir(const QString& dir);
+    Q_INVOKABLE void openInExternal(int type = 0, const QString& img = QString(),
+                                    unsigned int obj = 0);
+    Q_INVOKABLE void openDir(const QString& path);
+    Q_INVOKABLE void checkTmpFile();
+    Q_INVOKABLE void plainText(const QString& html, unsigned int cbid);
+    // One poll of the temporary directory; the last one at shutdown leaves the hand-off file.
+    void pollTmpDir(bool handOff);
+    // Text read back from a temporary file; run on the database worker.
+    void updatePK0(unsigned int id, const QString& text);
+    void updateNote0(unsigned int id, const QString& text);
 };
 
 extern App* app;
