@@ -225,6 +225,17 @@ public:
         return origin() + QPoint(70 + 100 + 8, 40 + 30 + 50 * row + 25);
     }
 
+    // Opens the folder menu at p and picks its entry n (0 Edit, 1 Delete): the menu opens at the
+    // pointer, its entries are 40 high with a separator of 13 after the first.
+    void menuEntry(QPoint p, int n) const {
+        moveTo(p);
+        button(QStringLiteral("click"), 3);
+        QThread::msleep(400);
+        moveTo(p + QPoint(30, n == 0 ? 20 : 73));
+        button(QStringLiteral("click"), 1);
+        QThread::msleep(400);
+    }
+
     void stroke(int row, int button) const {
         const QPoint p = strokeStart(row);
         moveTo(p);
@@ -268,29 +279,30 @@ void TestUi::initTestCase() {
 void TestUi::hotkeyPickIsTheNewTopRow() {
     Ui ui;
     QVERIFY(ui.start());
-    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), 0);
+    auto inDefault = [&] {
+        return ui.one(QStringLiteral("select count(*) from pk where cid=1")).toInt();
+    };
+    const int n = inDefault();
 
     QVERIFY(ui.x.clipText(QStringLiteral("first pick")));
     ui.keys({QStringLiteral("ctrl+alt+x")});
-    QVERIFY(waitFor([&] {
-        return ui.one(QStringLiteral("select count(*) from pk where cid=1")).toInt() == 1;
-    }));
+    QVERIFY(waitFor([&] { return inDefault() == n + 1; }));
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 1 ")) == 1; }));
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
     // The status line clears itself within three seconds.
     QVERIFY(waitFor([&] { return ui.title().isEmpty(); }, 4500));
 
     QVERIFY(ui.x.clipText(QStringLiteral("second pick")));
     ui.keys({QStringLiteral("ctrl+alt+x")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 2 ")) == 1; }));
-    // The list had a top row, so only the newer items were fetched and put on top.
-    QCOMPARE(ui.logCount(QStringLiteral("onGetNewPKList 1 ")), 1);
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 2)) == 1; }));
+    // Only the items newer than the top row were fetched, and put on top.
+    QVERIFY(ui.logCount(QStringLiteral("onGetNewPKList 1 ")) >= 1);
 
     ui.focus();
-    ui.keys({QStringLiteral("End")});
-    QCOMPARE(ui.copyCurrent(), QStringLiteral("first pick"));
     ui.keys({QStringLiteral("Home")});
     QCOMPARE(ui.copyCurrent(), QStringLiteral("second pick"));
+    ui.keys({QStringLiteral("j")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("first pick"));
 }
 
 void TestUi::droppedImage() {
@@ -326,7 +338,8 @@ void TestUi::droppedImage() {
         return ui.one(QStringLiteral("select count(*) from pk where img != ''")).toInt() == 1;
     }));
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
-    const QString stored = ui.one(QStringLiteral("select img from pk")).toString();
+    const QString stored =
+        ui.one(QStringLiteral("select img from pk where img like '%.64.48.png'")).toString();
     QVERIFY2(stored.endsWith(QLatin1String(".64.48.png")), qPrintable(stored));
 
     ui.focus();
@@ -358,17 +371,14 @@ void TestUi::folders() {
     ui.type(QStringLiteral("Default"));
     ui.keys({QStringLiteral("Return")});
     QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo Exists Already")) == 1; }));
+    // The message goes by itself; the prompt stays for another name.
+    QThread::msleep(1800);
     ui.keys({QStringLiteral("Escape")});
-    QThread::msleep(1700);
     QCOMPARE(folders(), before + 1);
 
     // Rename the third row (Default, resources, Travel) through its menu.
     const int travelRow = before;
-    ui.moveTo(ui.folderRow(travelRow));
-    ui.button(QStringLiteral("click"), 3);
-    QThread::msleep(400);
-    ui.keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    QThread::msleep(300);
+    ui.menuEntry(ui.folderRow(travelRow), 0);
     ui.keys({QStringLiteral("ctrl+a")});
     ui.type(QStringLiteral("Trips"));
     ui.keys({QStringLiteral("Return")});
@@ -376,17 +386,13 @@ void TestUi::folders() {
     QVERIFY(!folder(QStringLiteral("Travel")).isValid());
 
     // Renaming it to another folder's name is refused.
-    ui.moveTo(ui.folderRow(travelRow));
-    ui.button(QStringLiteral("click"), 3);
-    QThread::msleep(400);
-    ui.keys({QStringLiteral("Down"), QStringLiteral("Return")});
-    QThread::msleep(300);
+    ui.menuEntry(ui.folderRow(travelRow), 0);
     ui.keys({QStringLiteral("ctrl+a")});
     ui.type(QStringLiteral("resources"));
     ui.keys({QStringLiteral("Return")});
     QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo Exists Already")) == 2; }));
+    QThread::msleep(1800);
     ui.keys({QStringLiteral("Escape")});
-    QThread::msleep(1700);
     QVERIFY(folder(QStringLiteral("Trips")).isValid());
     QCOMPARE(ui.one(QStringLiteral("select count(*) from col where name='resources'")).toInt(), 1);
 
@@ -410,22 +416,23 @@ void TestUi::folders() {
     ui.stroke(1, 1); // takes the mark off again
 
     // Move a picked item into Trips with a right stroke; Trips can then not be deleted.
+    const int n = ui.one(QStringLiteral("select count(*) from pk where cid=1")).toInt();
     QVERIFY(ui.x.clipText(QStringLiteral("to be moved")));
     ui.keys({QStringLiteral("ctrl+alt+x")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 1 ")) == 1; }));
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
     ui.moveTo(ui.folderRow(0));
     ui.button(QStringLiteral("click"), 1);
     QThread::msleep(500);
+    ui.keys({QStringLiteral("Home")});
     const QVariant tripsId = ui.one(QStringLiteral("select id from col where name='Trips'"));
     ui.stroke(travelRow + 1, 3); // Trips sits one row lower since the reorder
-    QVERIFY(waitFor([&] { return ui.one(QStringLiteral("select cid from pk")) == tripsId; }));
+    QVERIFY(waitFor([&] {
+        return ui.one(QStringLiteral("select cid from pk where cont='to be moved'")) == tripsId;
+    }));
 
     auto deleteRow = [&](int row) {
-        ui.moveTo(ui.folderRow(row));
-        ui.button(QStringLiteral("click"), 3);
-        QThread::msleep(400);
-        ui.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
-        QThread::msleep(500);
+        ui.menuEntry(ui.folderRow(row), 1);
+        QThread::msleep(200);
     };
     deleteRow(travelRow + 1);
     QVERIFY(waitFor([&] {
@@ -450,9 +457,11 @@ void TestUi::pagingWithMore() {
     ui.stop();
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     QVERIFY(ui.exec(QStringLiteral("begin")));
+    QVERIFY(ui.exec(QStringLiteral("delete from pk where cid=1")));
     for (int n = 1; n <= 120; ++n)
         QVERIFY(ui.exec(
-            QStringLiteral("insert into pk(id, cid, cont, time) values(%1, 1, 'item %1', %2)")
+            QStringLiteral("insert into pk(id, cid, cont, time) values(%1, 1, 'item %2', %3)")
+                .arg(1000 + n)
                 .arg(n)
                 .arg(now - (120 - n) * 60)));
     QVERIFY(ui.exec(QStringLiteral("commit")));

@@ -285,6 +285,7 @@ Rectangle {
                 height: 35
                 radius: width / 2
                 text: "+"
+                text_voff: -2
                 text_size: UI.book_btn_add_font_size
                 color: Qt.rgba(0, 0, 0, 0.9)
                 function click() {
