@@ -21,6 +21,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QUrl>
+#include <QUuid>
 #include <QWidget>
 #include <QtTest>
 
@@ -226,6 +227,27 @@ public:
         return origin() + QPoint(70 + 100 + 8, 40 + 30 + 50 * row + 25);
     }
 
+    // Drags the files from a file-manager-like window onto the middle of the item list.
+    bool drop(const QStringList& files) const {
+        QProcess src;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), x.display());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        src.setProcessEnvironment(env);
+        src.start(QCoreApplication::applicationFilePath(),
+                  QStringList{QStringLiteral("--drag")} + files);
+        if (!src.waitForReadyRead(10000) || !src.readAllStandardOutput().contains("ready"))
+            return false;
+        const QPoint target = origin() + QPoint(500, 300);
+        moveTo(QPoint(50, 50));
+        button(QStringLiteral("mousedown"), 1);
+        for (int i = 1; i <= 10; ++i)
+            moveTo(QPoint(50 + (target.x() - 50) * i / 10, 50 + (target.y() - 50) * i / 10));
+        QThread::msleep(200);
+        button(QStringLiteral("mouseup"), 1);
+        return src.waitForFinished(10000);
+    }
+
     // Opens the folder menu at p and picks its entry n (0 Edit, 1 Delete): the menu opens at the
     // pointer, its entries are 40 high with a separator of 13 after the first.
     void menuEntry(QPoint p, int n) const {
@@ -263,6 +285,25 @@ bool hasFacade(std::initializer_list<const char*> methods) {
                     "getNewPKList(uint,uint,QObject*)", "copyPK(uint,uint)", __VA_ARGS__}))        \
     QSKIP("the facade does not offer these operations yet")
 
+// An exchange file holding one text and no images.
+QByteArray vyData(const QString& text) {
+    QByteArray p = QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    auto be = [&p](quint32 v) {
+        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        p.append(b, 4);
+    };
+    be(0); // not encrypted
+    be(0); // no images
+    be(0); // no main image
+    p += text.toUtf8();
+    return qCompress(p, 9);
+}
+
+bool writeFile(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
 bool waitFor(const std::function<bool()>& f, int ms = 10000) {
     QElapsedTimer t;
     t.start();
@@ -282,6 +323,7 @@ private slots:
     void initTestCase();
     void hotkeyPickIsTheNewTopRow();
     void droppedImage();
+    void exchangeFiles();
     void folders();
     void pagingWithMore();
 };
@@ -334,23 +376,7 @@ void TestUi::droppedImage() {
     img.fill(Qt::darkCyan);
     QVERIFY(img.save(png));
 
-    QProcess src;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), ui.x.display());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    src.setProcessEnvironment(env);
-    src.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drag"), png});
-    QVERIFY(src.waitForReadyRead(10000));
-    QVERIFY(src.readAllStandardOutput().contains("ready"));
-
-    const QPoint target = ui.origin() + QPoint(500, 300);
-    ui.moveTo(QPoint(50, 50));
-    ui.button(QStringLiteral("mousedown"), 1);
-    for (int i = 1; i <= 10; ++i)
-        ui.moveTo(QPoint(50 + (target.x() - 50) * i / 10, 50 + (target.y() - 50) * i / 10));
-    QThread::msleep(200);
-    ui.button(QStringLiteral("mouseup"), 1);
-    QVERIFY(src.waitForFinished(10000));
+    QVERIFY(ui.drop({png}));
 
     QVERIFY(waitFor([&] {
         return ui.one(QStringLiteral("select count(*) from pk where img != ''")).toInt() == 1;
@@ -363,6 +389,47 @@ void TestUi::droppedImage() {
     ui.focus();
     ui.keys({QStringLiteral("Home")});
     QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+alt+c")), QStringLiteral("!(%1)").arg(stored));
+}
+
+void TestUi::exchangeFiles() {
+    NEEDS("openVYFile(QString,QString,uint)", "importVY(QVariantMap)");
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString vy = ui.home.path() + QStringLiteral("/交换 文件.vy");
+    QVERIFY(writeFile(vy, vyData(QStringLiteral("from another desk"))));
+    auto stored = [&] {
+        return ui.one(QStringLiteral("select count(*) from pk where cont='from another desk'"))
+            .toInt();
+    };
+
+    // Dropped, it is only previewed: no progress in the title, nothing stored.
+    QStringList titles;
+    QVERIFY(ui.drop({vy}));
+    QVERIFY(waitFor([&] {
+        titles << ui.title();
+        return ui.logCount(QStringLiteral("openDetail pk")) == 1;
+    }));
+    QVERIFY(countInFile(ui.logFile(), QStringLiteral("from another desk")) >= 1);
+    QThread::msleep(500);
+    QCOMPARE(stored(), 0);
+    for (const QString& t : titles)
+        QVERIFY2(!t.startsWith(QLatin1String("Import")), qPrintable(t));
+
+    // A file that is not an exchange file says so and imports nothing.
+    const QString bad = ui.home.path() + QStringLiteral("/broken.vy");
+    QVERIFY(writeFile(bad, QByteArray("not an exchange file")));
+    QVERIFY(ui.drop({bad}));
+    QVERIFY(waitFor([&] { return ui.title().startsWith(QLatin1String("Failure")); }, 5000));
+
+    // Chosen in the import dialog, it is imported into the first folder.
+    const QPoint imp = ui.origin() + QPoint(35, 640 - 10 - 30 - 8 - 15);
+    ui.moveTo(imp);
+    ui.button(QStringLiteral("click"), 1);
+    QThread::msleep(1500);
+    ui.type(vy);
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return stored() == 1; }));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
 }
 
 void TestUi::folders() {
