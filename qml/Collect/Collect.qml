@@ -224,6 +224,10 @@ Rectangle {
                 cb(Com.convPK(1, 1, pk))
             }))
         }
+        function showRow(i) {
+            pk_list_view.currentIndex = i
+            pk_list_view.positionViewAtIndex(i, ListView.Contain)
+        }
         function openFinder() {
             if (typeof finder !== "undefined")
                 finder.open()
