@@ -70,9 +70,18 @@ TestCase {
     }
 
     // The folders as the screen asks for them at start: the tags come first, then the folders.
+    // Later on the folders are asked for again when the search changes; the answer to the
+    // search that was replaced is dropped.
     function loadFolders(list) {
-        page.tagManager.tag_view.onTagList(true, [])
+        if (colView.model.count === 0) {
+            page.tagManager.tag_view.onTagList(true, [])
+        } else {
+            page.tagManager.search_bar.text = "x"
+            page.tagManager.search_bar.text = ""
+            page.onGetCollects([col(9, "stale", 1, 9)])
+        }
         page.onGetCollects(list)
+        compare(colView.model.count, list.length)
     }
 
     function test_1_staleAndRepeatedPages() {
