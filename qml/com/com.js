@@ -1,0 +1,456 @@
+.import "com_ext.js" as Ext
+
+// Constants and helpers shared by every screen. The status line and the callback registry live on
+// the main window (ids `window` and `title_bar`); everything else here is pure.
+
+var app_img_dir = $app.imgDir
+var type_pk = 0
+var type_book = 1
+var tag1 = $app.tag1
+var tag2 = $app.tag2
+var MAX_TAG = $app.maxTag
+var urls = {
+    "main": "https://vesperly.app"
+}
+var img_logo = "/images/logo.png"
+var img_kindle = "/images/kindle.png"
+
+var file_type_img = 1
+var file_type_txt = 2
+var file_type_pdf = 3
+var file_type_html = 4
+var file_type_vy = 5
+
+var reg_img = /^.+[.](png|jpg|jpeg|bmp)$/i
+var reg_number = /^\d+$/
+var reg_file = /^[/].+$|^[a-zA-Z]:.+$/
+var file_pre = "file:///"
+
+var platform_win = 0
+var platform_mac = 1
+var platform_linux = 2
+
+var isDebug = $l.isDebug()
+var msgs = {
+    "0": qsTr("Success"),
+    "1": qsTr("Failure")
+}
+
+// Type-ahead state.
+var preKeys = ""
+var lastKeyTime = 0
+
+function isWin() {
+    return $app.getPlatform() === platform_win
+}
+
+function min(a, b) {
+    return a > b ? b : a
+}
+
+function max(a, b) {
+    return a > b ? a : b
+}
+
+function abs(x) {
+    return x > 0 ? x : -x
+}
+
+function contains(arr, e) {
+    for (var i = 0; i < arr.length; i++) {
+        if (arr[i] === e)
+            return true
+    }
+    return false
+}
+
+function eq(a) {
+    if (arguments.length < 2)
+        return true
+    for (var i = 1; i < arguments.length; i++) {
+        if (arguments[i] === a)
+            return true
+    }
+    return false
+}
+
+function removeEmpty(list) {
+    var r = []
+    for (var i = 0; i < list.length; i++) {
+        var s = String(list[i]).trim()
+        if (s !== "")
+            r.push(s)
+    }
+    return r
+}
+
+function isDir(path) {
+    return String(path).trim().endsWith("/")
+}
+
+function isFile(x) {
+    return reg_file.test(x)
+}
+
+function isNumber(x) {
+    return reg_number.test(x)
+}
+
+function getFileType(file) {
+    if (reg_img.test(file))
+        return file_type_img
+    if (file.endsWith(".txt"))
+        return file_type_txt
+    if (file.endsWith(".pdf"))
+        return file_type_pdf
+    if (file.endsWith(".vy"))
+        return file_type_vy
+    return -1
+}
+
+// Drops and file dialogs hand over URLs ("file:///home/a%20b.png"); the native side wants the
+// local path with every escape decoded. Anything that is not a file URL is returned trimmed.
+function toLocalPath(s) {
+    var p = String(s).trim()
+    var m = /^file:\/\/([^/]*)(\/.*)$/i.exec(p)
+    if (!m)
+        return p
+    try {
+        return decodeURIComponent(m[2])
+    } catch (e) {
+        return m[2]
+    }
+}
+
+function extraImgname(path) {
+    var parts = String(path).split("/")
+    if (parts.length < 2)
+        return ""
+    return parts[parts.length - 2] + "/" + parts[parts.length - 1]
+}
+
+function parseWithHeightInImgName(name) {
+    var parts = String(name).split(".")
+    if (parts.length > 2)
+        return [Number(parts[parts.length - 3]), Number(parts[parts.length - 2])]
+    return 0
+}
+
+function screenSize() {
+    var s = null
+    if (typeof window !== "undefined" && window && window.screen)
+        s = window.screen
+    else if (Qt.application.screens.length > 0)
+        s = Qt.application.screens[0]
+    return s ? [s.width, s.height] : [1280, 800]
+}
+
+function calImgSizeByWidth(w, h, maxWidth) {
+    if (maxWidth === undefined)
+        maxWidth = screenSize()[0] - 100
+    if (!(w > 0) || !(h > 0))
+        return [0, 0]
+    var width = min(maxWidth, w)
+    return [width, width / (w / h)]
+}
+
+function calImgSizeByHeight(w, h, maxHeight) {
+    if (maxHeight === undefined)
+        maxHeight = screenSize()[1] - 130
+    if (!(w > 0) || !(h > 0))
+        return [0, 0]
+    var height = min(maxHeight, h)
+    return [height * (w / h), height]
+}
+
+function zoom(w, h, factor) {
+    if (factor === undefined)
+        factor = 1.2
+    return [w * factor, w * factor / (w / h)]
+}
+
+function two(n) {
+    return n < 10 ? "0" + n : "" + n
+}
+
+function parseTime(t, f) {
+    if (!(t > 0))
+        return ["", ""]
+    var d = new Date(parseInt(t) * 1000)
+    var date = d.getFullYear() + "/" + two(d.getMonth() + 1)
+    if (f > 0)
+        date += "/" + two(d.getDate())
+    return [date, two(d.getHours()) + ":" + two(d.getMinutes())]
+}
+
+function viewTime(t) {
+    return parseTime(t, 1).join(" ")
+}
+
+function getMonth(t) {
+    return new Date(parseInt(t) * 1000).getMonth() + 1
+}
+
+function convStrToTime(s) {
+    var parts = String(s).split("/")
+    for (var i = 0; i < parts.length; i++) {
+        if (!/\d/.test(parts[i]))
+            return 0
+    }
+    var y = Number(parts[0])
+    var m = parts.length > 1 ? Number(parts[1]) : 1
+    var d = parts.length > 2 ? Number(parts[2]) : 1
+    if (isNaN(y) || isNaN(m) || isNaN(d))
+        return 0
+    return new Date(y, m - 1, d).getTime()
+}
+
+function escapeHtml(s) {
+    return String(s).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(
+                /"/g, "&quot;").replace(/'/g, "&#39;")
+}
+
+var named_entities = {
+    "amp": "&",
+    "lt": "<",
+    "gt": ">",
+    "quot": "\"",
+    "apos": "'",
+    // The renderer writes every blank as &nbsp;, so a typed blank must match it.
+    "nbsp": " "
+}
+
+// The characters of one run of text between tags, each with the source slice it came from. An
+// entity is one character; an entity that is not known becomes a barrier that no key crosses.
+function decodeRun(src) {
+    var chars = []
+    var i = 0
+    while (i < src.length) {
+        if (src[i] === "&") {
+            var m = /^&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z][a-zA-Z0-9]{0,31});/.exec(
+                        src.substr(i, 40))
+            if (m) {
+                var name = m[1]
+                var c = null
+                if (name[0] === "#") {
+                    var code = (name[1] === "x" || name[1] === "X") ? parseInt(name.substr(2),
+                                                                             16) : parseInt(
+                                                                          name.substr(1), 10)
+                    if (code > 0 && code <= 0x10FFFF)
+                        c = String.fromCodePoint(code)
+                } else if (named_entities.hasOwnProperty(name.toLowerCase())) {
+                    c = named_entities[name.toLowerCase()]
+                }
+                chars.push({
+                               "c": c,
+                               "s": m[0]
+                           })
+                i += m[0].length
+                continue
+            }
+        }
+        chars.push({
+                       "c": src[i],
+                       "s": src[i]
+                   })
+        i++
+    }
+    return chars
+}
+
+function wrapRun(src, key) {
+    var chars = decodeRun(src)
+    var out = ""
+    var i = 0
+    while (i < chars.length) {
+        var hit = chars.length - i >= key.length
+        for (var j = 0; hit && j < key.length; j++) {
+            var c = chars[i + j].c
+            if (c === null || c.length !== 1 || c.toLowerCase() !== key[j])
+                hit = false
+        }
+        if (hit) {
+            var matched = ""
+            for (var m = 0; m < key.length; m++)
+                matched += chars[i + m].s
+            out += tag1 + matched + tag2
+            i += key.length
+        } else {
+            out += chars[i].s
+            i++
+        }
+    }
+    return out
+}
+
+// Marks every search hit in rendered HTML. The key is plain text: it is matched literally and
+// without regard to case, only in the text between tags (entities count as the character they
+// stand for). The mark wraps the text as it stands in the item (its own letter case, its own
+// escapes), so no key can break the markup or change what the item says.
+function wrapKey(cont, k) {
+    if (!cont)
+        return ""
+    if (k === undefined || k === null || String(k) === "")
+        return cont
+    var key = String(k)
+    // Match character by character on single UTF-16 units, lower-cased.
+    var lower = key.toLowerCase()
+    if (lower.length !== key.length)
+        return cont
+    var out = ""
+    var i = 0
+    var s = String(cont)
+    while (i < s.length) {
+        var lt = s.indexOf("<", i)
+        if (lt < 0) {
+            out += wrapRun(s.substring(i), lower)
+            break
+        }
+        out += wrapRun(s.substring(i, lt), lower)
+        var gt = s.indexOf(">", lt)
+        if (gt < 0) {
+            out += s.substring(lt)
+            break
+        }
+        out += s.substring(lt, gt + 1)
+        i = gt + 1
+    }
+    return out
+}
+
+function getWinKey() {
+    var p = $app.getPlatform()
+    if (p === platform_win)
+        return "Win"
+    if (p === platform_mac)
+        return "Cmd"
+    return "Meta"
+}
+
+function putFunc(cb) {
+    var id = window.cbid
+    window.cbs[id] = cb
+    window.cbid = id + 1
+    return id
+}
+
+// Runs the callback registered under k once; unknown ids are ignored.
+function callback(k, param) {
+    var cb = window.cbs[k]
+    if (typeof cb !== "function")
+        return false
+    delete window.cbs[k]
+    cb(param)
+    return true
+}
+
+function st(st, tip) {
+    window.title = tip
+    window.st = st
+    if (isWin() && typeof title_bar !== "undefined" && title_bar)
+        title_bar.title = tip
+}
+
+function jump(event, model, view) {
+    var c = event.text ? event.text[0] : ""
+    var now = Date.now()
+    if (lastKeyTime > 0 && now - lastKeyTime > 1000)
+        preKeys = ""
+    preKeys += c
+    lastKeyTime = now
+    if (preKeys === "" || "jk".indexOf(preKeys) >= 0)
+        return
+    for (var i = 0; i < model.count; i++) {
+        var name = String(model.get(i).name)
+        if (name.startsWith(preKeys)) {
+            view.currentIndex = i
+            return
+        }
+    }
+}
+
+function text(v) {
+    return v === undefined || v === null ? "" : String(v)
+}
+
+function num(v) {
+    return v === undefined || v === null || v === "" ? 0 : Number(v)
+}
+
+function convPK(preDateStr, preTimeStr, e) {
+    var img = text(e.img)
+    var img_path = img ? fileUrl($app.imgDir + "/" + img) : ""
+    var tm = parseTime(e.time, 1)
+    var src_w = 0
+    var src_h = 0
+    if (img) {
+        var wh = parseWithHeightInImgName(img_path)
+        if (wh) {
+            src_w = isNaN(wh[0]) ? 0 : wh[0]
+            src_h = isNaN(wh[1]) ? 0 : wh[1]
+        }
+    }
+    return {
+        "id": num(e.id),
+        "cont": text(e.cont),
+        "html": text(e.html),
+        "simple_cont": text(e.simple_cont),
+        "simple_html": text(e.simple_html),
+        "img": img,
+        "time": num(e.time),
+        "lst": num(e.lst),
+        "tags": text(e.tags),
+        "imgs": text(e.imgs),
+        "bj": !!e.bj,
+        "cid": num(e.cid),
+        "jm": num(e.jm),
+        "img_path": img_path,
+        "date_str": tm[0],
+        "time_str": tm[1],
+        "src_w": src_w,
+        "src_h": src_h,
+        "visible_date": preDateStr !== tm[0],
+        "visible_time": preTimeStr !== tm[1],
+        "total_h": 0,
+        "jm_ensure": false,
+        "cont_bak": "",
+        "uuid": text(e.uuid),
+        "file": text(e.file),
+        "extra": ""
+    }
+}
+
+// The image URL of a local path. `file_pre` already carries the root's slash, so the path's own
+// leading slashes are dropped.
+function fileUrl(path) {
+    return file_pre + String(path).replace(/^\/+/, "")
+}
+
+function join(args) {
+    var s = ""
+    for (var i = 0; i < args.length; i++) {
+        var a = args[i]
+        s += (typeof a === "object" && a !== null ? JSON.stringify(a) : String(a)) + " "
+    }
+    return s
+}
+
+function trace() {
+    $l.trace(join(arguments))
+}
+
+function debug() {
+    $l.debug(join(arguments))
+}
+
+function info() {
+    $l.info(join(arguments))
+}
+
+function warn() {
+    $l.warn(join(arguments))
+}
+
+function error() {
+    $l.error(join(arguments))
+}

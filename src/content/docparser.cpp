@@ -1,0 +1,275 @@
+#include "content/docparser.h"
+
+#include "content/global.h"
+#include "core/cfg.h"
+#include "util/strtag.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+DocParser doc_parser;
+
+namespace {
+
+const QString FTP_PRE = QStringLiteral("ftp://");
+const QString FILE_PRE = QStringLiteral("file://");
+const QString DEFAULT_QUOTE_BG = QStringLiteral("#F9FAFF");
+const QString DEFAULT_QUOTE_TEXT = QStringLiteral("#393939");
+
+// The renderer writes every attribute value between single quotes, which toHtmlEscaped leaves
+// alone; without this a link line could add attributes (an event handler) to exported HTML.
+QString attr(const QString& escaped) {
+    if (!escaped.contains(QLatin1Char('\'')))
+        return escaped;
+    QString out = escaped;
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
+// A colour from the configuration goes into a style attribute, so only #RGB and #RRGGBB pass.
+QString colour(const QString& value, const QString& fallback) {
+    static const QRegularExpression hex(QStringLiteral("^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6})$"));
+    return hex.match(value).hasMatch() ? value : fallback;
+}
+
+// Reg_Win_Path, asked only when the second character is the drive colon (titled links are
+// frequent, the pattern is dear).
+bool isWinPath(const QString& text) {
+    return text.size() > 2 && text.at(1) == QLatin1Char(':') && Reg_Win_Path.match(text).hasMatch();
+}
+
+// Where a titled link may lead: web and file addresses, another item (its id) or an absolute
+// path, the links the detail view knows how to open. Anything else (javascript:, data:) is shown
+// as the text it is.
+bool isLinkTarget(const QString& target) {
+    for (const QString& scheme : {HTTP_PRE, HTTPS_PRE, FTP_PRE, FILE_PRE}) {
+        if (target.startsWith(scheme, Qt::CaseInsensitive))
+            return true;
+    }
+    if (target.isEmpty())
+        return false;
+    if (std::all_of(target.cbegin(), target.cend(),
+                    [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }))
+        return true;
+    if (target.startsWith(QLatin1Char('/')) && target.size() > 1)
+        return true;
+    return isWinPath(target);
+}
+
+// ![content]: the title after the last colon and the target before it, unless that colon belongs
+// to the address itself (http://, https://, a drive letter).
+QList<QVariant> titledLink(const QString& content) {
+    const int c = content.lastIndexOf(QLatin1Char(':'));
+    int s = 0;
+    if (content.startsWith(HTTP_PRE))
+        s = 4;
+    else if (content.startsWith(HTTPS_PRE))
+        s = 5;
+    else if (isWinPath(content))
+        s = 1;
+    const QString title = s < c ? content.mid(c + 1) : content;
+    const QString target = s < c ? content.left(c) : content;
+    if (!isLinkTarget(target))
+        return {content, QStringLiteral("!["), QStringLiteral("]")};
+    return {title, QStringLiteral("<a href='") + attr(target) + QStringLiteral("'>"),
+            QStringLiteral("</a>")};
+}
+
+// What an ASCII character becomes: with `escape` the entities of QString::toHtmlEscaped, then
+// (as txtKeepPre does) a blank as one non-breaking space and a tab as three. Empty for itself.
+struct Replacements {
+    const char* text[128] = {};
+    unsigned char size[128] = {};
+
+    constexpr explicit Replacements(bool escape) {
+        set(' ', "&nbsp;");
+        set('\t', "&nbsp;&nbsp;&nbsp;");
+        if (escape) {
+            set('<', "&lt;");
+            set('>', "&gt;");
+            set('&', "&amp;");
+            set('"', "&quot;");
+        }
+    }
+    constexpr void set(char c, const char* r) {
+        text[int(c)] = r;
+        int n = 0;
+        while (r[n])
+            ++n;
+        size[int(c)] = static_cast<unsigned char>(n);
+    }
+};
+
+constexpr Replacements ESCAPE_KEEP(true);
+constexpr Replacements KEEP(false);
+
+// One pass to size the result, one to write it: item texts reach megabytes, and growing a
+// string piece by piece costs more than the work itself.
+QString keepPre(const QString& text, const Replacements& r) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        size += (c < 128 && r.size[c]) ? r.size[c] : 1;
+    }
+    if (size == n)
+        return text;
+    QString out(int(size), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c < 128 && r.size[c]) {
+            for (const char* p = r.text[c]; *p; ++p)
+                *dst++ = char16_t(*p);
+        } else {
+            *dst++ = c;
+        }
+    }
+    return out;
+}
+
+struct TagRule {
+    QString startTag;
+    QString endTag;
+    QString newStart;
+    QString newEnd;
+    int mode;
+    ut::str::TagCallback callback;
+};
+
+} // namespace
+
+QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*endTag*/,
+                                   const QString& /*newStart*/, const QString& /*newEnd*/,
+                                   const QString& content, const QString& extra) {
+    // Lines that begin with an address: element 0 keeps the shown text, element 1 is the target.
+    if (startTag == HTTP_PRE || startTag == HTTPS_PRE || startTag == FTP_PRE ||
+        startTag == FILE_PRE)
+        return {content, attr(content)};
+    if (startTag == QLatin1String("!(")) {
+        // The name sits inside the src attribute.
+        QList<QVariant> size = calWinHeight(content, extra.toUInt());
+        size[0] = attr(content);
+        return size;
+    }
+    if (startTag == QLatin1String("!["))
+        return titledLink(content);
+    return {};
+}
+
+QString DocParser::docToHtml(const QString& text, unsigned int width) const {
+    return filter(markdown(keepPre(text, ESCAPE_KEEP), QStringLiteral("&nbsp;"), width));
+}
+
+QString DocParser::txtKeepPre(const QString& text) const {
+    return keepPre(text, KEEP);
+}
+
+QString DocParser::markdown(const QString& text, const QString& space, unsigned int width) const {
+    const QString lf = QStringLiteral("\n");
+    const QString bt = QStringLiteral("`");
+    const QString h1 = QStringLiteral("#") + space;
+    const QString h2 = QStringLiteral("##") + space;
+    const QString h3 = QStringLiteral("###") + space;
+    const QString fence = QStringLiteral("```");
+    const QString quoteStart =
+        QStringLiteral("<p style='background:") + colour(cfg.ui_quote_bg_color, DEFAULT_QUOTE_BG) +
+        QStringLiteral(";margin:3px;color:") + colour(cfg.ui_quote_text_color, DEFAULT_QUOTE_TEXT) +
+        QStringLiteral(";'><br/>");
+    const QString imgStart =
+        QStringLiteral("<p><img src='file:///") + attr(cfg.img_dir.toHtmlEscaped()) + '/';
+    const QString linkStart = QStringLiteral("<p><a href='");
+    const QString linkEnd = QStringLiteral("</a></p>");
+    const QString br = QStringLiteral("<br/>");
+    const auto each = &DocParser::eachTag;
+    using ut::str::TAG_INLINE;
+    using ut::str::TAG_LINE;
+
+    // Order matters: each rule sees what the earlier ones wrote, and every escaped form comes
+    // right after the form it escapes, which has already skipped it. eachTag fills nothing for
+    // code blocks, escaped links and bold, so those rules go without it and save a call per span.
+    const TagRule rules[] = {
+        {h1, lf, QStringLiteral("<h1>"), QStringLiteral("</h1>"), TAG_LINE, nullptr},
+        {bt + h1, lf, h1, lf, TAG_LINE, nullptr},
+        {h2, lf, QStringLiteral("<h2>"), QStringLiteral("</h2>"), TAG_LINE, nullptr},
+        {bt + h2, lf, h2, lf, TAG_LINE, nullptr},
+        {h3, lf, QStringLiteral("<h3>"), QStringLiteral("</h3>"), TAG_LINE, nullptr},
+        {bt + h3, lf, h3, lf, TAG_LINE, nullptr},
+        {HTTP_PRE, lf, linkStart + HTTP_PRE + QStringLiteral("{1}'>") + HTTP_PRE, linkEnd, TAG_LINE,
+         each},
+        {bt + HTTP_PRE, lf, HTTP_PRE, br, TAG_LINE, nullptr},
+        {HTTPS_PRE, lf, linkStart + HTTPS_PRE + QStringLiteral("{1}'>") + HTTPS_PRE, linkEnd,
+         TAG_LINE, each},
+        {bt + HTTPS_PRE, lf, HTTPS_PRE, br, TAG_LINE, nullptr},
+        {FTP_PRE, lf, linkStart + FTP_PRE + QStringLiteral("{1}'>") + FTP_PRE, linkEnd, TAG_LINE,
+         each},
+        {bt + FTP_PRE, lf, FTP_PRE, br, TAG_LINE, nullptr},
+        {FILE_PRE, lf, linkStart + FILE_PRE + QStringLiteral("{1}'>") + FILE_PRE, linkEnd, TAG_LINE,
+         each},
+        {bt + FILE_PRE, lf, FILE_PRE, br, TAG_LINE, nullptr},
+        {fence + lf, fence + lf, quoteStart, QStringLiteral("<br/></p>"), TAG_LINE, nullptr},
+        {fence + bt, lf, fence, br, TAG_LINE, nullptr},
+        {QStringLiteral("!("), QStringLiteral(")"), imgStart,
+         QStringLiteral("' width='{1}' height='{2}'/></p>"), TAG_LINE, each},
+        {QStringLiteral("`!("), QStringLiteral(")"), QStringLiteral("!("), QStringLiteral(")"),
+         TAG_LINE, nullptr},
+        // The titled link writes its own tags: a target that is no link stays plain text.
+        {QStringLiteral("!["), QStringLiteral("]"), QStringLiteral("{1}"), QStringLiteral("{2}"),
+         TAG_INLINE, each},
+        {QStringLiteral("`!["), QStringLiteral("]"), QStringLiteral("!["), QStringLiteral("]"),
+         TAG_INLINE, nullptr},
+        {QStringLiteral("**"), QStringLiteral("**"), QStringLiteral("<b>"), QStringLiteral("</b>"),
+         TAG_INLINE, nullptr},
+        {QStringLiteral("`**"), QStringLiteral("`**"), QStringLiteral("**"), QStringLiteral("**"),
+         TAG_INLINE, nullptr},
+    };
+
+    const QString extra = QString::number(width);
+    QString out = text + lf;
+    for (const TagRule& r : rules)
+        out = ut::str::replaceAllTag(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode, extra,
+                                     r.callback);
+    if (out.endsWith(QLatin1Char('\n')))
+        out.chop(1);
+    return out;
+}
+
+QString DocParser::filter(const QString& text) const {
+    // The outcome of four replacements in a row, in one pass: "\n<a" and "\n<b>" by "<br/>" plus
+    // the tag, then "\n<" by "<", then every other line feed by "<br/>". A line feed followed by
+    // one that the first step turns into "<br/>" therefore disappears in the third.
+    const QStringView src(text);
+    const int n = int(text.size());
+    const auto beforeInline = [&](int j) {
+        return j + 2 < n && src[j + 1] == QLatin1Char('<') &&
+               (src[j + 2] == QLatin1Char('a') ||
+                (src[j + 2] == QLatin1Char('b') && j + 3 < n && src[j + 3] == QLatin1Char('>')));
+    };
+    const auto breaks = [&](int i) {
+        if (beforeInline(i))
+            return true;
+        if (i + 1 < n && src[i + 1] == QLatin1Char('<'))
+            return false;
+        return !(i + 1 < n && src[i + 1] == QLatin1Char('\n') && beforeInline(i + 1));
+    };
+    const QLatin1String br("<br/>");
+    int size = n;
+    int lf = int(src.indexOf(QLatin1Char('\n')));
+    if (lf < 0)
+        return text;
+    for (int i = lf; i >= 0; i = int(src.indexOf(QLatin1Char('\n'), i + 1)))
+        size += breaks(i) ? int(br.size()) - 1 : -1;
+    QString out;
+    out.reserve(size);
+    int run = 0;
+    for (int i = lf; i >= 0; i = int(src.indexOf(QLatin1Char('\n'), i + 1))) {
+        out.append(src.mid(run, i - run));
+        if (breaks(i))
+            out.append(br);
+        run = i + 1;
+    }
+    out.append(src.mid(run));
+    return out;
+}

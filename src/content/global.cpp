@@ -1,0 +1,125 @@
+#include "content/global.h"
+
+#include "core/cfg.h"
+#include "util/strtag.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+constexpr int DEFAULT_WINDOW_WIDTH = 800;
+// Room the views keep beside an image: scroll bar and margins.
+constexpr int WINDOW_MARGIN = 70;
+constexpr int SIMPLE_MAX_CHARS = 200;
+// Height of an image whose name carries no size.
+constexpr int UNSIZED_IMG_HEIGHT = 200;
+
+std::atomic<int> mainWinWidth{DEFAULT_WINDOW_WIDTH};
+
+// Compiles at once, so that threads sharing the pattern only ever read it.
+QRegularExpression compiled(const QString& pattern) {
+    QRegularExpression re(pattern);
+    re.optimize();
+    return re;
+}
+
+// The patterns need one character in front of the markup that is not a backtick; the blank lets
+// a reference at the very start be found.
+QString padded(const QString& text) {
+    return QLatin1Char(' ') + text;
+}
+
+} // namespace
+
+const QRegularExpression Reg_Find_Img = compiled(QStringLiteral("[^`]![(](.+)[)]"));
+const QRegularExpression Reg_Find_Refid = compiled(QStringLiteral("[^`]![[](\\d+):?.*?[]]"));
+const QRegularExpression Reg_Win_Path = compiled(QStringLiteral("^[a-zA-Z]:.+$"));
+
+QStringList extractImgsAsList(const QString& text, bool unique) {
+    QStringList names;
+    QSet<QString> seen;
+    auto it = Reg_Find_Img.globalMatch(padded(text));
+    while (it.hasNext()) {
+        const QString name = it.next().captured(1);
+        if (name.isEmpty())
+            continue;
+        if (unique) {
+            if (seen.contains(name))
+                continue;
+            seen.insert(name);
+        }
+        names.append(name);
+    }
+    return names;
+}
+
+QString extractImgs(const QString& text, bool unique) {
+    QString result;
+    for (const QString& name : extractImgsAsList(text, unique))
+        result += name + QLatin1Char(',');
+    return result;
+}
+
+QList<unsigned int> extractRefIDsAsList(const QString& text) {
+    QList<unsigned int> ids;
+    auto it = Reg_Find_Refid.globalMatch(padded(text));
+    while (it.hasNext()) {
+        // An id too large for 32 bits converts to 0, as every unparsable id does.
+        const unsigned int id = it.next().captured(1).toUInt();
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+QString extractRefIDs(const QString& text) {
+    QString result;
+    for (unsigned int id : extractRefIDsAsList(text))
+        result += QLatin1Char('#') + QString::number(id);
+    if (!result.isEmpty())
+        result += QLatin1Char('#');
+    return result;
+}
+
+QString extractSimpleCont(const QString& text, const QString& key) {
+    QString excerpt;
+    if (key.isEmpty()) {
+        excerpt = text.left(SIMPLE_MAX_CHARS);
+    } else {
+        int p = text.indexOf(key, 0, Qt::CaseInsensitive);
+        if (p > 0)
+            p = ut::str::findFrontLine(text, cfg.simple_lines_before, p);
+        excerpt = text.mid(std::max(p, 0), SIMPLE_MAX_CHARS);
+    }
+    return ut::str::frontLine(excerpt, cfg.simple_max_lines);
+}
+
+QList<QVariant> calWinHeight(const QString& img, unsigned int maxWidth) {
+    const QStringList parts = img.split(QLatin1Char('.'));
+    if (maxWidth == 0)
+        maxWidth = static_cast<unsigned int>(std::max(mainWindowWidth() - WINDOW_MARGIN, 0));
+    if (parts.size() < 3)
+        return {img, maxWidth, UNSIZED_IMG_HEIGHT};
+    const unsigned int w = parts.at(parts.size() - 3).toUInt();
+    const unsigned int h = parts.at(parts.size() - 2).toUInt();
+    if (w == 0 || h == 0)
+        return {img, 0.0, 0.0};
+    const double width = std::min(maxWidth, w);
+    const double height = width / (static_cast<double>(w) / h);
+    return {img, width, height};
+}
+
+QString getFilePre() {
+    return QStringLiteral("file://");
+}
+
+void setMainWindowWidth(int width) {
+    mainWinWidth.store(width, std::memory_order_relaxed);
+}
+
+int mainWindowWidth() {
+    return mainWinWidth.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class GlobalHotkey;
+
+// The pick hotkey (from "hot_key_pk") and the change-wallpaper hotkey; null until registered
+// by App::setGlobalHotkey, deleted by App::close.
+extern GlobalHotkey* hk_pk;
+extern GlobalHotkey* hk_change_wallpaper;
+
+// "onFinished" type of picked items (books use CONT_TYPE_BOOK).
+constexpr unsigned int CONT_TYPE_PK = 0;
+
+// Saves a picked image as PNG under imgDir as year/stamp.width.height.png and returns that
+// relative name. The display size is read back from the last three dot-separated parts, so a
+// name that is taken (two picks in one millisecond) gets a counter in the time part
+// (stamp_1.width.height.png): no file is ever overwritten. On failure nothing is left behind,
+// the result is empty and *error says why.
+[[nodiscard]] QString savePickedImage(const QImage& image, const QString& imgDir, QString* error);

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QKeySequence>
+#include <QObject>
+#include <QVector>
+
+// A key combination that works whichever window has the focus. On X11 the key is grabbed on the
+// root window through the application's own xcb connection, once for every state of Caps Lock
+// and Num Lock, so the combination still works with those on; presses reach us through Qt's
+// native event filter. Without an X11 display nothing is registered and a warning is logged once.
+class GlobalHotkey final : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+public:
+    // Only the first key of the sequence counts. Must be created on the GUI thread.
+    explicit GlobalHotkey(const QKeySequence& shortcut, bool autoRegister = true,
+                          QObject* parent = nullptr);
+    // Unregisters the combination.
+    ~GlobalHotkey() override;
+
+    [[nodiscard]] QKeySequence shortcut() const { return seq; }
+    [[nodiscard]] bool isRegistered() const { return registered; }
+    // Registers or unregisters; true when the combination is in the wanted state afterwards.
+    bool setRegistered(bool on);
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
+
+signals:
+    // On the GUI thread, once for every press of the combination.
+    void activated();
+
+private:
+    bool grab();
+    void ungrab();
+
+    QKeySequence seq;
+    bool registered = false;
+    quint8 keycode = 0;
+    quint16 mods = 0;
+    // The lock modifiers that are ignored when a press is matched.
+    quint16 lockMask = 0;
+    // Every modifier set that was grabbed (mods with each combination of the locks).
+    QVector<quint16> grabbed;
+};
+
+// The X keysym of a Qt key code (without modifiers), 0 when there is none. Keypad keys (the
+// keypad modifier) have keysyms of their own.
+[[nodiscard]] quint32 qtKeyToKeysym(int key, bool keypad = false);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// A private X server (Xvfb) for one test, on a display number that the server picks itself.
+// It ends with the object. Usable before the application object exists, so that a test can
+// point Qt at it.
+class XServer final {
+public:
+    XServer();
+    ~XServer();
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+
+    [[nodiscard]] bool isRunning() const { return !disp.isEmpty(); }
+    // Such as ":3".
+    [[nodiscard]] QString display() const { return disp; }
+
+    // Runs an X tool (xdotool, xclip, ...) on this display and waits for it while the calling
+    // thread's event loop keeps running, so that a clipboard owned by this process can answer
+    // it. Returns the exit code, or -1 when the tool did not end within timeoutMs.
+    int run(const QString& program, const QStringList& args, const QByteArray& input = {},
+            QByteArray* output = nullptr, int timeoutMs = 15000) const;
+    int xdotool(const QStringList& args) const;
+    // Puts text, or a file's data with a type such as "image/png", on the clipboard through a
+    // separate xclip process (which stays to serve it until another program takes it).
+    bool clipText(const QString& text) const;
+    bool clipFile(const QString& path, const QString& type) const;
+    // What xclip reads from the clipboard (empty when it holds nothing of that type).
+    [[nodiscard]] QByteArray readClip(const QString& type = QStringLiteral("UTF8_STRING")) const;
+
+private:
+    QProcess xvfb;
+    QString disp;
+};
