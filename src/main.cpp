@@ -2,6 +2,6 @@
 
 int main(int argc, char* argv[]) {
     const int r = start(argc, argv);
-    close(r);
+    closeApp(r);
     return r;
 }

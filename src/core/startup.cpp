@@ -129,7 +129,7 @@ int start(int argc, char* argv[]) {
     return initGui(application);
 }
 
-void close(int r) {
+void closeApp(int r) {
     if (app)
         app->close(r);
 }

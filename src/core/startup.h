@@ -4,7 +4,8 @@ class QGuiApplication;
 
 // Start-up and shutdown of the app: main() calls start() and then close() with its result.
 int start(int argc, char* argv[]);
-void close(int r);
+// Named apart from POSIX close(), which it would clash with wherever <unistd.h> is seen.
+void closeApp(int r);
 
 void initPath();
 void initLog();

@@ -7,14 +7,19 @@
 #include "core/sm.h"
 #include "core/startup.h"
 #include "features/clireceiver.h"
+#include "features/kindle.h"
 #include "store/sqlite_manager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QJsonValue>
 #include <QTextStream>
+
+#include <memory>
 
 #include <cstdio>
 #include <unistd.h>
@@ -348,8 +353,53 @@ int cmdExport(Ctx& c) {
     return StatusOk;
 }
 
+int cmdImportKindle(Ctx& c) {
+    const QString path = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
+    bool readable = false;
+    const int clippings = kindle::readClippings(kindle::readClippingsFile(path, &readable)).size();
+    if (!readable) {
+        c.err << "vesperly-cli: cannot read " << path << '\n';
+        return StatusFailure;
+    }
+    const bool bar = ::isatty(STDERR_FILENO) != 0;
+    c.rx->onCall = [&c, bar](const CliReceiver::Call& call) {
+        if (call.name != "onFinished" || !bar)
+            return;
+        const int done = call.args.value(1).toInt(), total = call.args.value(2).toInt();
+        if (total <= 0)
+            return;
+        const int width = 30, filled = done * width / total;
+        c.err << "\rimporting [" << QString(filled, QLatin1Char('#'))
+              << QString(width - filled, QLatin1Char(' ')) << "] " << done << '/' << total;
+        c.err.flush();
+    };
+    auto stats = std::make_shared<kindle::ImportStats>();
+    QPointer<QObject> target(c.rx);
+    DB_Async.exe([path, target, stats] { kindle::importFile(path, target, stats.get()); });
+    c.rx->settle();
+    c.rx->onCall = nullptr;
+    if (bar)
+        c.err << '\n';
+    const int skipped = qMax(0, clippings - stats->notes);
+    if (c.json) {
+        printJson(c, QVariantMap{{"file", path},
+                                 {"books_added", stats->books},
+                                 {"notes_added", stats->notes},
+                                 {"skipped", skipped}});
+        return StatusOk;
+    }
+    printTable(c, {"BOOKS ADDED", "NOTES ADDED", "SKIPPED (KNOWN)"},
+               {{QString::number(stats->books), QString::number(stats->notes),
+                 QString::number(skipped)}});
+    return StatusOk;
+}
+
 const QList<Command>& commands() {
     static const QList<Command> list = {
+        {"import-kindle", true, "import-kindle FILE",
+         "Import a Kindle \"My Clippings.txt\": prints books and notes added and clippings "
+         "skipped as already known.",
+         {}, {}, 1, 1, cmdImportKindle},
         {"books", false, "books [SEARCH]",
          "List books. SEARCH as in the app: text, \"a NAME\" for authors, \"b NAME\" for titles.", {},
          {}, 0, 1, cmdBooks},

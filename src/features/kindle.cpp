@@ -314,7 +314,7 @@ int redoDuplicates(const QList<Note>& notes) {
     return stored;
 }
 
-void importFile(const QString& path, const QPointer<QObject>& obj) {
+void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats) {
     bool readable = false;
     const QString text = readClippingsFile(path, &readable);
     if (!readable) {
@@ -340,7 +340,11 @@ void importFile(const QString& path, const QPointer<QObject>& obj) {
         if (obj && i + 1 < total)
             invoke(obj, "onFinished", {CONT_TYPE_BOOK, i + 1, total, 0});
     });
-    redoDuplicates(collided);
+    const int redone = redoDuplicates(collided);
+    if (stats) {
+        stats->books = works.size();
+        stats->notes = total - collided.size() + redone;
+    }
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
     if (obj)

@@ -60,9 +60,15 @@ struct Clipping {
 // many were stored.
 int redoDuplicates(const QList<Note>& notes);
 
+// What one import added.
+struct ImportStats {
+    int books = 0;
+    int notes = 0;
+};
+
 // The whole import of a clippings file, on the database worker. obj (may be null) receives
-// "onFinished" with the progress and the end.
-void importFile(const QString& path, const QPointer<QObject>& obj);
+// "onFinished" with the progress and the end; stats (may be null) what was added.
+void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats = nullptr);
 
 // Imports the last imported file again when it changed after that import.
 void checkImport();
