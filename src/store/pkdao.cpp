@@ -160,17 +160,21 @@ std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
 
 void PKDao::deletePK(unsigned int id) {
     const std::unique_ptr<PK> pk = getPK(id);
-    if (pk && !pk->img.isEmpty()) {
-        const QString path = imageFile(pk->img);
-        if (path.isEmpty())
-            logger.warn(QStringLiteral("deletePK %1 keeps image %2 outside the image folder")
-                            .arg(id)
-                            .arg(pk->img));
-        else
-            QFile::remove(path);
-    }
-    db.execute(QStringLiteral("deletePK"), QStringLiteral("delete from pk where id=:id"),
-               [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    // An imported resource item can carry the same image name as another item: the file goes
+    // only with the last item whose main image it is, and only once the row is gone.
+    const bool removeFile = pk && !pk->img.isEmpty() && countImg(pk->img) <= 1;
+    if (!db.execute(QStringLiteral("deletePK"), QStringLiteral("delete from pk where id=:id"),
+                    [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); }))
+        return;
+    if (!removeFile)
+        return;
+    const QString path = imageFile(pk->img);
+    if (path.isEmpty())
+        logger.warn(QStringLiteral("deletePK %1 keeps image %2 outside the image folder")
+                        .arg(id)
+                        .arg(pk->img));
+    else
+        QFile::remove(path);
 }
 
 void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
@@ -240,6 +244,13 @@ unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
     first.prepare(QStringLiteral("select id from pk where cid=:cid order by id limit 1"));
     first.bindValue(QStringLiteral(":cid"), cid);
     return firstUInt(first, "getNextID error %1");
+}
+
+unsigned int PKDao::countImg(const QString& img) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select count(*) from pk where img=:img"));
+    q.bindValue(QStringLiteral(":img"), notNull(img));
+    return firstUInt(q, "countImg error %1");
 }
 
 unsigned int PKDao::getIDByImg(const QString& img) const {
