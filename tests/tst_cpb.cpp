@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QX11Info>
 #include <QtTest>
 
 namespace {
@@ -19,6 +20,11 @@ QImage testImage(int w, int h) {
             img.setPixel(x, y, qRgba(x * 7 % 256, y * 13 % 256, (x + y) % 256, 255));
     }
     return img;
+}
+
+// What a click or key press in the window does: this process learns the server's time.
+void userActs() {
+    QX11Info::setAppTime(QX11Info::getTimestamp());
 }
 
 } // namespace
@@ -62,6 +68,7 @@ private slots:
     }
 
     void otherProgramsReadWhatWePut() {
+        userActs();
         ut::cpb::setText("picked ✓");
         QCOMPARE(QString::fromUtf8(xserver->readClip()), QString("picked ✓"));
 
@@ -77,9 +84,21 @@ private slots:
         QVERIFY(ut::cpb::getImage().isNull());
     }
 
+    // Another program that copies after the user's last action in this one keeps the
+    // clipboard: a late clear or set from here does not wipe it.
+    void laterCopyElsewhereWins() {
+        userActs();
+        QVERIFY(xserver->clipText("copied later"));
+        ut::cpb::clear();
+        ut::cpb::setText("stale");
+        QCOMPARE(QString::fromUtf8(xserver->readClip()), QString("copied later"));
+        QCOMPARE(ut::cpb::getText(), QString("copied later"));
+    }
+
     // The selection (middle-click paste) is another thing: it is never read or changed.
     void selectionIsLeftAlone() {
         QVERIFY(xserver->run("xclip", {"-selection", "primary", "-i"}, "selected") == 0);
+        userActs();
         ut::cpb::clear();
         QCOMPARE(ut::cpb::getText(), QString());
         ut::cpb::setText("clip");
