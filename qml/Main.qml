@@ -1,16 +1,484 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
+import Qt.labs.platform 1.1 as Platform
+import "com"
+import "com/com.js" as Com
+import "com/ui.js" as UI
 
 ApplicationWindow {
     id: window
-    width: 800
-    height: 600
+
+    // Status type of the title text: 0 stays until replaced, 1 is cleared by the timer.
+    property int st: 0
+    property int st_height: UI.main_st_height
+    property var app_data
+    // The callback registry: every facade call with a cbid gets its answer through onCallback.
+    property int cbid: 0
+    property var cbs: ({"0": null})
+    property bool inited: false
+    property string vyfile: ""
+    property int import_total: 0
+    property int import_n: 0
+    // Hotkey picks that arrived while an import was counting; their results are not counted.
+    property int pk_refused: 0
+    readonly property bool isWin: $app.getPlatform() === Com.platform_win
+
+    // The native side invokes these.
+
+    function onInit(data) {
+        app_data = data
+        var wh = data ? data[$app.ENV_K_LAST_WH] : null
+        if (wh && wh.length > 1) {
+            var w = Number(wh[0])
+            var h = Number(wh[1])
+            if (w > 0 && h > 0) {
+                window.width = Math.min(Screen.width, w)
+                window.height = Math.min(Screen.height, h)
+            }
+        }
+        if (pageLoader.item && typeof pageLoader.item.init === "function")
+            pageLoader.item.init(app_data)
+        if (!inited) {
+            x = Screen.width / 2 - window.width / 2
+            y = Screen.height / 2 - window.height / 2
+            inited = true
+        }
+    }
+
+    function onCallback(k, param) {
+        var start = Date.now()
+        Com.callback(k, param)
+        if (Com.isDebug)
+            Com.trace("open detail cost", Date.now() - start, "mills.", "callback queue len",
+                      Object.keys(cbs).length)
+    }
+
+    function setStat(code, msg) {
+        if (msg)
+            Com.st(1, msg)
+        else
+            Com.st(1, Com.msgs[code])
+    }
+
+    function startPK() {
+        if (import_total === 0) {
+            import_total = 1
+            return true
+        }
+        pk_refused += 1
+        return false
+    }
+
+    function onFinished(type, i, total, param) {
+        if (type === Com.type_pk && i === -1 && total === -1 && pk_refused > 0) {
+            // A pick made while an import was counting: show it, keep the import's count.
+            pk_refused -= 1
+            pageCall("hasNewPK", param)
+            return
+        }
+        import_n += 1
+        if (i !== -1 && total !== -1) {
+            import_n = i
+            import_total = total
+        }
+        if (import_n >= import_total) {
+            Com.st(1, qsTr("Imported") + import_n + "/" + import_total)
+            import_n = 0
+            import_total = 0
+            if (type === Com.type_book)
+                pageCall("loadWork", param)
+            else if (type === Com.type_pk)
+                pageCall("hasNewPK", param)
+        } else {
+            Com.st(0, qsTr("Import") + import_n + "/" + import_total)
+        }
+    }
+
+    function onGenFile(file) {
+        if (file) {
+            Com.st(1, qsTr("generated success."))
+            if (isWin && /.+[.](pdf|html|vy)/.test(file))
+                file = file.substring(0, file.lastIndexOf("/"))
+            $app.openDir(file)
+        } else {
+            Com.st(1, qsTr("generated failure."))
+        }
+    }
+
+    function onUpdatedPK(pk) {
+        if (Com.isDebug)
+            Com.trace("onUpdatedPK", JSON.stringify(pk))
+        pageCall("onUpdatePK", pk)
+    }
+
+    function onUpdatedNote(n) {
+        if (Com.isDebug)
+            Com.trace("onUpdatedNote", JSON.stringify(n))
+        pageCall("onUpdateNote", n)
+    }
+
+    function openVY(pk) {
+        pk = Com.convPK(1, 1, pk)
+        vyfile = pk.file
+        openDetail(pk, {
+                       "onClose": function () {
+                           pageCall("fuckFocus")
+                           title_bar.showImportBtn = false
+                           vyfile = ""
+                       },
+                       "getTagManager": function () {
+                           return null
+                       },
+                       "openEditPopup": function (add, p) {},
+                       "importFile": function () {
+                           import_total = 1
+                           importVY()
+                       }
+                   })
+        if (pk.jm) {
+            encrypt_cont_popup.delegate = {
+                "onSubmit": function () {
+                    $app.openVYFile(vyfile, encrypt_cont_popup.text, Com.putFunc(function (pk2) {
+                        encrypt_cont_popup.cancel()
+                        openVY(pk2)
+                    }))
+                },
+                "onCancel": function () {
+                    pageCall("fuckFocus")
+                }
+            }
+            encrypt_cont_popup.closePolicy = Popup.NoAutoClose
+            encrypt_cont_popup.op()
+        }
+    }
+
+    // Used by the pages and the shared components.
+
+    function pageCall(name, arg) {
+        var page = pageLoader.item
+        if (page && typeof page[name] === "function")
+            page[name](arg)
+    }
+
+    function hasDetail() {
+        return typeof detailView !== "undefined" && detailView !== null
+    }
+
+    function openDetail(pk, delegate) {
+        if (Com.isDebug)
+            Com.trace("openDetail pk", JSON.stringify(pk), "delegate", !!delegate)
+        if (!pk || !hasDetail())
+            return
+        if (delegate) {
+            detailView.delegate = delegate
+            detailView.tagLine.delegate = delegate.getTagManager()
+        }
+        detailView.cl()
+        detailView.updateTags(pk.tags)
+        if (pk.jm_ensure || pk.id === 0)
+            detailView.op(pk)
+        else
+            detailView.reloadData(pk.id)
+        if (pk.id === 0)
+            title_bar.showImportBtn = true
+    }
+
+    function importVY(p) {
+        if (!p && hasDetail())
+            p = detailView.pk
+        if (!p)
+            return
+        if (Com.isDebug)
+            Com.trace("importVY", JSON.stringify(p))
+        $app.importVY({
+                          "uuid": p.uuid,
+                          "img": p.img,
+                          "cont": p.cont,
+                          "jm": p.jm ? 1 : 0
+                      })
+    }
+
+    // Counts one handed-over file that will send no result of its own.
+    function fileGaveNothing() {
+        if (import_total > 0)
+            onFinished(Com.type_pk, -1, -1, 0)
+    }
+
+    function doFile(t, files) {
+        var list = []
+        for (var f = 0; f < files.length; f++)
+            list.push(String(files[f]))
+        if (list.length === 1)
+            list = list[0].split("\n")
+        var entries = Com.removeEmpty(list).map(Com.toLocalPath).filter(function (e) {
+            return e !== ""
+        })
+        if (entries.length === 0)
+            return
+        var kind = Com.getFileType(entries[0])
+        if (!(kind === Com.file_type_vy && t === 0))
+            import_total = entries.length
+        for (var i = 0; i < entries.length; i++) {
+            var entry = entries[i]
+            if (Com.isDebug)
+                Com.trace("doFile t", t, i, "type", kind, "file", entry, "progress",
+                          import_n + "/" + import_total)
+            if (kind === Com.file_type_img) {
+                Com.st(0, qsTr("Import") + import_n + "/" + import_total)
+                $app.pk(entry)
+            } else if (kind === Com.file_type_txt) {
+                Com.st(0, qsTr("Import"))
+                $app.import(entry, window)
+            } else if (kind === Com.file_type_vy) {
+                if (t !== 0)
+                    Com.st(0, qsTr("Import") + import_n + "/" + import_total)
+                openVYFile(t, entry)
+            } else if (t === 1) {
+                fileGaveNothing()
+            }
+        }
+    }
+
+    // The reader answers inside the call or not at all; a file it cannot read is counted as done
+    // so that the import counter never waits for it.
+    function openVYFile(t, entry) {
+        var id = Com.putFunc(function (pk) {
+            if (t === 0)
+                openVY(pk)
+            else
+                importVY(pk)
+        })
+        $app.openVYFile(entry, "", id)
+        if (cbs[id] !== undefined) {
+            delete cbs[id]
+            Com.st(1, Com.msgs[1] + " " + entry)
+            if (t !== 0)
+                fileGaveNothing()
+        }
+    }
+
+    function saveWindowSize() {
+        // Not before the stored size has been applied, or the default would replace it.
+        if (!inited)
+            return
+        var s = window.width + "," + window.height + "," + window.x + "," + window.y
+        if (Com.isDebug)
+            Com.trace("saveWindowSize", s)
+        $app.set($app.ENV_K_LAST_WH, s, false)
+    }
+
+    function onDropped(drop) {
+        var entries
+        if (drop.hasUrls && drop.urls.length > 0) {
+            entries = []
+            for (var i = 0; i < drop.urls.length; i++)
+                entries.push(String(drop.urls[i]))
+        } else {
+            entries = [drop.text]
+        }
+        if (entries.length === 1) {
+            var path = Com.toLocalPath(entries[0])
+            if (Com.isDir(path) && path.indexOf("\n") < 0)
+                entries = $app.getFilesInDir(path)
+        }
+        doFile(0, entries)
+    }
+
+    width: Math.min(1080, Screen.width * 2 / 3)
+    height: Math.min(800, Screen.height * 4 / 5)
+    minimumWidth: Math.min(width, 800)
+    minimumHeight: Math.min(height, 600)
+    x: Screen.width / 2 - width / 2
+    y: Screen.height / 2 - height / 2
     visible: true
-    title: "Vesperly"
+    color: "transparent"
+    flags: isWin ? (Qt.FramelessWindowHint | Qt.WindowSystemMenuHint
+                    | Qt.WindowMinimizeButtonHint | Qt.Window) : Qt.Window
 
-    function onInit(settings) {}
+    onWidthChanged: {
+        if (!isWin)
+            saveWindowSize()
+    }
+    onHeightChanged: {
+        if (!isWin)
+            saveWindowSize()
+    }
 
-    Component.onCompleted: $app.init()
+    Component.onCompleted: {
+        global_timer.start()
+        global_timer2.start()
+        $app.init()
+    }
     onClosing: $app.close()
+
+    MyFieldPopup {
+        id: encrypt_cont_popup
+        pwd: true
+        z: 11
+        placeholder: qsTr("Password")
+    }
+
+    Rectangle {
+        id: rect
+        anchors.fill: parent
+        layer.enabled: true
+
+        TitleBar {
+            id: title_bar
+            z: 999
+            width: parent.width
+            height: window.st_height
+            anchors.top: parent.top
+            anchors.left: parent.left
+            win: window
+            visible: window.isWin
+        }
+
+        Navigation {
+            id: navigation
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.topMargin: window.st_height
+            width: UI.nav_width
+            height: parent.height - window.st_height
+        }
+
+        Loader {
+            id: pageLoader
+            z: 1
+            width: parent.width - navigation.width
+            height: parent.height - window.st_height
+            anchors.left: navigation.right
+            anchors.top: parent.top
+            anchors.topMargin: window.st_height
+            source: "Collect/Collect.qml"
+            focus: true
+            onLoaded: {
+                if (item && typeof item.init === "function" && window.app_data)
+                    item.init(window.app_data)
+            }
+            Keys.onPressed: navigation.onKeysPressed(event)
+        }
+
+        WinEdge {
+            edge: Qt.LeftEdge
+            anchors.left: parent.left
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+        }
+        WinEdge {
+            edge: Qt.TopEdge
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+        }
+        WinEdge {
+            edge: Qt.RightEdge
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.bottom: parent.bottom
+        }
+        WinEdge {
+            edge: Qt.BottomEdge
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+        }
+    }
+
+    About {
+        id: about
+    }
+
+    Connections {
+        target: pageLoader.item
+        ignoreUnknownSignals: true
+        function onSt(type, tip) {
+            Com.st(type, tip)
+        }
+        function onTipsInfo(txt) {
+            tips_info.popup(txt)
+        }
+        function onKey(e) {
+            navigation.onKeysPressed(e)
+        }
+    }
+
+    Timer {
+        id: global_timer
+        property int round_st: 3
+        property int round_check_import: 6
+        interval: 1000
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: {
+            if (window.st !== 0) {
+                round_st -= 1
+                if (round_st <= 0) {
+                    Com.st(0, "")
+                    round_st = 3
+                }
+            }
+            round_check_import -= 1
+            if (round_check_import <= 0) {
+                $app.checkImport()
+                round_check_import = 6
+            }
+        }
+    }
+
+    Timer {
+        id: global_timer2
+        interval: 500
+        repeat: true
+        triggeredOnStart: true
+        onTriggered: {
+            $app.checkTmpFile()
+            if (window.isWin)
+                $app.checkWallpaper()
+            $app.checkExport()
+        }
+    }
+
+    Tips {
+        id: tips_new_v
+        onClosed: pageLoader.forceActiveFocus()
+    }
+
+    TipsInfo {
+        id: tips_info
+    }
+
+    DropArea {
+        anchors.fill: parent
+        onDropped: window.onDropped(drop)
+    }
+
+    Platform.FileDialog {
+        id: fileDialog
+        fileMode: Platform.FileDialog.OpenFiles
+        acceptLabel: qsTr("Import")
+        title: ""
+        nameFilters: ["Kindle TXT(*.txt)", "Vesperly(*.vy)", "Image(*.png *.jpg *.jpeg *.bmp)"]
+        onAccepted: window.doFile(1, currentFiles)
+    }
+
+    Platform.FolderDialog {
+        id: folderDialog
+        property var onFinished
+        onAccepted: {
+            if (onFinished)
+                onFinished()
+        }
+    }
+
+    Platform.FileDialog {
+        id: normalFileDialog
+        property var onFinished
+        onAccepted: {
+            if (onFinished)
+                onFinished()
+        }
+    }
 }

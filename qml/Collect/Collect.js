@@ -1,0 +1,882 @@
+.import "../com/com.js" as Com
+.import "../com/tag.js" as Tag
+
+// The collections screen: folders on the left, the items of the current folder on the right.
+//
+// Answers arrive in the order the requests were made, possibly after the lists were cleared for a
+// newer request. Each list therefore keeps the requests it has in flight, in order; an answer is
+// matched with the oldest one and dropped when a newer request has replaced it. Answers that
+// change one row carry what was captured when the request was made (ids, positions), never the
+// row that happens to be current when they arrive.
+
+var colReqs = []
+var colSeq = 0
+var pkReqs = []
+var pkSeq = 0
+var newPkReqs = []
+
+function searchKey() {
+    return search_bar.text.trim()
+}
+
+function init(data) {
+    if (!data)
+        return
+    var w = data[$app.ENV_K_LAST_COLLECT_LEFT_WIDTH]
+    if (w !== undefined && w !== null && w !== "" && Number(w) > 0)
+        col_list.width = Math.max(100, Math.min(root.width * 2 / 3, Number(w)))
+    var cid = data[$app.ENV_K_WALLPAPER_CID]
+    root.wallpaper_cid = cid ? Number(cid) : 0
+}
+
+function fuckFocus() {
+    col_list_view.forceActiveFocus()
+}
+
+// Folders.
+
+function currentCol() {
+    var i = col_list_view.currentIndex
+    if (i < 0 || i >= col_list_model.count)
+        return null
+    return col_list_model.get(i)
+}
+
+function colRowById(id) {
+    for (var i = 0; i < col_list_model.count; i++) {
+        if (Number(col_list_model.get(i).id) === Number(id))
+            return i
+    }
+    return -1
+}
+
+// The default folder is the one at stored position 0. While a search filters the list it may
+// be missing, and the first row is then another folder.
+function defaultColRow() {
+    for (var i = 0; i < col_list_model.count; i++) {
+        if (Number(col_list_model.get(i).i) === 0)
+            return i
+    }
+    return -1
+}
+
+function loadCollects() {
+    colSeq += 1
+    colReqs.push(colSeq)
+    $app.getCollects(searchKey(), root)
+}
+
+function colMap(c) {
+    return {
+        "id": Com.num(c.id),
+        "name": Com.text(c.name),
+        "total": Com.num(c.total),
+        "i": Com.num(c.i),
+        "x": Com.num(c.x)
+    }
+}
+
+function onGetCollects(list) {
+    var seq = colReqs.shift()
+    if (seq !== colSeq)
+        return
+    if (Com.isDebug)
+        Com.trace("onGetCollects", JSON.stringify(list))
+    // Requests for items of the rows about to go are stale from now on.
+    pkSeq += 1
+    root.loading_cols = true
+    col_list_model.clear()
+    pk_list_model.clear()
+    for (var i = 0; i < list.length; i++)
+        col_list_model.append(colMap(list[i]))
+    col_list_view.currentIndex = col_list_model.count > 0 ? 0 : -1
+    root.loading_cols = false
+    if (col_list_model.count > 0)
+        loadPk(true)
+}
+
+function refreshAll(key_changed) {
+    if (key_changed && searchKey() === "" && col_list_model.count > 0) {
+        var c = currentCol()
+        if (c)
+            root.pre_cid = c.id
+        var p = currentPK()
+        if (p)
+            root.pre_pkid = p.id
+    }
+    pkSeq += 1
+    root.loading_cols = true
+    col_list_view.currentIndex = 0
+    pk_list_model.clear()
+    col_list_model.clear()
+    root.loading_cols = false
+    loadCollects()
+}
+
+function onColCurrentChanged() {
+    if (root.loading_cols)
+        return
+    loadPk(true)
+    pk_list_view.currentIndex = 0
+}
+
+function colTotalIncrement() {
+    var c = currentCol()
+    if (c)
+        c.total = c.total + 1
+}
+
+function colTotalDecrement() {
+    var c = currentCol()
+    if (c)
+        c.total = Math.max(0, c.total - 1)
+}
+
+function onBtnClick_addCol() {
+    if (!col_list_view.headerItem)
+        return
+    col_edit_popup.text = ""
+    col_edit_popup.add = true
+    col_edit_popup.op()
+}
+
+function openRenameCol() {
+    var c = currentCol()
+    if (!c)
+        return
+    col_edit_popup.add = false
+    col_edit_popup.editId = c.id
+    col_edit_popup.text = c.name
+    col_edit_popup.op()
+}
+
+function submitCol(add) {
+    if (add)
+        addCol()
+    else if (col_edit_popup.editId > 0)
+        editCol(col_edit_popup.editId)
+}
+
+function closeColPopup() {
+    col_edit_popup.add = false
+    col_edit_popup.editId = 0
+    col_edit_popup.close()
+    col_list_view.forceActiveFocus()
+}
+
+function addCol() {
+    var name = col_edit_popup.text.trim()
+    if (name === "")
+        return
+    for (var i = 0; i < col_list_model.count; i++) {
+        if (col_list_model.get(i).name === name) {
+            root.tipsInfo(qsTr("Exists Already"))
+            return
+        }
+    }
+    $app.addCol(name, col_edit_popup)
+}
+
+function onColAdded(err, c) {
+    if (err) {
+        Com.error("add col", err)
+        root.tipsInfo(err)
+        return
+    }
+    // While a search filters the list, the new empty folder is not one of the hits.
+    if (searchKey() === "")
+        col_list_model.append(colMap(c))
+    col_list_view.forceActiveFocus()
+    col_edit_popup.clear()
+    closeColPopup()
+}
+
+var renames = []
+
+function editCol(id) {
+    var name = col_edit_popup.text.trim()
+    if (name.length > 30) {
+        root.tipsInfo(qsTr("too long"))
+        return
+    }
+    renames.push({
+                     "id": id,
+                     "name": name
+                 })
+    $app.editCol(id, name, col_edit_popup)
+}
+
+function onColUpdated() {
+    var r = renames.shift()
+    if (!r)
+        return
+    var row = colRowById(r.id)
+    if (row >= 0)
+        col_list_model.setProperty(row, "name", r.name)
+    col_edit_popup.clear()
+    closeColPopup()
+}
+
+function delCol() {
+    var c = currentCol()
+    if (!c)
+        return
+    if (col_list_view.currentIndex <= 0 || Number(c.i) === 0) {
+        root.tipsInfo(qsTr("Can not delete the default folder."))
+        return
+    }
+    if (c.total > 0) {
+        root.tipsInfo(qsTr("Can not delete, it not empty."))
+        return
+    }
+    var id = c.id
+    $app.delCol(id, Com.putFunc(function () {
+        var row = colRowById(id)
+        if (row < 0)
+            return
+        var wasCurrent = row === col_list_view.currentIndex
+        col_list_model.remove(row)
+        if (wasCurrent || col_list_view.currentIndex >= col_list_model.count)
+            col_list_view.currentIndex = Math.min(row, col_list_model.count - 1)
+        loadPk(true)
+    }))
+}
+
+// A stroke over the gesture end of a folder row: left button reorders, right moves the item.
+function onColStroke(index, line) {
+    if (!(line.stopX > 0) || Com.abs(line.stopX - line.startX) <= 20)
+        return
+    if (!line.isLeft) {
+        moveToCollect(index)
+        return
+    }
+    var row = col_list_model.get(index)
+    if (index <= 0 || Number(row.i) === 0)
+        return
+    if (root.sorting_col_index === 0) {
+        root.sorting_col_index = index
+        return
+    }
+    if (root.sorting_col_index === index) {
+        root.sorting_col_index = 0
+        return
+    }
+    sortCol(root.sorting_col_index, index)
+}
+
+// Reorders by the stored positions of the two rows, so gaps left by deletions and a search that
+// hides folders in between move exactly the folders the user sees.
+function sortCol(srcRow, dstRow) {
+    var src = col_list_model.get(srcRow)
+    var dst = col_list_model.get(dstRow)
+    var id = src.id
+    var srcI = Number(src.i)
+    var dstI = Number(dst.i)
+    var dstId = dst.id
+    var currentId = currentCol() ? currentCol().id : 0
+    $app.sortingCol(id, srcI, dstI, Com.putFunc(function () {
+        root.sorting_col_index = 0
+        var from = colRowById(id)
+        var to = colRowById(dstId)
+        if (from < 0 || to < 0)
+            return
+        for (var r = 0; r < col_list_model.count; r++) {
+            var pos = Number(col_list_model.get(r).i)
+            if (srcI < dstI && pos > srcI && pos <= dstI)
+                col_list_model.setProperty(r, "i", pos - 1)
+            else if (srcI > dstI && pos < srcI && pos >= dstI)
+                col_list_model.setProperty(r, "i", pos + 1)
+        }
+        col_list_model.setProperty(from, "i", dstI)
+        root.loading_cols = true
+        col_list_model.move(from, to, 1)
+        var cur = colRowById(currentId)
+        if (cur >= 0)
+            col_list_view.currentIndex = cur
+        root.loading_cols = false
+        if (currentId === id || currentId === dstId)
+            loadPk(true)
+    }))
+}
+
+var moves = []
+
+function moveToCollect(index) {
+    var p = currentPK()
+    var target = col_list_model.get(index)
+    var c = currentCol()
+    if (!p || !target || !c || Number(target.id) === Number(p.cid))
+        return
+    moves.push({
+                   "pkId": p.id,
+                   "fromCid": p.cid,
+                   "toCid": target.id
+               })
+    $app.updatePKCid(index, p.id, target.id, root)
+}
+
+function onMoved(colIndex) {
+    var m = moves.shift()
+    if (!m)
+        return
+    var from = colRowById(m.fromCid)
+    if (from >= 0)
+        col_list_model.setProperty(from, "total", Math.max(0, col_list_model.get(from).total - 1))
+    var to = colRowById(m.toCid)
+    if (to >= 0)
+        col_list_model.setProperty(to, "total", col_list_model.get(to).total + 1)
+    var row = pkRowById(m.pkId)
+    if (row >= 0)
+        pk_list_model.remove(row)
+}
+
+function toggleWallpaper() {
+    var c = currentCol()
+    if (!c)
+        return
+    if (root.wallpaper_cid === Number(c.id))
+        $app.set($app.ENV_K_WALLPAPER_CID, "0")
+    else
+        $app.set($app.ENV_K_WALLPAPER_CID, String(c.id))
+}
+
+function genColFile(fileType, batch) {
+    var c = currentCol()
+    if (!c)
+        return
+    if (batch === undefined)
+        $app.genFile(fileType, Com.type_pk, c.id, 0)
+    else
+        $app.genFile(fileType, Com.type_pk, c.id, 0, batch)
+}
+
+// Items.
+
+function currentPK() {
+    var i = pk_list_view.currentIndex
+    if (i < 0 || i >= pk_list_model.count)
+        return null
+    return pk_list_model.get(i)
+}
+
+function pkRowById(id) {
+    for (var i = 0; i < pk_list_model.count; i++) {
+        if (Number(pk_list_model.get(i).id) === Number(id))
+            return i
+    }
+    return -1
+}
+
+function getPKLastId() {
+    return pk_list_model.count > 0 ? pk_list_model.get(pk_list_model.count - 1).id : 0
+}
+
+function getPKLastTime() {
+    return pk_list_model.count > 0 ? pk_list_model.get(pk_list_model.count - 1).time : 0
+}
+
+function loadPk(clear) {
+    pk_list_view.footer = pk_list_more_btn
+    if (clear) {
+        pkSeq += 1
+        pk_list_model.clear()
+    }
+    var c = currentCol()
+    if (!c)
+        return
+    var req = {
+        "seq": pkSeq,
+        "cid": Number(c.id),
+        "k": searchKey(),
+        "fromId": getPKLastId()
+    }
+    // One page at a time: the page that is on its way already starts after the last row.
+    for (var i = 0; i < pkReqs.length; i++) {
+        var r = pkReqs[i]
+        if (r.seq === req.seq && r.cid === req.cid && r.k === req.k && r.fromId === req.fromId)
+            return
+    }
+    pkReqs.push(req)
+    $app.getPKList(req.k, req.cid, req.fromId, pk_list)
+}
+
+function pushPK(list) {
+    var req = pkReqs.shift()
+    if (Com.isDebug)
+        Com.trace("pushPK list", list.length, JSON.stringify(list))
+    var c = currentCol()
+    if (!req || req.seq !== pkSeq || !c || Number(c.id) !== req.cid || req.fromId !== getPKLastId())
+        return
+    var pre = Com.parseTime(getPKLastTime(), 1)
+    for (var k in list) {
+        var e = list[k]
+        if (pkRowById(e.id) >= 0)
+            continue
+        var p = Com.convPK(pre[0], pre[1], e)
+        pk_list_model.append(p)
+        pre = [p.date_str, p.time_str]
+    }
+    pk_list_view.footer = list.length < $app.pageSize ? pkNoMoreBtn : pk_list_more_btn
+    if (root.pre_cid > 0) {
+        var row = colRowById(root.pre_cid)
+        root.pre_cid = 0
+        if (row >= 0 && row !== col_list_view.currentIndex) {
+            col_list_view.currentIndex = row
+            return
+        }
+    }
+    if (root.pre_pkid > 0) {
+        var prow = pkRowById(root.pre_pkid)
+        if (prow >= 0) {
+            pk_list_view.currentIndex = prow
+            pk_list_view.positionViewAtIndex(prow, ListView.Contain)
+            root.pre_pkid = 0
+        }
+    }
+}
+
+function hasNewPK(col) {
+    // New items went to the default folder; a search shows only its hits, so it is left alone.
+    if (searchKey() !== "")
+        return
+    var row = defaultColRow()
+    if (row < 0)
+        return
+    var c = col_list_model.get(row)
+    var cid = c.id
+    if (row === col_list_view.currentIndex) {
+        if (pk_list_model.count > 0) {
+            var fromId = pk_list_model.get(0).id
+            newPkReqs.push({
+                               "cid": cid,
+                               "fromId": fromId,
+                               "seq": pkSeq
+                           })
+            $app.getNewPKList(cid, fromId, root)
+        } else {
+            loadPk(false)
+        }
+    }
+    if (col)
+        addOrUpdateCol(col)
+    $app.countCol(cid, Com.putFunc(function (n) {
+        var r = colRowById(cid)
+        if (r >= 0 && searchKey() === "")
+            col_list_model.setProperty(r, "total", Number(n))
+    }))
+}
+
+function addOrUpdateCol(col) {
+    var row = colRowById(col.id)
+    if (row >= 0)
+        col_list_model.setProperty(row, "total", Com.num(col.total))
+    else
+        col_list_model.append(colMap(col))
+}
+
+function onGetNewPKList(list) {
+    var req = newPkReqs.shift()
+    var c = currentCol()
+    if (!req || req.seq !== pkSeq || !c || Number(c.id) !== Number(req.cid))
+        return
+    if (pk_list_model.count === 0 || pk_list_model.get(0).id !== req.fromId)
+        return
+    // More than a page arrived since the top row: ask again from the newest one.
+    if (list.length >= $app.pageSize) {
+        var newest = list[list.length - 1].id
+        newPkReqs.push({
+                           "cid": req.cid,
+                           "fromId": newest,
+                           "seq": pkSeq
+                       })
+        $app.getNewPKList(req.cid, newest, root)
+    }
+    var keep = pk_list_view.currentIndex
+    var added = 0
+    for (var i = 0; i < list.length; i++) {
+        var e = list[i]
+        if (pkRowById(e.id) >= 0)
+            continue
+        var pre = i + 1 < list.length ? Com.parseTime(list[i + 1].time, 1) : [1, 1]
+        pk_list_model.insert(0, Com.convPK(pre[0], pre[1], e))
+        added += 1
+    }
+    if (added > 0 && list.length > 0) {
+        // The old top row now sits under the newest item of the answer's oldest day.
+        var below = pk_list_model.get(added)
+        var above = pk_list_model.get(added - 1)
+        if (below) {
+            pk_list_model.setProperty(added, "visible_date", below.date_str !== above.date_str)
+            pk_list_model.setProperty(added, "visible_time", below.date_str !== above.date_str
+                                      || below.time_str !== above.time_str)
+        }
+        pk_list_view.currentIndex = keep <= 0 ? 0 : keep + added
+        pk_list_view.positionViewAtBeginning()
+    }
+}
+
+function pkNext() {
+    var cur = pk_list_view.currentIndex
+    if (cur + 1 >= pk_list_model.count)
+        loadPk()
+    var n = cur + 1
+    if (n > pk_list_model.count - 1) {
+        pk_list_view.currentIndex = pk_list_model.count - 1
+        return null
+    }
+    pk_list_view.currentIndex = n
+    return pk_list_model.get(n)
+}
+
+function pkPrevious() {
+    var n = pk_list_view.currentIndex - 1
+    if (n < 0) {
+        pk_list_view.currentIndex = 0
+        return null
+    }
+    pk_list_view.currentIndex = n
+    return pk_list_model.get(n)
+}
+
+// Shown text of a row: encrypted items show a short piece, hits of the search are marked.
+function viewCont(jm, cont, detail) {
+    if (!cont)
+        return ""
+    if (jm)
+        return cont.length > 30 ? cont.substring(0, 30) + "..." : cont
+    if (detail)
+        return cont
+    var k = root.tagManager ? root.tagManager.parseKey(search_bar.text)[0] : search_bar.text.trim()
+    return k !== "" ? Com.wrapKey(cont, k) : cont
+}
+
+function askDelete() {
+    if (pk_list_model.count > 0 && currentPK())
+        ensure_popup.open()
+}
+
+var deletes = []
+
+function onSure(y) {
+    col_list_view.forceActiveFocus()
+    if (!y)
+        return
+    var p = currentPK()
+    if (!p)
+        return
+    deletes.push({
+                     "pkId": p.id,
+                     "cid": p.cid
+                 })
+    $app.deletePK(p.id, ensure_popup)
+}
+
+function onDeleted(ref) {
+    var d = deletes.shift()
+    ensure_popup.close()
+    if (!d)
+        return
+    if (Number(ref) > 0) {
+        root.tipsInfo(qsTr("Can not delete! found") + " " + ref + " " + qsTr("referenced."))
+        return
+    }
+    var crow = colRowById(d.cid)
+    if (crow >= 0)
+        col_list_model.setProperty(crow, "total", Math.max(0, col_list_model.get(crow).total - 1))
+    var row = pkRowById(d.pkId)
+    if (row >= 0)
+        pk_list_model.remove(row)
+}
+
+function copyPK(type) {
+    var p = currentPK()
+    if (p)
+        $app.copyPK(type, p.id)
+}
+
+function openOutEdit() {
+    var p = currentPK()
+    if (p && !p.jm)
+        $app.openInExternal(1, p.id)
+}
+
+function genPKFile(fileType) {
+    var p = currentPK()
+    if (p && !p.jm)
+        $app.genFile(fileType, Com.type_pk, 0, p.id)
+}
+
+function detail() {
+    var p = currentPK()
+    if (p)
+        window.openDetail(p, pk_list)
+}
+
+function openEditPopup(add, pk) {
+    if (typeof edit_pk_popup === "undefined")
+        return
+    if (add) {
+        var c = currentCol()
+        if (c)
+            edit_pk_popup.op(c.id)
+        return
+    }
+    var p = pk || currentPK()
+    if (!p)
+        return
+    $app.getPK(p.id, Com.putFunc(function (full) {
+        edit_pk_popup.op(full.cid, full.id, full.cont)
+    }))
+}
+
+function openMenu(row) {
+    var p = pk_list_model.get(row)
+    if (!p)
+        return
+    var plain = !p.jm
+    mi_cp_main_img.visible = plain && p.img !== ""
+    mi_cp_link.visible = mi_cp_main_img.visible
+    mi_cont.visible = plain && p.simple_cont !== ""
+    mi_exp_pdf.visible = plain
+    mi_exp_html.visible = plain
+    mi_exp_vy.visible = plain
+    menu_right_pk.popup()
+}
+
+// Keys of the screen, first match wins. `mods` is the exact set of modifiers; null means any.
+var NONE = 0
+var keyRules = [{
+                    "keys": [Qt.Key_J],
+                    "mods": Qt.ShiftModifier,
+                    "act": "nextCol"
+                }, {
+                    "keys": [Qt.Key_E],
+                    "mods": Qt.ControlModifier,
+                    "act": "encrypt"
+                }, {
+                    "keys": [Qt.Key_K],
+                    "mods": Qt.ShiftModifier,
+                    "act": "prevCol"
+                }, {
+                    "keys": [Qt.Key_J, Qt.Key_Down],
+                    "mods": null,
+                    "act": "nextPK"
+                }, {
+                    "keys": [Qt.Key_K, Qt.Key_Up],
+                    "mods": null,
+                    "act": "prevPK"
+                }, {
+                    "keys": [Qt.Key_Return, Qt.Key_Enter],
+                    "mods": Qt.ControlModifier,
+                    "act": "edit"
+                }, {
+                    "keys": [Qt.Key_Return, Qt.Key_Enter],
+                    "mods": Qt.ControlModifier | Qt.AltModifier,
+                    "act": "outEdit"
+                }, {
+                    "keys": [Qt.Key_Delete, Qt.Key_Backspace],
+                    "mods": null,
+                    "act": "delete"
+                }, {
+                    "keys": [Qt.Key_F],
+                    "mods": Qt.ControlModifier,
+                    "act": "search"
+                }, {
+                    "keys": [Qt.Key_Return, Qt.Key_Enter],
+                    "mods": null,
+                    "act": "imgView"
+                }, {
+                    "keys": [Qt.Key_Space],
+                    "mods": null,
+                    "act": "detail"
+                }, {
+                    "keys": [Qt.Key_N],
+                    "mods": Qt.ControlModifier,
+                    "act": "newPK"
+                }, {
+                    "keys": [Qt.Key_N],
+                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
+                    "act": "newCol"
+                }, {
+                    "keys": [Qt.Key_C],
+                    "mods": Qt.ControlModifier | Qt.MetaModifier,
+                    "act": "copyImg"
+                }, {
+                    "keys": [Qt.Key_C],
+                    "mods": Qt.ControlModifier | Qt.AltModifier,
+                    "act": "copyLink"
+                }, {
+                    "keys": [Qt.Key_C],
+                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
+                    "act": "copyCont"
+                }, {
+                    "keys": [Qt.Key_T],
+                    "mods": Qt.ControlModifier,
+                    "act": "tags"
+                }, {
+                    "keys": [Qt.Key_Home],
+                    "mods": null,
+                    "act": "first"
+                }, {
+                    "keys": [Qt.Key_End],
+                    "mods": null,
+                    "act": "last"
+                }, {
+                    "keys": [Qt.Key_Escape],
+                    "mods": null,
+                    "act": "escape"
+                }]
+
+function keyAction(key, modifiers) {
+    var mods = modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier
+                            | Qt.MetaModifier)
+    for (var i = 0; i < keyRules.length; i++) {
+        var r = keyRules[i]
+        if (r.keys.indexOf(key) >= 0 && (r.mods === null || r.mods === mods))
+            return r.act
+    }
+    return ""
+}
+
+function stepCol(d) {
+    var n = col_list_model.count
+    if (n === 0)
+        return
+    col_list_view.currentIndex = (col_list_view.currentIndex + d + n) % n
+}
+
+function onKeysPressed(event) {
+    event.accepted = true
+    switch (keyAction(event.key, event.modifiers)) {
+    case "nextCol":
+        stepCol(1)
+        break
+    case "prevCol":
+        stepCol(-1)
+        break
+    case "nextPK":
+        pkNext()
+        break
+    case "prevPK":
+        pkPrevious()
+        break
+    case "edit":
+        openEditPopup()
+        break
+    case "outEdit":
+        openOutEdit()
+        break
+    case "delete":
+        askDelete()
+        break
+    case "search":
+        search_bar.forceActiveFocus()
+        break
+    case "detail":
+        detail()
+        break
+    case "newPK":
+        btn_add.click()
+        break
+    case "newCol":
+        onBtnClick_addCol()
+        break
+    case "copyImg":
+        copyPK(0)
+        break
+    case "copyLink":
+        copyPK(1)
+        break
+    case "copyCont":
+        copyPK(2)
+        break
+    case "tags":
+        btn_tag.click()
+        break
+    case "first":
+        if (pk_list_model.count > 0)
+            pk_list_view.currentIndex = 0
+        break
+    case "last":
+        if (pk_list_model.count > 0)
+            pk_list_view.currentIndex = pk_list_model.count - 1
+        break
+    case "escape":
+        var item = pk_list_view.currentItem
+        if (pk_list_model.count > 0 && item && item.btn_no && item.btn_no.visible)
+            item.btn_no.click()
+        break
+    }
+    Com.jump(event, col_list_model, col_list_view)
+    root.key(event)
+}
+
+// The tag side of the items: the current row and how its tag set is stored.
+function PKTagDelegate() {
+    Tag.TagDelegate.call(this)
+}
+PKTagDelegate.prototype = Object.create(Tag.TagDelegate.prototype)
+PKTagDelegate.prototype.constructor = PKTagDelegate
+
+PKTagDelegate.prototype.getCurrentItem = function () {
+    return currentPK()
+}
+
+PKTagDelegate.prototype.tips = function (txt) {
+    root.tipsInfo(txt)
+}
+
+PKTagDelegate.prototype.updateTags = function (id, tags) {
+    var self = this
+    $app.updatePKTags(id, tags, Com.putFunc(function (r) {
+        if (Com.isDebug)
+            Com.trace("cb up tags", "id", id, "tags", r.tags)
+        var row = pkRowById(id)
+        if (row >= 0) {
+            pk_list_model.setProperty(row, "tags", r.tags)
+            var item = pk_list_view.itemAtIndex(row)
+            if (item)
+                item.updateTags(r.tags)
+        }
+        if (window.hasDetail() && detailView.visible)
+            detailView.updateTags(r.tags)
+        if (self.tagManager)
+            self.tagManager.searchTags()
+    }))
+}
+
+// The row's answer to a pending encryption or decryption: keep it, or put the stored one back.
+function ensureYes(row) {
+    var p = pk_list_model.get(row)
+    if (!p || !p.jm_ensure)
+        return
+    var id = p.id
+    $app.ensureEncryptOrDecrypt(id, p.cont, Com.putFunc(function (r) {
+        var at = pkRowById(id)
+        if (Number(r) !== 0 || at < 0)
+            return
+        var q = pk_list_model.get(at)
+        pk_list_model.setProperty(at, "jm_ensure", false)
+        pk_list_model.setProperty(at, "img_path", q.img ? Com.fileUrl($app.getCfgVal("img_dir") + "/"
+                                                                      + q.img) : "")
+    }))
+}
+
+function ensureNo(row) {
+    var p = pk_list_model.get(row)
+    if (!p || !p.jm_ensure)
+        return
+    var id = p.id
+    var jm = p.jm
+    $app.getPK(id, Com.putFunc(function (s) {
+        var at = pkRowById(id)
+        if (at < 0)
+            return
+        pk_list_model.setProperty(at, "simple_cont", Com.text(s.simple_cont))
+        pk_list_model.setProperty(at, "cont", Com.text(s.cont))
+        pk_list_model.setProperty(at, "simple_html", Com.text(s.simple_html))
+        pk_list_model.setProperty(at, "html", Com.text(s.html))
+        pk_list_model.setProperty(at, "jm_ensure", false)
+        pk_list_model.setProperty(at, "jm", jm ? 0 : 1)
+    }))
+}

@@ -1,0 +1,5 @@
+MyBtn {
+    width: 50
+    height: 30
+    radius: 0
+}

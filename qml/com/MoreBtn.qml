@@ -1,0 +1,10 @@
+// The "More ..." footer of a paged list; its user declares click().
+MyBtn {
+    width: parent ? parent.width : 50
+    height: 30
+    radius: 1
+    color: "transparent"
+    text: "More ..."
+    text_size: 12
+    text_color: "#808080"
+}

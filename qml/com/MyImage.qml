@@ -1,0 +1,44 @@
+import QtQuick 2.15
+import QtGraphicalEffects 1.0
+
+// An image with rounded corners.
+Rectangle {
+    id: root
+
+    property alias img_radius: mask.radius
+    property alias source: image.source
+    property alias status: image.status
+
+    width: 50
+    height: 50
+    color: "transparent"
+
+    Image {
+        id: image
+        anchors.fill: parent
+        visible: false
+        smooth: true
+        mipmap: true
+        antialiasing: true
+        asynchronous: true
+        fillMode: Image.PreserveAspectFit
+        // Decode big pictures at the size they are shown (twice, for high-density screens).
+        sourceSize.width: Math.max(1, root.width * 2)
+    }
+
+    Rectangle {
+        id: mask
+        anchors.fill: parent
+        radius: 5
+        antialiasing: true
+        smooth: true
+        visible: false
+        color: "#FFFFFF"
+    }
+
+    OpacityMask {
+        anchors.fill: parent
+        source: image
+        maskSource: mask
+    }
+}

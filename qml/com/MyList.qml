@@ -1,0 +1,21 @@
+import QtQuick 2.15
+
+ListView {
+    id: root
+
+    property string highColor: "#FBFBFB"
+    property int vt: 0
+    property bool showHighligh: false
+
+    spacing: 1
+    currentIndex: 0
+    boundsBehavior: Flickable.StopAtBounds
+    highlightMoveDuration: 100
+    highlightResizeDuration: 100
+    highlightMoveVelocity: -1
+    highlightResizeVelocity: -1
+    highlight: Rectangle {
+        color: root.highColor
+        visible: root.showHighligh
+    }
+}

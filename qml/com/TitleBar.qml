@@ -1,0 +1,132 @@
+import QtQuick 2.15
+
+// The title bar of the frameless Windows window: product name, status text, import button for a
+// previewed exchange file, and the window buttons. The bar drags the window.
+Rectangle {
+    id: root
+
+    property var win
+    property alias title: title_text.text
+    property alias showImportBtn: importBtn.visible
+
+    readonly property int btnsWidth: 3 * minBtn.width + (importBtn.visible ? importBtn.width : 0)
+
+    height: 30
+    color: "#181818"
+
+    MouseArea {
+        property point clickPos: Qt.point(0, 0)
+        anchors.fill: parent
+        anchors.rightMargin: root.btnsWidth
+        onPressed: clickPos = Qt.point(mouse.x, mouse.y)
+        onPositionChanged: {
+            root.win.setX(root.win.x + mouse.x - clickPos.x)
+            root.win.setY(root.win.y + mouse.y - clickPos.y)
+        }
+    }
+
+    Row {
+        id: row
+        anchors.fill: parent
+
+        Item {
+            width: 10
+            height: 1
+        }
+
+        Text {
+            id: name
+            width: 80
+            height: parent.height
+            text: qsTr("Vesperly")
+            color: "white"
+            font.family: "Arial"
+            font.pointSize: 10
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignLeft
+        }
+
+        Text {
+            id: title_text
+            width: row.width - name.width - root.btnsWidth - 10
+            height: parent.height
+            color: "white"
+            font.family: "Arial"
+            font.pointSize: 10
+            elide: Text.ElideRight
+            verticalAlignment: Text.AlignVCenter
+            horizontalAlignment: Text.AlignHCenter
+        }
+
+        MyBtn {
+            id: importBtn
+            width: 38
+            height: 26
+            radius: 1
+            visible: false
+            color: "transparent"
+            text: "●"
+            text_size: 15
+            text_color: "#9F9F9F"
+            mask_color: "#393939"
+            hover_color: "#6f6f6f"
+            function click() {
+                window.import_total = 1
+                window.importVY()
+            }
+        }
+
+        MyBtn {
+            id: minBtn
+            width: 38
+            height: 26
+            radius: 1
+            color: "transparent"
+            text: "-"
+            text_size: 20
+            text_voff: -2
+            text_color: "#9F9F9F"
+            mask_color: "#393939"
+            hover_color: "#6f6f6f"
+            function click() {
+                root.win.showMinimized()
+            }
+        }
+
+        MyBtn {
+            width: 38
+            height: 26
+            radius: 1
+            color: "transparent"
+            text: "□"
+            text_bold: true
+            text_size: 14
+            text_voff: -2
+            text_color: "#9F9F9F"
+            mask_color: "#393939"
+            hover_color: "#6f6f6f"
+            function click() {
+                if (root.win.width === root.win.screen.width)
+                    root.win.showNormal()
+                else
+                    root.win.showMaximized()
+            }
+        }
+
+        MyBtn {
+            width: 38
+            height: 26
+            radius: 1
+            color: "transparent"
+            text: "x"
+            text_size: 12
+            text_voff: -2
+            text_color: "#9F9F9F"
+            mask_color: "#552233"
+            hover_color: "#d50023"
+            function click() {
+                Qt.quit()
+            }
+        }
+    }
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+// Turns item and note text into the small HTML subset that Qt's rich text shows and that export
+// writes: headings, lines that begin with an address, titled links, code blocks, image lines and
+// bold, each with a backtick escape. Stateless, so any thread may call it.
+class DocParser final {
+public:
+    // `width` limits image widths; 0 stands for the main window's width.
+    [[nodiscard]] QString docToHtml(const QString& text, unsigned int width) const;
+    // Blanks and tabs as non-breaking spaces, so that indentation survives.
+    [[nodiscard]] QString txtKeepPre(const QString& text) const;
+    // Runs the markup rules; `space` is what a blank became in txtKeepPre.
+    [[nodiscard]] QString markdown(const QString& text, const QString& space,
+                                   unsigned int width) const;
+    // Line feeds as line breaks, except before the block elements the rules wrote.
+    [[nodiscard]] QString filter(const QString& text) const;
+
+    // Fills the placeholders of the link, image and titled-link rules.
+    static QList<QVariant> eachTag(const QString& startTag, const QString& endTag,
+                                   const QString& newStart, const QString& newEnd,
+                                   const QString& content, const QString& extra);
+};
+
+extern DocParser doc_parser;

@@ -1,0 +1,270 @@
+// The document renderer: every markup rule with its escape, the acceptance rules of line and
+// inline tags, titled links, images, and HTML that cannot be made to run script.
+#include "content/docparser.h"
+#include "content/global.h"
+#include "core/cfg.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QtTest>
+
+namespace {
+
+const QString QUOTE =
+    QStringLiteral("<p style='background:#F9FAFF;margin:3px;color:#393939;'><br/>");
+
+QString img(const QString& name, const QString& w, const QString& h) {
+    return QStringLiteral("<p><img src='file:////data/imgs/%1' width='%2' height='%3'/></p>")
+        .arg(name, w, h);
+}
+
+} // namespace
+
+class TstDocParser final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void render_data();
+    void render();
+    void configuration();
+    void hostileInputEnds();
+    void richTextShowsImage();
+};
+
+void TstDocParser::initTestCase() {
+    cfg.img_dir = QStringLiteral("/data/imgs");
+    cfg.ui_quote_bg_color = QStringLiteral("#F9FAFF");
+    cfg.ui_quote_text_color = QStringLiteral("#393939");
+}
+
+void TstDocParser::render_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("html");
+
+    QTest::newRow("empty") << QString() << QString();
+    QTest::newRow("mixed document")
+        << QStringLiteral("# Notes\nsee below\n**a** and ![3:x]\n```\nk = 1\n```\nend")
+        << QStringLiteral("<h1>Notes</h1>see&nbsp;below<br/><b>a</b>&nbsp;and&nbsp;<a "
+                          "href='3'>x</a>") +
+               QUOTE + QStringLiteral("k&nbsp;=&nbsp;1<br/></p>end");
+    QTest::newRow("escaping, blanks and tabs")
+        << QStringLiteral("<i>&\"x\"</i>\ta b")
+        << QStringLiteral("&lt;i&gt;&amp;&quot;x&quot;&lt;/i&gt;&nbsp;&nbsp;&nbsp;a&nbsp;b");
+
+    // Headings consume their line feed; the next line follows the closing tag.
+    QTest::newRow("heading then body")
+        << QStringLiteral("# Title\nbody") << QStringLiteral("<h1>Title</h1>body");
+    QTest::newRow("two headings") << QStringLiteral("# A\n## B\n### C")
+                                  << QStringLiteral("<h1>A</h1><h2>B</h2><h3>C</h3>");
+    QTest::newRow("heading mid-line")
+        << QStringLiteral("x# Title") << QStringLiteral("x#&nbsp;Title");
+    QTest::newRow("no blank after hash") << QStringLiteral("#Title") << QStringLiteral("#Title");
+    QTest::newRow("escaped heading, first line")
+        << QStringLiteral("`# Title\nbody") << QStringLiteral("#&nbsp;Title<br/>body");
+    QTest::newRow("escaped headings later")
+        << QStringLiteral("a\n`## B\n`### C") << QStringLiteral("a<br/>##&nbsp;B<br/>###&nbsp;C");
+    QTest::newRow("bold inside a heading")
+        << QStringLiteral("# **a** b") << QStringLiteral("<h1><b>a</b>&nbsp;b</h1>");
+
+    // Lines that begin with an address.
+    QTest::newRow("http line")
+        << QStringLiteral("http://example.com/x?y=1&z=2")
+        << QStringLiteral("<p><a href='http://example.com/x?y=1&amp;z=2'>http://example.com/"
+                          "x?y=1&amp;z=2</a></p>");
+    QTest::newRow("https line, then text")
+        << QStringLiteral("https://a.org/p\nnext")
+        << QStringLiteral("<p><a href='https://a.org/p'>https://a.org/p</a></p>next");
+    QTest::newRow("address after a heading")
+        << QStringLiteral("# T\nhttp://a.com")
+        << QStringLiteral("<h1>T</h1><p><a href='http://a.com'>http://a.com</a></p>");
+    QTest::newRow("address mid-line")
+        << QStringLiteral("see http://a.com") << QStringLiteral("see&nbsp;http://a.com");
+    QTest::newRow("escaped address") << QStringLiteral("`http://a.com\n`https://b.com\nnext")
+                                     << QStringLiteral("http://a.com<br/>https://b.com<br/>next");
+    QTest::newRow("ftp line") << QStringLiteral("ftp://host/pub/a b.txt")
+                              << QStringLiteral(
+                                     "<p><a href='ftp://host/pub/a&nbsp;b.txt'>ftp://host/pub/"
+                                     "a&nbsp;b.txt</a></p>");
+    QTest::newRow("file line")
+        << QStringLiteral("file:///tmp/x.txt\nend")
+        << QStringLiteral("<p><a href='file:///tmp/x.txt'>file:///tmp/x.txt</a></p>end");
+    QTest::newRow("escaped ftp and file") << QStringLiteral("`ftp://h/a\n`file:///b")
+                                          << QStringLiteral("ftp://h/a<br/>file:///b<br/>");
+
+    // Code blocks.
+    QTest::newRow("code block") << QStringLiteral("```\ncode\n```")
+                                << QUOTE + QStringLiteral("code<br/></p>");
+    QTest::newRow("code block between lines")
+        << QStringLiteral("a\n```\nx\ny\n```\nb")
+        << QStringLiteral("a") + QUOTE + QStringLiteral("x<br/>y<br/></p>b");
+    QTest::newRow("escaped fence")
+        << QStringLiteral("````\ncode") << QStringLiteral("```<br/>code<br/>");
+
+    // Image lines.
+    QTest::newRow("image with size") << QStringLiteral("!(2021/20210314153000.123.1600.900.png)")
+                                     << img(QStringLiteral("2021/20210314153000.123.1600.900.png"),
+                                            QStringLiteral("800"), QStringLiteral("450"));
+    QTest::newRow("image without size")
+        << QStringLiteral("!(a.png)")
+        << img(QStringLiteral("a.png"), QStringLiteral("800"), QStringLiteral("200"));
+    QTest::newRow("image after text line")
+        << QStringLiteral("look\n!(a.10.20.png)\nafter")
+        << QStringLiteral("look") +
+               img(QStringLiteral("a.10.20.png"), QStringLiteral("10"), QStringLiteral("20")) +
+               QStringLiteral("<br/>after");
+    QTest::newRow("escaped image") << QStringLiteral("`!(a.png)") << QStringLiteral("!(a.png)");
+    QTest::newRow("image mid-line")
+        << QStringLiteral("x !(a.png)") << QStringLiteral("x&nbsp;!(a.png)");
+
+    // Titled links and item references.
+    QTest::newRow("web link with title") << QStringLiteral("![http://example.com:Home]")
+                                         << QStringLiteral("<a href='http://example.com'>Home</a>");
+    QTest::newRow("item with title")
+        << QStringLiteral("![12:Note]") << QStringLiteral("<a href='12'>Note</a>");
+    QTest::newRow("item without title")
+        << QStringLiteral("![7]") << QStringLiteral("<a href='7'>7</a>");
+    QTest::newRow("port is the title") << QStringLiteral("![http://example.org:8080/a]")
+                                       << QStringLiteral("<a href='http://example.org'>8080/a</a>");
+    QTest::newRow("https without title")
+        << QStringLiteral("![https://a.org]")
+        << QStringLiteral("<a href='https://a.org'>https://a.org</a>");
+    QTest::newRow("windows path with title") << QStringLiteral("![C:\\docs\\a.txt:Doc]")
+                                             << QStringLiteral("<a href='C:\\docs\\a.txt'>Doc</a>");
+    QTest::newRow("windows path alone")
+        << QStringLiteral("![D:\\x]") << QStringLiteral("<a href='D:\\x'>D:\\x</a>");
+    QTest::newRow("unix path with title")
+        << QStringLiteral("![/home/a/b.txt:B]") << QStringLiteral("<a href='/home/a/b.txt'>B</a>");
+    QTest::newRow("two identical links")
+        << QStringLiteral("![12:Note]\n![12:Note]")
+        << QStringLiteral("<a href='12'>Note</a><br/><a href='12'>Note</a>");
+    QTest::newRow("link in a sentence") << QStringLiteral("see ![5:it] now")
+                                        << QStringLiteral("see&nbsp;<a href='5'>it</a>&nbsp;now");
+    QTest::newRow("escaped link") << QStringLiteral("`![12:Note]") << QStringLiteral("![12:Note]");
+    QTest::newRow("bang before link") << QStringLiteral("!![3]") << QStringLiteral("!![3]");
+
+    // Bold.
+    QTest::newRow("bold") << QStringLiteral("**bold**") << QStringLiteral("<b>bold</b>");
+    QTest::newRow("escaped bold") << QStringLiteral("`**bold`**") << QStringLiteral("**bold**");
+    QTest::newRow("three asterisks") << QStringLiteral("***a**") << QStringLiteral("***a**");
+    QTest::newRow("bold across a line end")
+        << QStringLiteral("**a\nb**") << QStringLiteral("<b>a<br/>b</b>");
+    QTest::newRow("line end before closing")
+        << QStringLiteral("**a\n**") << QStringLiteral("<b>a</b>");
+    QTest::newRow("line end before bold")
+        << QStringLiteral("a\n**b**") << QStringLiteral("a<br/><b>b</b>");
+    QTest::newRow("several bold spans")
+        << QStringLiteral("**a** **b**") << QStringLiteral("<b>a</b>&nbsp;<b>b</b>");
+
+    // Unclosed spans stay as they are, and so does the rest of that rule.
+    QTest::newRow("unclosed bold") << QStringLiteral("a **b") << QStringLiteral("a&nbsp;**b");
+    QTest::newRow("unclosed link")
+        << QStringLiteral("![12 and more") << QStringLiteral("![12&nbsp;and&nbsp;more");
+    QTest::newRow("escaped end only")
+        << QStringLiteral("**a`** **b") << QStringLiteral("<b>a`**&nbsp;</b>b");
+    QTest::newRow("unclosed code block") << QStringLiteral("```\nx") << QStringLiteral("```<br/>x");
+
+    // Text cannot leave an attribute: "'" is written as &#39; wherever it lands in one.
+    QTest::newRow("quote in an address line")
+        << QStringLiteral("http://a'onmouseover='x")
+        << QStringLiteral("<p><a href='http://a&#39;onmouseover=&#39;x'>http://"
+                          "a'onmouseover='x</a></p>");
+    QTest::newRow("quote in an image name") << QStringLiteral("!(x'/onerror='y'/)")
+                                            << img(QStringLiteral("x&#39;/onerror=&#39;y&#39;/"),
+                                                   QStringLiteral("800"), QStringLiteral("200"));
+    QTest::newRow("quote in a link target")
+        << QStringLiteral("![/a'b:T]") << QStringLiteral("<a href='/a&#39;b'>T</a>");
+    QTest::newRow("script link stays text") << QStringLiteral("![javascript:alert(1):click]")
+                                            << QStringLiteral("![javascript:alert(1):click]");
+    QTest::newRow("data link stays text")
+        << QStringLiteral("![data:text/html,x:y]") << QStringLiteral("![data:text/html,x:y]");
+    QTest::newRow("placeholder text is not expanded")
+        << QStringLiteral("![/a{2}b:T]") << QStringLiteral("<a href='/a{2}b'>T</a>");
+}
+
+void TstDocParser::render() {
+    QFETCH(QString, text);
+    QFETCH(QString, html);
+    QCOMPARE(doc_parser.docToHtml(text, 800), html);
+}
+
+void TstDocParser::configuration() {
+    const Cfg saved = cfg;
+    cfg.ui_quote_bg_color = QStringLiteral("#abc");
+    cfg.ui_quote_text_color = QStringLiteral("#102030");
+    QCOMPARE(
+        doc_parser.docToHtml(QStringLiteral("```\nx\n```"), 0),
+        QStringLiteral("<p style='background:#abc;margin:3px;color:#102030;'><br/>x<br/></p>"));
+
+    // Anything but a colour code falls back to the defaults rather than reach the style.
+    cfg.ui_quote_bg_color = QStringLiteral("red;background-image:url(http://x/)");
+    cfg.ui_quote_text_color = QStringLiteral("#12345'");
+    QCOMPARE(doc_parser.docToHtml(QStringLiteral("```\nx\n```"), 0),
+             QUOTE + QStringLiteral("x<br/></p>"));
+
+    cfg.img_dir = QStringLiteral("/home/o'neil/imgs & more");
+    QCOMPARE(doc_parser.docToHtml(QStringLiteral("!(a.png)"), 300),
+             QStringLiteral("<p><img src='file:////home/o&#39;neil/imgs &amp; more/a.png' "
+                            "width='300' height='200'/></p>"));
+
+    // Width 0: the main window's width less the margins.
+    cfg.img_dir = QStringLiteral("/data/imgs");
+    setMainWindowWidth(1070);
+    QCOMPARE(doc_parser.docToHtml(QStringLiteral("!(a.2000.1000.png)"), 0),
+             img(QStringLiteral("a.2000.1000.png"), QStringLiteral("1000"), QStringLiteral("500")));
+    setMainWindowWidth(800);
+    cfg = saved;
+}
+
+void TstDocParser::hostileInputEnds() {
+    // Inputs that keep spans open or pile up tags; each must come back whole and in one piece.
+    const QString stars(200000, QLatin1Char('*'));
+    QCOMPARE(doc_parser.docToHtml(stars, 800), stars);
+
+    QString pairs;
+    for (int i = 0; i < 50000; ++i)
+        pairs += QStringLiteral("**a");
+    const QString html = doc_parser.docToHtml(pairs, 800);
+    QCOMPARE(html.count(QStringLiteral("<b>")), 25000);
+
+    const QString address(1 << 20, QLatin1Char('x'));
+    QCOMPARE(doc_parser.docToHtml(QStringLiteral("http://") + address, 800),
+             QStringLiteral("<p><a href='http://%1'>http://%1</a></p>").arg(address));
+
+    QString opens;
+    for (int i = 0; i < 100000; ++i)
+        opens += QStringLiteral("![!(```\n# ");
+    QVERIFY(!doc_parser.docToHtml(opens, 800).isEmpty());
+}
+
+void TstDocParser::richTextShowsImage() {
+    // The HTML goes to Qt's rich text; an image line must load the picture from the image folder.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const Cfg saved = cfg;
+    cfg.img_dir = dir.path();
+    QVERIFY(QDir().mkpath(dir.path() + QStringLiteral("/2021")));
+    QImage image(40, 20, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QVERIFY(image.save(dir.path() + QStringLiteral("/2021/20210314153000.123.40.20.png")));
+
+    QTextDocument doc;
+    doc.setHtml(doc_parser.docToHtml(QStringLiteral("!(2021/20210314153000.123.40.20.png)"), 800));
+    QString name;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                name = it.fragment().charFormat().toImageFormat().name();
+        }
+    }
+    QVERIFY(!name.isEmpty());
+    const QUrl src(name);
+    const QVariant loaded = doc.resource(QTextDocument::ImageResource, src);
+    QVERIFY(loaded.isValid());
+    QCOMPARE(qvariant_cast<QImage>(loaded).size(), QSize(40, 20));
+    cfg = saved;
+}
+
+QTEST_MAIN(TstDocParser)
+#include "tst_docparser.moc"
