@@ -61,6 +61,12 @@ public:
     Q_INVOKABLE void getCfg(QObject* obj);
     Q_INVOKABLE QString getKeyName(int key, int modifiers) const;
     Q_INVOKABLE void setCfg(const QString& k, const QString& v);
+
+    // Kindle clippings import (features/kindle.cpp).
+    Q_INVOKABLE void import(const QString& path, QObject* obj = nullptr);
+    Q_INVOKABLE void checkImport();
+    Q_INVOKABLE void checkExport();
+    Q_INVOKABLE void getLastPath(QObject* obj);
 };
 
 extern App* app;

@@ -64,7 +64,8 @@ extern FunctionTransfer ft;
 void setRootObject(QObject* root);
 [[nodiscard]] QObject* rootObject();
 
-// Calls method(args...) on obj on the GUI thread, each argument as a QVariant. The target is held
+// Calls method(args...) on obj on the GUI thread, each argument as a QVariant. A list that is one
+// argument must be wrapped: {QVariant(list)}; a bare {list} would pass its elements. The target is held
 // as a guarded pointer: when it is gone by then, the call is dropped. Calls made from one thread
 // arrive in the order they were made.
 void invoke(QObject* obj, const char* method, const QVariantList& args = {});

@@ -7,7 +7,12 @@
 #include "core/sm.h"
 #include "platform/desktop.h"
 #include "platform/signals.h"
+#include "store/coldao.h"
+#include "store/notedao.h"
+#include "store/pkdao.h"
 #include "store/sqlite_manager.h"
+#include "store/tagdao.h"
+#include "store/workdao.h"
 #include "util/ut.h"
 
 #include <QApplication>
@@ -35,6 +40,11 @@ void openDatabase() {
         return;
     }
     db.init();
+    workDao.init();
+    noteDao.init();
+    colDao.init();
+    pkDao.init();
+    tagDao.init();
 }
 
 void initDB() {

@@ -1,13 +1,27 @@
 #include "features/kindle.h"
 
+#include "content/global.h"
+#include "core/app.h"
+#include "core/async.h"
 #include "core/cfg.h"
+#include "core/log.h"
+#include "store/envdao.h"
+#include "store/notedao.h"
+#include "store/sqlite_manager.h"
+#include "store/workdao.h"
 #include "util/ut.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPair>
 #include <QStringList>
+#include <QtDebug>
 
 #include <limits>
+#include <memory>
 
 const QRegularExpression Reg_Kindle_Note(QStringLiteral("-.+您在.+[0-9]+.*的.+[|].+添加于.+"));
 
@@ -19,18 +33,23 @@ const QString ADDED_AT = QStringLiteral("添加于");
 const QString AFTERNOON = QStringLiteral("下午");
 const QString MORNING = QStringLiteral("上午");
 
-// A whole decimal number, or -1.
-int number(const QString& text) {
+// A whole decimal number, or -1. The date and clock readers work on views of the header:
+// an import reads tens of thousands of them.
+int number(const QStringRef& text) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok);
     return ok && n >= 0 ? n : -1;
 }
 
+const QChar YEAR(0x5E74);  // 年
+const QChar MONTH(0x6708); // 月
+const QChar DAY(0x65E5);   // 日
+
 // "yyyy年M月d日" followed by the weekday.
-QDate readDate(const QString& text) {
-    const int y = text.indexOf(QStringLiteral("年"));
-    const int m = text.indexOf(QStringLiteral("月"), y + 1);
-    const int d = text.indexOf(QStringLiteral("日"), m + 1);
+QDate readDate(const QStringRef& text) {
+    const int y = text.indexOf(YEAR);
+    const int m = text.indexOf(MONTH, y + 1);
+    const int d = text.indexOf(DAY, m + 1);
     if (y < 0 || m < 0 || d < 0)
         return QDate();
     return QDate(number(text.left(y)), number(text.mid(y + 1, m - y - 1)),
@@ -39,8 +58,8 @@ QDate readDate(const QString& text) {
 
 // "h:mm:ss" (seconds optional) on the clock the marker names: 12 hours after "下午", 12 hours
 // before it after "上午" (上午12 is the hour after midnight), 24 hours without a marker.
-QTime readClock(const QString& text, const QString& marker) {
-    const QStringList parts = text.trimmed().split(QLatin1Char(':'));
+QTime readClock(const QStringRef& text, const QString& marker) {
+    const QVector<QStringRef> parts = text.trimmed().split(QLatin1Char(':'));
     if (parts.size() < 2 || parts.size() > 3)
         return QTime();
     int h = number(parts[0]);
@@ -76,22 +95,21 @@ unsigned int parseTime(const QString& header) {
     const int at = header.indexOf(ADDED_AT);
     if (at < 0)
         return 0;
-    const QString rest = header.mid(at + ADDED_AT.size());
+    const QStringRef rest = header.midRef(at + ADDED_AT.size());
     QString marker = AFTERNOON;
     int markerAt = rest.indexOf(AFTERNOON);
     if (markerAt < 0) {
         marker = MORNING;
         markerAt = rest.indexOf(MORNING);
     }
-    QString clock;
+    QStringRef clock;
     if (markerAt >= 0) {
         clock = rest.mid(markerAt + marker.size());
     } else {
         // No marker: a 24-hour clock after the date and the weekday.
         marker.clear();
-        clock = rest.mid(rest.indexOf(QStringLiteral("日")) + 1)
-                    .trimmed()
-                    .section(QLatin1Char(' '), -1);
+        clock = rest.mid(rest.indexOf(DAY) + 1).trimmed();
+        clock = clock.mid(clock.lastIndexOf(QLatin1Char(' ')) + 1);
     }
     const QDate date = readDate(markerAt >= 0 ? rest.left(markerAt) : rest);
     const QTime time = readClock(clock, marker);
@@ -157,8 +175,10 @@ QList<Clipping> readClippings(const QString& text) {
     if (sep.isEmpty() || !text.contains(sep))
         return out;
     QString clean = text;
-    clean.remove(QChar(0xFEFF));
-    clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (clean.contains(QChar(0xFEFF)))
+        clean.remove(QChar(0xFEFF));
+    if (clean.contains(QLatin1Char('\r')))
+        clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const QStringList pieces = clean.split(sep);
     for (const QString& piece : pieces) {
         const QString p = piece.trimmed();
@@ -199,4 +219,172 @@ QString readClippingsFile(const QString& path, bool* ok) {
     return text;
 }
 
+std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
+    QList<Work> works;
+    QList<Note> notes;
+    // Books met in this parse, by title and author: the index into works, or -1 for a stored
+    // book (kept in stored).
+    QHash<QPair<QString, QString>, int> seen;
+    QHash<QPair<QString, QString>, Work> stored;
+    const QList<Clipping> clippings = readClippings(text);
+    // One read transaction for the lookups: SQLite then takes its file lock once instead of once
+    // per clipping. A stored book whose time is lowered is saved inside it.
+    const bool tx = db.transaction();
+    for (const Clipping& c : clippings) {
+        if (noteDao.getIdByTime(c.time) != 0)
+            continue;
+        Note n;
+        n.name = c.name;
+        n.author = c.author;
+        n.time = c.time;
+        n.pos0 = c.pos0;
+        n.pos1 = c.pos1;
+        n.cont = c.cont;
+        n.bj = c.bj;
+
+        const QPair<QString, QString> key(c.name, c.author);
+        auto it = seen.constFind(key);
+        if (it == seen.constEnd()) {
+            const std::unique_ptr<Work> w = workDao.get(c.name, c.author);
+            if (w) {
+                stored.insert(key, *w);
+                it = seen.insert(key, -1);
+            } else {
+                Work nw;
+                nw.id = workDao.increID();
+                nw.name = c.name;
+                nw.author = c.author;
+                nw.time = c.time;
+                works << nw;
+                it = seen.insert(key, works.size() - 1);
+            }
+        }
+        if (it.value() >= 0) {
+            Work& w = works[it.value()];
+            w.time = qMin(w.time, c.time);
+            n.wid = w.id;
+        } else {
+            Work& w = stored[key];
+            if (c.time < w.time) {
+                w.time = c.time;
+                workDao.update(w);
+            }
+            n.wid = w.id;
+        }
+        notes << n;
+    }
+    if (tx && !db.commit()) {
+        logger.error(QStringLiteral("parse clippings commit error"));
+        db.rollback();
+    }
+    return {works, notes};
+}
+
+int redoDuplicates(const QList<Note>& notes) {
+    int stored = 0;
+    // Every single insert outside a transaction would wait for the disk on its own.
+    const bool tx = !notes.isEmpty() && db.transaction();
+    for (Note n : notes) {
+        if (logger.isDebug())
+            logger.debug(QStringLiteral("-> ") + n.toString());
+        for (int tries = 0; tries < 10000; ++tries) {
+            const unsigned int id = noteDao.getIdByTime(n.time);
+            if (id == 0) {
+                noteDao.insert(n);
+                ++stored;
+                if (logger.isDebug())
+                    logger.debug(QStringLiteral("<- ") + n.toString());
+                break;
+            }
+            const std::unique_ptr<Note> other = noteDao.get(id);
+            if (other && other->cont == n.cont)
+                break;
+            if (n.time == std::numeric_limits<unsigned int>::max())
+                break;
+            ++n.time;
+        }
+    }
+    if (tx && !db.commit()) {
+        logger.error(QStringLiteral("redo dups commit error"));
+        db.rollback();
+        stored = 0;
+    }
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("redo dups %1/%2").arg(stored).arg(notes.size()));
+    return stored;
+}
+
+void importFile(const QString& path, const QPointer<QObject>& obj) {
+    bool readable = false;
+    const QString text = readClippingsFile(path, &readable);
+    if (!readable) {
+        // The settings stay as they were, so that the change check keeps watching the file that
+        // was imported last and picks this one up once it can be read.
+        logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
+        if (obj)
+            invoke(obj, "onFinished", {CONT_TYPE_BOOK, 0, 0, 0});
+        return;
+    }
+    auto [works, notes] = parseNote(text);
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
+                         .arg(path)
+                         .arg(text.size())
+                         .arg(works.size())
+                         .arg(notes.size()));
+    QElapsedTimer timer;
+    timer.start();
+    const int total = notes.size();
+    workDao.add(works);
+    const QList<Note> collided = noteDao.insert(notes, [&obj, total](int i) {
+        if (obj && i + 1 < total)
+            invoke(obj, "onFinished", {CONT_TYPE_BOOK, i + 1, total, 0});
+    });
+    redoDuplicates(collided);
+    envDao.set(ENV_K_LAST_IMP_PATH, path);
+    envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
+    if (obj)
+        invoke(obj, "onFinished", {CONT_TYPE_BOOK, total, total, 0});
+    logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
+}
+
+void checkImport() {
+    const QString path = ut::str::removePrefix(envDao.get(ENV_K_LAST_IMP_PATH), getFilePre());
+    if (path.isEmpty() || !ut::file::exists(path))
+        return;
+    const unsigned int last = envDao.getUInt(ENV_K_LAST_IMP_TIME);
+    const qint64 modified = QFileInfo(path).lastModified().toSecsSinceEpoch();
+    if (modified > last) {
+        qDebug() << "import" << path << modified << last;
+        importFile(path, nullptr);
+    }
+}
+
 } // namespace kindle
+
+void App::import(const QString& path, QObject* obj) {
+    const QString p = ut::str::removePrefix(path, getFilePre());
+    DB_Async.exe([p, target = QPointer<QObject>(obj)] { kindle::importFile(p, target); });
+}
+
+void App::checkImport() {
+    DB_Async.exe([] { kindle::checkImport(); });
+}
+
+void App::checkExport() {
+    if (cfg.exchange_data_dir.isEmpty())
+        return;
+    DB_Async.exe([] {
+        const QString file = cfg.exchange_data_dir + QLatin1Char('/') + cfg.db_name;
+        if (ut::file::exists(file) && logger.isDebug())
+            logger.debug(QStringLiteral("exchange %1 version %2")
+                             .arg(file, envDao.get(ENV_K_LAST_EXCHANGE_VERSION)));
+    });
+}
+
+void App::getLastPath(QObject* obj) {
+    DB_Async.exe([target = QPointer<QObject>(obj)] {
+        const QStringList last{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)};
+        invoke(target, "onGetLastPath", {QVariant(last)});
+    });
+}

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "store/note.h"
+#include "store/work.h"
+
 #include <QList>
+#include <QObject>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QString>
 
@@ -44,5 +49,22 @@ struct Clipping {
 // writes one before many titles), cut at the first NUL, line ends made "\n". False in *ok when
 // the file cannot be read.
 [[nodiscard]] QString readClippingsFile(const QString& path, bool* ok);
+
+// The books and notes a clippings text adds to the store, in file order. A clipping whose time
+// the store already holds (imported before, or deleted since) is left out. New books get their
+// ids here; a stored book that meets an older clipping gets that clipping's time at once.
+[[nodiscard]] std::pair<QList<Work>, QList<Note>> parseNote(const QString& text);
+
+// Stores the notes whose time was taken: a note with the same text at that time is the same
+// clipping and is dropped, otherwise the note moves on to the next free second. Returns how
+// many were stored.
+int redoDuplicates(const QList<Note>& notes);
+
+// The whole import of a clippings file, on the database worker. obj (may be null) receives
+// "onFinished" with the progress and the end.
+void importFile(const QString& path, const QPointer<QObject>& obj);
+
+// Imports the last imported file again when it changed after that import.
+void checkImport();
 
 } // namespace kindle

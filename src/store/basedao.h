@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QString>
 
 // Base of the record stores: an id counter seeded from the table's largest id.
 class BaseDao {
@@ -16,3 +17,24 @@ protected:
     QMutex mutex;
     unsigned int id = 0;
 };
+
+// Every text column is NOT NULL, and Qt binds a null QString as NULL.
+[[nodiscard]] inline QString notNull(const QString& s) {
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+// "%" + text + "%", the form in which search texts meet `like`.
+[[nodiscard]] inline QString likeText(const QString& s) {
+    return QLatin1Char('%') + s + QLatin1Char('%');
+}
+
+// Line feeds only: a carriage return and line feed pair, or a lone carriage return, becomes one
+// line feed, so that text saved from any platform keeps its blank lines as they were.
+[[nodiscard]] inline QString toLineFeeds(const QString& text) {
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString s = text;
+    s.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return s;
+}

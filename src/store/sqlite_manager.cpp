@@ -2,53 +2,155 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
+#include "store/coldao.h"
+#include "store/pkdao.h"
+#include "util/ut.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QSqlDatabase>
 #include <QSqlError>
 
 SQLiteManager db;
 
+namespace {
+
+QString connectionName() {
+    return QLatin1String(QSqlDatabase::defaultConnection);
+}
+
+// Drops the connection, so that later calls fail at once and never touch the file again.
+void dropConnection() {
+    {
+        QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
+        d.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName());
+}
+
+// The collection for seeded images: "resources", made when the user has none of that name.
+unsigned int resourcesCollection() {
+    if (const unsigned int id = colDao.getIDByName(FOLDER_RESOURCES))
+        return id;
+    Collect c;
+    // The counters are seeded after init, so the ids are taken from the table itself.
+    c.id = colDao.getMaxId() + 1;
+    c.name = FOLDER_RESOURCES;
+    c.i = colDao.count() == 0 ? 0 : colDao.getMaxI() + 1;
+    colDao.add(&c);
+    return colDao.getCollect(c.id) ? c.id : 0;
+}
+
+// Seeds the empty items table: each ".txt" an item of the default collection, each ".png" an
+// image item of the resources collection (0: find or make it when the first image comes),
+// numbered from 1 in name order.
+void seedItems(const QString& dir, unsigned int resourcesCid) {
+    const QFileInfoList entries = QDir(dir).entryInfoList(
+        QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("init data path %1 files %2").arg(dir).arg(entries.size()));
+    // Texts go to collection 1 ("Default"); should the user have removed it, to the default one.
+    const unsigned int textCid = colDao.getCollect(1) ? 1 : colDao.getFirstID();
+    unsigned int n = 0;
+    for (const QFileInfo& fi : entries) {
+        const QString name = fi.fileName();
+        PK pk;
+        if (name.endsWith(QLatin1String(".txt"))) {
+            QFile f(fi.filePath());
+            if (!f.open(QIODevice::ReadOnly))
+                continue;
+            pk.cid = textCid;
+            pk.cont = QString::fromUtf8(f.readAll());
+        } else if (name.endsWith(QLatin1String(".png"))) {
+            const QString folder = cfg.img_dir + QLatin1Char('/') + cfg.init_img_dir;
+            QDir().mkpath(folder);
+            const QString target = folder + QLatin1Char('/') + name;
+            QFile::copy(fi.filePath(), target);
+            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            if (logger.isDebug())
+                logger.debug(QStringLiteral("copy img %1 -> %2").arg(fi.filePath(), target));
+            if (resourcesCid == 0)
+                resourcesCid = resourcesCollection();
+            pk.cid = resourcesCid;
+            pk.img = cfg.init_img_dir + QLatin1Char('/') + name;
+        } else {
+            continue;
+        }
+        pk.id = ++n;
+        pkDao.add(&pk);
+        if (logger.isDebug() && !pk.img.isEmpty())
+            logger.debug(QStringLiteral("add ref pk %1").arg(pk.toString()));
+    }
+    // The first text can show the images only now that their items exist.
+    if (const std::unique_ptr<PK> first = pkDao.getPK(1))
+        pkDao.updatePK(1, first->cont, first->jm, ut::time::getTime());
+}
+
+} // namespace
+
 bool SQLiteManager::openDB() {
     logger.debug(QStringLiteral("open db"));
-    QSqlDatabase d =
-        QSqlDatabase::contains()
-            ? QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false)
-            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
+    if (QSqlDatabase::contains(connectionName()))
+        dropConnection();
+    QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     d.setDatabaseName(cfg.db_file);
-    if (!d.open()) {
-        logger.error(QStringLiteral("open db %1 error %2").arg(cfg.db_file, d.lastError().text()));
-        return false;
+    bool ok = d.open();
+    QString reason = ok ? QString() : d.lastError().text();
+    if (ok) {
+        // SQLite opens any file; reading the schema tells whether it is a database at all. A
+        // file that is not one is left untouched.
+        QSqlQuery probe(d);
+        ok = probe.exec(QStringLiteral("select count(*) from sqlite_master"));
+        if (!ok)
+            reason = probe.lastError().text();
     }
-    // SQLite opens any file; reading the schema tells whether it is a database at all. A file
-    // that is not one is left untouched and the connection closed, so every later call fails.
-    QSqlQuery probe(d);
-    if (!probe.exec(QStringLiteral("select count(*) from sqlite_master"))) {
-        logger.error(
-            QStringLiteral("open db %1 error %2").arg(cfg.db_file, probe.lastError().text()));
-        probe.finish();
-        probe = QSqlQuery();
-        d.close();
-        return false;
+    if (!ok) {
+        logger.error(QStringLiteral("open db %1 error %2").arg(cfg.db_file, reason));
+        d = QSqlDatabase();
+        dropConnection();
     }
-    return true;
+    return ok;
 }
 
 bool SQLiteManager::isOpen() const {
-    return QSqlDatabase::contains() &&
-           QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).isOpen();
+    return QSqlDatabase::contains(connectionName()) &&
+           QSqlDatabase::database(connectionName(), false).isOpen();
 }
 
-void SQLiteManager::init() {
+void SQLiteManager::init(const QString& resDir) {
     logger.debug(QStringLiteral("init db"));
-    QSqlQuery q;
-    for (const QString& sql : {sql_work_table, sql_note_table, sql_note_script, sql_env_table,
-                               sql_col_table, sql_pk_table, sql_tag_table}) {
-        // The unique index has no "if not exists" and fails on every start but the first.
-        if (!q.exec(sql) && sql != sql_note_script)
-            logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
+    {
+        QSqlQuery q;
+        for (const QString& sql : {sql_work_table, sql_note_table, sql_note_script, sql_env_table,
+                                   sql_col_table, sql_pk_table, sql_tag_table}) {
+            // The unique index has no "if not exists" and fails on every start but the first.
+            if (!q.exec(sql) && sql != sql_note_script)
+                logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
+        }
+    }
+    unsigned int resourcesCid = 0;
+    if (colDao.getMaxId() == 0) {
+        Collect def;
+        def.id = 1;
+        def.name = QStringLiteral("Default");
+        def.i = 0;
+        colDao.add(&def);
+        Collect res;
+        res.id = 2;
+        res.name = FOLDER_RESOURCES;
+        res.i = 1;
+        colDao.add(&res);
+        resourcesCid = 2;
+    }
+    if (pkDao.getMaxId() == 0) {
+        seedItems(resDir.isEmpty()
+                      ? QCoreApplication::applicationDirPath() + QStringLiteral("/res_init")
+                      : resDir,
+                  resourcesCid);
     }
 }
-
 bool SQLiteManager::execute(const QString& name, const QString& sql,
                             const std::function<void(QSqlQuery&)>& binder) {
     QSqlQuery q;
@@ -76,6 +178,7 @@ bool SQLiteManager::rollback() {
 }
 
 void SQLiteManager::close() {
-    if (QSqlDatabase::contains())
-        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).close();
+    // Removed, not only closed: a query made after this must not open the file again.
+    if (QSqlDatabase::contains(connectionName()))
+        dropConnection();
 }

@@ -11,8 +11,9 @@
 class SQLiteManager final {
 public:
     [[nodiscard]] bool openDB();
-    // Schema and first-run data.
-    void init();
+    // Schema and first-run data; an empty items table is seeded from resDir (default: the folder
+    // "res_init" next to the executable).
+    void init(const QString& resDir = QString());
     // Prepares sql, lets binder bind the named values, executes; a failure is logged as
     // "<name> error <driver text>". Returns whether the statement succeeded.
     bool execute(const QString& name, const QString& sql,

@@ -1,0 +1,242 @@
+#include "store/coldao.h"
+
+#include "core/log.h"
+#include "store/sqlite_manager.h"
+#include "store/tagdao.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+ColDao colDao;
+
+namespace {
+
+std::unique_ptr<Collect> firstCollect(QSqlQuery& q) {
+    if (!q.next())
+        return nullptr;
+    const QSqlRecord r = q.record();
+    auto c = std::make_unique<Collect>();
+    const int id = r.indexOf(QStringLiteral("id"));
+    if (id >= 0)
+        c->id = q.value(id).toUInt();
+    c->name = q.value(r.indexOf(QStringLiteral("name"))).toString();
+    c->i = q.value(r.indexOf(QStringLiteral("i"))).toUInt();
+    c->x = q.value(r.indexOf(QStringLiteral("x"))).toUInt();
+    return c;
+}
+
+} // namespace
+
+void ColDao::init() {
+    BaseDao::init();
+    closeUpPositions();
+}
+
+unsigned int ColDao::getMaxId() const {
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("select max(id) as maxid from col"))) {
+        logger.error(QStringLiteral("getMaxId error %1").arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+void ColDao::add(Collect* c) {
+    if (c->id == 0)
+        c->id = increID();
+    db.execute(QStringLiteral("add col"),
+               QStringLiteral("insert into col(id, name, i, x) values(:id,:name,:i,:x)"),
+               [c](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), c->id);
+                   q.bindValue(QStringLiteral(":name"), notNull(c->name));
+                   q.bindValue(QStringLiteral(":i"), c->i);
+                   q.bindValue(QStringLiteral(":x"), c->x);
+               });
+}
+
+void ColDao::del(unsigned int id) {
+    const std::unique_ptr<Collect> c = getCollect(id);
+    const bool tx = db.transaction();
+    const bool deleted =
+        db.execute(QStringLiteral("del col"), QStringLiteral("delete from col where id=:id"),
+                   [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    if (deleted && c) {
+        db.execute(QStringLiteral("close up col"),
+                   QStringLiteral("update col set i=i-1 where i>:i"),
+                   [&c](QSqlQuery& q) { q.bindValue(QStringLiteral(":i"), c->i); });
+    }
+    if (tx && !db.commit()) {
+        logger.error(QStringLiteral("del col error commit failed"));
+        db.rollback();
+    }
+}
+
+void ColDao::closeUpPositions() {
+    const QList<Collect> all = getAll();
+    unsigned int place = 0;
+    bool gaps = false;
+    for (const Collect& c : all)
+        gaps = gaps || c.i != place++;
+    if (!gaps)
+        return;
+    logger.info(QStringLiteral("close up %1 collection positions").arg(all.size()));
+    const bool tx = db.transaction();
+    place = 0;
+    for (const Collect& c : all) {
+        const unsigned int i = place++;
+        if (c.i == i)
+            continue;
+        db.execute(QStringLiteral("close up col"),
+                   QStringLiteral("update col set i=:i where id=:id"), [&](QSqlQuery& q) {
+                       q.bindValue(QStringLiteral(":i"), i);
+                       q.bindValue(QStringLiteral(":id"), c.id);
+                   });
+    }
+    if (tx && !db.commit())
+        db.rollback();
+}
+
+void ColDao::updateName(unsigned int id, const QString& name) {
+    db.execute(QStringLiteral("update name"),
+               QStringLiteral("update col set name=:name where id=:id"), [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":name"), notNull(name));
+               });
+}
+
+void ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
+    if (srcIndex == dstIndex)
+        return;
+    QString shift =
+        srcIndex < dstIndex
+            ? QStringLiteral("update col set i=i-1 where i > #srcIndex and i <=#dstIndex")
+            : QStringLiteral("update col set i=i+1 where i < #srcIndex and i >=#dstIndex");
+    QString place = QStringLiteral("update col set i = #dstIndex where id = #id");
+    for (QString* sql : {&shift, &place}) {
+        sql->replace(QStringLiteral("#srcIndex"), QString::number(srcIndex));
+        sql->replace(QStringLiteral("#dstIndex"), QString::number(dstIndex));
+        sql->replace(QStringLiteral("#id"), QString::number(id));
+    }
+    QSqlQuery q;
+    q.exec(shift);
+    q.exec(place);
+}
+
+unsigned int ColDao::getMaxI() const {
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("select max(i) as maxI from col"))) {
+        logger.error(QStringLiteral("getMaxI error %1").arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+std::unique_ptr<Collect> ColDao::getCollect(unsigned int id) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select name,i,x from col where id=:id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getCollect error %1").arg(q.lastError().text()));
+        return nullptr;
+    }
+    std::unique_ptr<Collect> c = firstCollect(q);
+    if (c)
+        c->id = id;
+    return c;
+}
+
+std::unique_ptr<Collect> ColDao::getCollectByIndex(unsigned int i) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id,name,i,x from col where i=:i"));
+    q.bindValue(QStringLiteral(":i"), i);
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getCollectByIndex error %1").arg(q.lastError().text()));
+        return nullptr;
+    }
+    return firstCollect(q);
+}
+
+unsigned int ColDao::getFirstID() const {
+    const std::unique_ptr<Collect> c = getCollectByIndex(0);
+    return c ? c->id : 0;
+}
+
+QList<Collect> ColDao::getAll() const {
+    QSqlQuery q;
+    q.exec(QStringLiteral("select id,name,i,0 as n,x from col order by i"));
+    return fillData(q);
+}
+
+QList<Collect> ColDao::getCollects(const QString& k) const {
+    const QString key = k.trimmed();
+    QString sql = QStringLiteral(
+        "select * from (select col.id, col.name, col.i, col.x, count(*) as n from pk join col on "
+        "pk.cid == col.id where 1=1 #cont #tags group by pk.cid)t order by t.i");
+    KeySearch search;
+    if (!key.isEmpty())
+        search = tagDao.keySearch(key);
+    sql.replace(QStringLiteral("#cont"),
+                search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
+    sql.replace(QStringLiteral("#tags"), search.tagCond);
+    QSqlQuery q;
+    q.prepare(sql);
+    if (search.byCont)
+        q.bindValue(QStringLiteral(":k"), likeText(search.word));
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getCollects error %1").arg(q.lastError().text()));
+        return {};
+    }
+    return fillData(q);
+}
+
+unsigned int ColDao::count() const {
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("select count(*) as c from col"))) {
+        logger.error(QStringLiteral("count col error %1").arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+unsigned int ColDao::getIDByName(const QString& name) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id from col where name=:name"));
+    q.bindValue(QStringLiteral(":name"), notNull(name));
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getIDByName error %1").arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+void ColDao::setX(unsigned int id, unsigned int x) {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("update col set x=:x where id=:id"));
+    q.bindValue(QStringLiteral(":x"), x);
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec())
+        logger.error(
+            QStringLiteral("coldao setX error %1 %2 %3").arg(q.lastError().text()).arg(id).arg(x));
+}
+
+QList<Collect> ColDao::fillData(QSqlQuery& q) {
+    QList<Collect> list;
+    const QSqlRecord r = q.record();
+    const int id = r.indexOf(QStringLiteral("id"));
+    const int name = r.indexOf(QStringLiteral("name"));
+    const int i = r.indexOf(QStringLiteral("i"));
+    const int n = r.indexOf(QStringLiteral("n"));
+    const int x = r.indexOf(QStringLiteral("x"));
+    while (q.next()) {
+        Collect c;
+        c.id = q.value(id).toUInt();
+        c.name = q.value(name).toString();
+        c.i = q.value(i).toUInt();
+        c.n = q.value(n).toUInt();
+        c.x = q.value(x).toUInt();
+        list << c;
+    }
+    return list;
+}

@@ -1,0 +1,333 @@
+#include "store/notedao.h"
+
+#include "content/global.h"
+#include "core/log.h"
+#include "store/pkdao.h"
+#include "store/sqlite_manager.h"
+#include "store/tagdao.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+NoteDao noteDao;
+
+namespace {
+
+constexpr unsigned int PAGE_SIZE = 50;
+
+QList<Note> readNotes(QSqlQuery& q) {
+    QList<Note> notes;
+    const QSqlRecord r = q.record();
+    const int id = r.indexOf(QStringLiteral("id"));
+    const int wid = r.indexOf(QStringLiteral("wid"));
+    const int pos0 = r.indexOf(QStringLiteral("pos0"));
+    const int pos1 = r.indexOf(QStringLiteral("pos1"));
+    const int time = r.indexOf(QStringLiteral("time"));
+    const int cont = r.indexOf(QStringLiteral("cont"));
+    const int tags = r.indexOf(QStringLiteral("tags"));
+    const int bj = r.indexOf(QStringLiteral("bj"));
+    const int refids = r.indexOf(QStringLiteral("refids"));
+    const int refimgids = r.indexOf(QStringLiteral("refimgids"));
+    while (q.next()) {
+        Note n;
+        n.id = q.value(id).toUInt();
+        n.wid = q.value(wid).toUInt();
+        n.pos0 = q.value(pos0).toUInt();
+        n.pos1 = q.value(pos1).toUInt();
+        n.time = q.value(time).toUInt();
+        n.cont = q.value(cont).toString();
+        n.tags = q.value(tags).toString();
+        n.bj = q.value(bj).toBool();
+        n.refids = q.value(refids).toString();
+        n.refimgids = q.value(refimgids).toString();
+        notes << n;
+    }
+    return notes;
+}
+
+void fillRefs(Note& note) {
+    if (note.refids.isEmpty())
+        note.refids = extractRefIDs(note.cont);
+    if (note.refimgids.isEmpty())
+        note.refimgids = extractRefimgids(note.cont);
+}
+
+} // namespace
+
+unsigned int NoteDao::getMaxId() const {
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("select max(id) as maxid from note"))) {
+        logger.error(QStringLiteral("get getMaxId error %1").arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select * from note where id=:id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    if (!q.exec()) {
+        logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
+        return nullptr;
+    }
+    QList<Note> notes = readNotes(q);
+    if (notes.isEmpty())
+        return nullptr;
+    return std::make_unique<Note>(notes.first());
+}
+
+unsigned int NoteDao::getIdByTime(unsigned int time) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id from note where time=:time"));
+    q.bindValue(QStringLiteral(":time"), time);
+    if (!q.exec()) {
+        logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+void NoteDao::insert(Note& note) {
+    if (note.id == 0)
+        note.id = increID();
+    fillRefs(note);
+    db.execute(QStringLiteral("insert note"),
+               QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
+                              "refids,refimgids) values(:id,:wid,:pos0,:pos1,:time,:cont, "
+                              ":tags,:bj,:refids,:refimgids);"),
+               [&note](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), note.id);
+                   q.bindValue(QStringLiteral(":wid"), note.wid);
+                   q.bindValue(QStringLiteral(":pos0"), note.pos0);
+                   q.bindValue(QStringLiteral(":pos1"), note.pos1);
+                   q.bindValue(QStringLiteral(":time"), note.time);
+                   q.bindValue(QStringLiteral(":cont"), notNull(note.cont));
+                   q.bindValue(QStringLiteral(":tags"), notNull(note.tags));
+                   q.bindValue(QStringLiteral(":bj"), note.bj);
+                   q.bindValue(QStringLiteral(":refids"), notNull(note.refids));
+                   q.bindValue(QStringLiteral(":refimgids"), notNull(note.refimgids));
+               });
+}
+
+QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& progress) {
+    QList<Note> collisions;
+    if (!db.transaction()) {
+        logger.error(QStringLiteral("insert note failed to start transaction mode"));
+        return collisions;
+    }
+    QSqlQuery q;
+    q.prepare(QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, "
+                             "refimgids)values(?,?,?,?,?,?,?,?,?,?)"));
+    for (int i = 0; i < notes.size(); ++i) {
+        Note& note = notes[i];
+        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        if (note.id == 0)
+            note.id = increID();
+        fillRefs(note);
+        if (logger.isDebug())
+            logger.trace(QStringLiteral("insert note %1").arg(note.toString()));
+        q.bindValue(0, note.id);
+        q.bindValue(1, note.wid);
+        q.bindValue(2, note.pos0);
+        q.bindValue(3, note.pos1);
+        q.bindValue(4, note.time);
+        q.bindValue(5, notNull(note.cont));
+        q.bindValue(6, notNull(note.tags));
+        q.bindValue(7, note.bj);
+        q.bindValue(8, notNull(note.refids));
+        q.bindValue(9, notNull(note.refimgids));
+        const bool ok = q.exec();
+        if (!ok) {
+            const QString err = q.lastError().text();
+            logger.error(QStringLiteral("insert note(%1) error: %2").arg(note.toString(), err));
+            if (err.contains(QStringLiteral("UNIQUE constraint failed")))
+                collisions << note;
+        }
+        if (logger.isDebug())
+            logger.debug(QStringLiteral("insert %1 cost %2 ms st %3")
+                             .arg(note.id)
+                             .arg(QDateTime::currentMSecsSinceEpoch() - start)
+                             .arg(ok ? 1 : 0));
+        if (progress)
+            progress(i);
+    }
+    if (!db.commit()) {
+        logger.error(QStringLiteral("insert note error commit failed %1")
+                         .arg(QSqlDatabase::database().lastError().text()));
+        db.rollback();
+    }
+    return collisions;
+}
+
+NoteKey NoteDao::filterK(const QString& k) {
+    NoteKey f;
+    f.byAuthor = k.startsWith(QStringLiteral("a "));
+    f.byName = k.startsWith(QStringLiteral("b "));
+    if (!f.byAuthor && !f.byName) {
+        f.k1 = k.trimmed();
+        return f;
+    }
+    const QString rest = k.mid(2).trimmed();
+    const int blank = rest.indexOf(QLatin1Char(' '));
+    if (blank < 0) {
+        f.k1 = rest;
+    } else {
+        f.k1 = rest.left(blank);
+        f.k2 = rest.mid(blank + 1);
+    }
+    return f;
+}
+
+QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const {
+    const NoteKey f = filterK(k);
+    QString sql;
+    bool bindK1 = false;
+    QString k1 = f.k1;
+    if (f.k1.isEmpty()) {
+        sql = QStringLiteral("select t1.*,t2.c from (select id,name,author,`time` from work "
+                             "#cond_time_t1) t1 left "
+                             "outer join (select wid, w.name,author,w.time,count(*) as c from note "
+                             "n join work w "
+                             "on w.id=n.wid where del=0 #cond_time_t2 group by n.wid) t2 on t1.id "
+                             "= t2.wid order "
+                             "by t1.time desc limit ") +
+              QString::number(PAGE_SIZE);
+        sql.replace(QStringLiteral("#cond_time_t1"),
+                    fromTime ? QStringLiteral("where `time`<:time") : QString());
+        // The page is chosen by the books' time alone; a count limited to notes before the
+        // cursor would show later pages too few notes, so every live note is counted.
+        sql.replace(QStringLiteral("#cond_time_t2"), QString());
+    } else {
+        sql = QStringLiteral("select w.id, w.name,author,w.time,count(*) as c from note n join "
+                             "work w on w.id=n.wid where del=0 #cond_time #cont #tags group by "
+                             "n.wid order by n.time desc limit ") +
+              QString::number(PAGE_SIZE);
+        sql.replace(QStringLiteral("#cond_time"),
+                    fromTime ? QStringLiteral("and n.time<:time") : QString());
+        QString cont;
+        QString tags;
+        if (f.byAuthor || f.byName) {
+            const QString col = f.byAuthor ? QStringLiteral("w.author") : QStringLiteral("w.name");
+            cont = QStringLiteral("and ") + col + QStringLiteral(" like :k1");
+            if (!f.k2.isEmpty())
+                cont += QStringLiteral(" and cont like :k2");
+            bindK1 = true;
+        } else {
+            const KeySearch s = tagDao.keySearch(f.k1);
+            tags = s.tagCond;
+            if (s.byCont) {
+                cont = QStringLiteral("and cont like :k1");
+                k1 = s.word;
+                bindK1 = true;
+            }
+        }
+        sql.replace(QStringLiteral("#cont"), cont);
+        sql.replace(QStringLiteral("#tags"), tags);
+    }
+    QSqlQuery q;
+    q.prepare(sql);
+    if (fromTime)
+        q.bindValue(QStringLiteral(":time"), fromTime);
+    if (bindK1)
+        q.bindValue(QStringLiteral(":k1"), likeText(k1));
+    if (!f.k2.isEmpty() && sql.contains(QStringLiteral(":k2")))
+        q.bindValue(QStringLiteral(":k2"), likeText(f.k2));
+    QList<Work> works;
+    if (!q.exec()) {
+        logger.error(QStringLiteral("get getWorkList error %1").arg(q.lastError().text()));
+        return works;
+    }
+    const QSqlRecord r = q.record();
+    const int id = r.indexOf(QStringLiteral("id"));
+    const int name = r.indexOf(QStringLiteral("name"));
+    const int author = r.indexOf(QStringLiteral("author"));
+    const int time = r.indexOf(QStringLiteral("time"));
+    const int c = r.indexOf(QStringLiteral("c"));
+    while (q.next()) {
+        Work w;
+        w.id = q.value(id).toUInt();
+        w.name = q.value(name).toString();
+        w.author = q.value(author).toString();
+        w.time = q.value(time).toUInt();
+        w.total = q.value(c).toUInt();
+        works << w;
+    }
+    return works;
+}
+
+QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned int page,
+                                 const QString& sort) const {
+    QString sql = QStringLiteral(
+        "select n.id,wid,pos0,pos1,n.time,cont,tags,bj,refids,refimgids from note n join work w "
+        "on w.id=n.wid where del=0 and n.wid=:wid #cont #tags order by #sort limit :start,:size");
+    sql.replace(QStringLiteral("#sort"), sort == QLatin1String("p")
+                                             ? QStringLiteral("pos0 asc,n.time asc")
+                                             : QStringLiteral("n.time desc"));
+    const NoteKey f = filterK(k);
+    QString cont;
+    QString tags;
+    QString word;
+    if (!f.k1.isEmpty()) {
+        if (f.byAuthor || f.byName) {
+            word = f.k2;
+        } else {
+            const KeySearch s = tagDao.keySearch(f.k1);
+            tags = s.tagCond;
+            if (s.byCont)
+                word = s.word;
+        }
+        if (!word.isEmpty())
+            cont = QStringLiteral("and cont like :k");
+    }
+    sql.replace(QStringLiteral("#cont"), cont);
+    sql.replace(QStringLiteral("#tags"), tags);
+    QSqlQuery q;
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":wid"), wid);
+    q.bindValue(QStringLiteral(":start"), page * PAGE_SIZE);
+    q.bindValue(QStringLiteral(":size"), PAGE_SIZE);
+    if (!cont.isEmpty())
+        q.bindValue(QStringLiteral(":k"), likeText(word));
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getNoteList error %1").arg(q.lastError().text()));
+        return {};
+    }
+    return readNotes(q);
+}
+
+void NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
+                         bool bj) {
+    const QString refids = extractRefIDs(cont);
+    const QString refimgids = extractRefimgids(cont);
+    db.execute(QStringLiteral("upateNote"),
+               QStringLiteral("update note set cont=:cont,pos0=:pos0,pos1=:pos1,bj=:bj,refids=:"
+                              "refids,refimgids=:refimgids where id=:id"),
+               [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":cont"), notNull(cont));
+                   q.bindValue(QStringLiteral(":pos0"), pos0);
+                   q.bindValue(QStringLiteral(":pos1"), pos1);
+                   q.bindValue(QStringLiteral(":bj"), bj);
+                   q.bindValue(QStringLiteral(":refids"), notNull(refids));
+                   q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
+               });
+}
+
+void NoteDao::updateTags(unsigned int id, const QString& tags) {
+    db.execute(QStringLiteral("updateTags"),
+               QStringLiteral("update note set tags=:tags where id=:id"), [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":tags"), notNull(tags));
+               });
+}
+
+void NoteDao::deleteNote(unsigned int id) {
+    db.execute(QStringLiteral("deleteNote"),
+               QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0 where id=:id"),
+               [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}

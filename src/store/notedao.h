@@ -1,0 +1,48 @@
+#pragma once
+
+#include "store/basedao.h"
+#include "store/note.h"
+#include "store/work.h"
+
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+// How the book and note lists read a search text: "a " searches authors, "b " titles, each with
+// an optional word for the note texts after a blank; otherwise tags and text.
+struct NoteKey final {
+    bool byAuthor = false;
+    bool byName = false;
+    QString k1;
+    QString k2;
+};
+
+// The notes (table note), the book list with note counts and the paged note list of a book.
+class NoteDao final : public BaseDao {
+public:
+    [[nodiscard]] unsigned int getMaxId() const override;
+    [[nodiscard]] std::unique_ptr<Note> get(unsigned int id) const;
+    // The id of the note (live or deleted) with this time, 0 when none.
+    [[nodiscard]] unsigned int getIdByTime(unsigned int time) const;
+    // A note with id 0 gets the next id; empty reference lists are computed from the text.
+    void insert(Note& note);
+    // All notes in one transaction, calling progress(i) after note i. Returns the notes whose
+    // time was already taken (they are not stored); other failures are only logged.
+    QList<Note> insert(QList<Note>& notes, const std::function<void(int)>& progress = {});
+    // A page of at most 50 books, newest first, before fromTime (0: the first page).
+    [[nodiscard]] QList<Work> getWorkList(const QString& k, unsigned int fromTime) const;
+    // A page of at most 50 live notes of a book; sort "p" is book order, else newest first.
+    [[nodiscard]] QList<Note> getNoteList(const QString& k, unsigned int wid, unsigned int page,
+                                          const QString& sort) const;
+    void updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
+                    bool bj);
+    void updateTags(unsigned int id, const QString& tags);
+    // Empties the note and marks it deleted; its row and time stay, so that an import does not
+    // bring it back.
+    void deleteNote(unsigned int id);
+
+    [[nodiscard]] static NoteKey filterK(const QString& k);
+};
+
+extern NoteDao noteDao;

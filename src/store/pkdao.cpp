@@ -1,0 +1,273 @@
+#include "store/pkdao.h"
+
+#include "content/global.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "store/sqlite_manager.h"
+#include "store/tagdao.h"
+#include "util/ut.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+PKDao pkDao;
+
+namespace {
+
+constexpr unsigned int PAGE_SIZE = 50;
+
+unsigned int firstUInt(QSqlQuery& q, const char* failure) {
+    if (!q.exec()) {
+        logger.error(QString::fromLatin1(failure).arg(q.lastError().text()));
+        return 0;
+    }
+    return q.next() ? q.value(0).toUInt() : 0;
+}
+
+// The main image file of an item, when its name stays inside the image directory. Names come
+// from exchange files too, and such a name must never make a deletion reach other files.
+QString imageFile(const QString& img) {
+    if (img.isEmpty() || QDir::isAbsolutePath(img))
+        return QString();
+    const QString root = QDir::cleanPath(cfg.img_dir);
+    const QString path = QDir::cleanPath(root + QLatin1Char('/') + img);
+    if (!path.startsWith(root + QLatin1Char('/')))
+        return QString();
+    return path;
+}
+
+} // namespace
+
+QString extractRefimgids(const QString& text) {
+    QString ids;
+    for (const QString& name : extractImgsAsList(text, true)) {
+        const unsigned int id = pkDao.getIDByImg(name);
+        if (id != 0)
+            ids += QLatin1Char('#') + QString::number(id);
+    }
+    if (!ids.isEmpty())
+        ids += QLatin1Char('#');
+    return ids;
+}
+
+unsigned int PKDao::getMaxId() const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select max(id) as maxid from pk"));
+    return firstUInt(q, "getMaxId error %1");
+}
+
+void PKDao::add(PK* pk) {
+    if (pk->id == 0)
+        pk->id = increID();
+    if (pk->refids.isEmpty())
+        pk->refids = extractRefIDs(pk->cont);
+    if (pk->refimgids.isEmpty())
+        pk->refimgids = extractRefimgids(pk->cont);
+    pk->time = ut::time::getTime();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("insert into pk(id, cid, cont, img, time, lst, tags, bj, jm, refids, "
+                             "refimgids) values(?,?,?,?,?,?,?,?,?,?,?)"));
+    q.addBindValue(pk->id);
+    q.addBindValue(pk->cid);
+    q.addBindValue(notNull(pk->cont));
+    q.addBindValue(notNull(pk->img));
+    q.addBindValue(pk->time);
+    q.addBindValue(pk->lst);
+    q.addBindValue(notNull(pk->tags));
+    q.addBindValue(pk->bj);
+    q.addBindValue(pk->jm);
+    q.addBindValue(notNull(pk->refids));
+    q.addBindValue(notNull(pk->refimgids));
+    if (!q.exec())
+        logger.error(
+            QStringLiteral("add pk error %1 %2").arg(q.lastError().text(), pk->toString()));
+}
+
+QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int fromId) const {
+    QString sql = QStringLiteral(
+        "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid #id "
+        "#cont #tags order by id desc limit :size");
+    // A quote is never part of what is searched for: "it's" finds "its".
+    QString key = k;
+    key.remove(QLatin1Char('\''));
+    key = key.trimmed();
+    KeySearch search;
+    if (!key.isEmpty())
+        search = tagDao.keySearch(key);
+    sql.replace(QStringLiteral("#id"), fromId ? QStringLiteral("and id<:id") : QString());
+    sql.replace(QStringLiteral("#cont"),
+                search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
+    sql.replace(QStringLiteral("#tags"), search.tagCond);
+    QSqlQuery q;
+    q.prepare(sql);
+    q.bindValue(QStringLiteral(":cid"), cid);
+    if (fromId)
+        q.bindValue(QStringLiteral(":id"), fromId);
+    q.bindValue(QStringLiteral(":size"), PAGE_SIZE);
+    if (search.byCont)
+        q.bindValue(QStringLiteral(":k"), likeText(search.word));
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getPKList error %1").arg(q.lastError().text()));
+        return {};
+    }
+    QList<PK> list = gets(q);
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
+                         .arg(sql, search.word)
+                         .arg(cid)
+                         .arg(fromId)
+                         .arg(list.size()));
+    return list;
+}
+
+QList<PK> PKDao::getNewPKList(unsigned int cid, unsigned int fromId) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk "
+                             "where cid=:cid and id>:id order by id asc limit :size"));
+    q.bindValue(QStringLiteral(":cid"), cid);
+    q.bindValue(QStringLiteral(":id"), fromId);
+    q.bindValue(QStringLiteral(":size"), PAGE_SIZE);
+    if (!q.exec()) {
+        logger.error(QStringLiteral("getNewPKList error %1").arg(q.lastError().text()));
+        return {};
+    }
+    return gets(q);
+}
+
+std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
+    QSqlQuery q;
+    if (!q.exec(QStringLiteral("select id,cid,cont,img,time,lst,bj,tags,jm,refids,refimgids from "
+                               "pk where id=") +
+                QString::number(id))) {
+        logger.error(QStringLiteral("getPK error %1").arg(q.lastError().text()));
+        return nullptr;
+    }
+    QList<PK> list = gets(q);
+    if (list.isEmpty())
+        return nullptr;
+    return std::make_unique<PK>(list.first());
+}
+
+void PKDao::deletePK(unsigned int id) {
+    const std::unique_ptr<PK> pk = getPK(id);
+    if (pk && !pk->img.isEmpty()) {
+        const QString path = imageFile(pk->img);
+        if (path.isEmpty())
+            logger.warn(QStringLiteral("deletePK %1 keeps image %2 outside the image folder")
+                            .arg(id)
+                            .arg(pk->img));
+        else
+            QFile::remove(path);
+    }
+    db.execute(QStringLiteral("deletePK"), QStringLiteral("delete from pk where id=:id"),
+               [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}
+
+void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
+    if (logger.isDebug())
+        logger.trace(QStringLiteral("updatePK id %1 cont %2 jm %3 lst %4")
+                         .arg(id)
+                         .arg(cont.size())
+                         .arg(jm)
+                         .arg(lst));
+    const QString refids = extractRefIDs(cont);
+    const QString refimgids = extractRefimgids(cont);
+    db.execute(QStringLiteral("updatePK"),
+               QStringLiteral("update pk set cont=:cont,lst=:lst,jm=:jm,refids=:refids,refimgids=:"
+                              "refimgids where id=:id"),
+               [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":cont"), notNull(cont));
+                   q.bindValue(QStringLiteral(":lst"), lst);
+                   q.bindValue(QStringLiteral(":jm"), jm);
+                   q.bindValue(QStringLiteral(":refids"), notNull(refids));
+                   q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
+               });
+}
+
+void PKDao::updateCid(unsigned int id, unsigned int cid) {
+    db.execute(QStringLiteral("updateCid"), QStringLiteral("update pk set cid=:cid where id=:id"),
+               [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":cid"), cid);
+               });
+}
+
+void PKDao::updatePKTags(unsigned int id, const QString& tags) {
+    db.execute(QStringLiteral("updatePKTags"),
+               QStringLiteral("update pk set tags=:tags where id=:id"), [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":tags"), notNull(tags));
+               });
+}
+
+unsigned int PKDao::countCol(unsigned int cid) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select count(*) as n from pk where cid=:cid"));
+    q.bindValue(QStringLiteral(":cid"), cid);
+    return firstUInt(q, "countCol error %1");
+}
+
+unsigned int PKDao::countImgRefrence(const QString& s) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select count(*) as ref from pk where cont like :k"));
+    q.bindValue(QStringLiteral(":k"), likeText(s));
+    return firstUInt(q, "countImgRefrence error %1");
+}
+
+unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id from pk where cid=:cid and id>:id order by id limit 1"));
+    q.bindValue(QStringLiteral(":cid"), cid);
+    q.bindValue(QStringLiteral(":id"), id);
+    if (const unsigned int next = firstUInt(q, "getNextID error %1"))
+        return next;
+    QSqlQuery first;
+    first.prepare(QStringLiteral("select id from pk where cid=:cid order by id limit 1"));
+    first.bindValue(QStringLiteral(":cid"), cid);
+    return firstUInt(first, "getNextID error %1");
+}
+
+unsigned int PKDao::getIDByImg(const QString& img) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select id from pk where img=:img"));
+    q.bindValue(QStringLiteral(":img"), notNull(img));
+    return firstUInt(q, "getIDByImg error %1");
+}
+
+QList<PK> PKDao::gets(QSqlQuery& q) {
+    QList<PK> list;
+    const QSqlRecord r = q.record();
+    const int id = r.indexOf(QStringLiteral("id"));
+    const int cid = r.indexOf(QStringLiteral("cid"));
+    const int cont = r.indexOf(QStringLiteral("cont"));
+    const int img = r.indexOf(QStringLiteral("img"));
+    const int time = r.indexOf(QStringLiteral("time"));
+    const int lst = r.indexOf(QStringLiteral("lst"));
+    const int tags = r.indexOf(QStringLiteral("tags"));
+    const int bj = r.indexOf(QStringLiteral("bj"));
+    const int jm = r.indexOf(QStringLiteral("jm"));
+    const int refids = r.indexOf(QStringLiteral("refids"));
+    const int refimgids = r.indexOf(QStringLiteral("refimgids"));
+    while (q.next()) {
+        PK pk;
+        pk.id = q.value(id).toUInt();
+        pk.cid = q.value(cid).toUInt();
+        pk.cont = q.value(cont).toString();
+        pk.img = q.value(img).toString();
+        pk.time = q.value(time).toUInt();
+        pk.lst = q.value(lst).toUInt();
+        pk.tags = q.value(tags).toString();
+        pk.bj = q.value(bj).toBool();
+        pk.jm = q.value(jm).toBool() ? 1 : 0;
+        pk.refids = q.value(refids).toString();
+        pk.refimgids = q.value(refimgids).toString();
+        list << pk;
+    }
+    return list;
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "store/basedao.h"
+#include "store/pk.h"
+
+#include <QList>
+
+#include <memory>
+
+class QSqlQuery;
+
+// The picked items (table pk).
+class PKDao final : public BaseDao {
+public:
+    [[nodiscard]] unsigned int getMaxId() const override;
+    // Fills id (when 0), time and the empty reference lists of the record, then stores it.
+    void add(PK* pk);
+    // A page of at most 50 items of a collection, newest first, older than fromId (0: the
+    // first page), matching the search key (tags, then text of items that are not encrypted).
+    [[nodiscard]] QList<PK> getPKList(const QString& k, unsigned int cid,
+                                      unsigned int fromId) const;
+    // The at most 50 items of a collection newer than fromId, oldest first.
+    [[nodiscard]] QList<PK> getNewPKList(unsigned int cid, unsigned int fromId) const;
+    [[nodiscard]] std::unique_ptr<PK> getPK(unsigned int id) const;
+    // The row and its main image file.
+    void deletePK(unsigned int id);
+    // New text: the reference lists are computed again.
+    void updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst);
+    void updateCid(unsigned int id, unsigned int cid);
+    void updatePKTags(unsigned int id, const QString& tags);
+    [[nodiscard]] unsigned int countCol(unsigned int cid) const;
+    // Number of items whose text contains s.
+    [[nodiscard]] unsigned int countImgRefrence(const QString& s) const;
+    // The next item of the collection after id, wrapping to the oldest; 0 when it is empty.
+    [[nodiscard]] unsigned int getNextID(unsigned int cid, unsigned int id) const;
+    // The first item whose main image is exactly img, 0 when none.
+    [[nodiscard]] unsigned int getIDByImg(const QString& img) const;
+
+    [[nodiscard]] static QList<PK> gets(QSqlQuery& q);
+};
+
+extern PKDao pkDao;
+
+// The stored form (#3#9#) of the items whose main image the text shows, each image once, in
+// order; images that are no item's main image are left out. Asks the items store, so it runs
+// where the store calls run.
+[[nodiscard]] QString extractRefimgids(const QString& text);

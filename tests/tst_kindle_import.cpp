@@ -1,0 +1,454 @@
+// The clippings import end to end: real files from devices, a real database on the database
+// worker, the facade as QML calls it, and an import killed halfway in a child process.
+#include "../bench/kindle_gen.h"
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/startup.h"
+#include "features/kindle.h"
+#include "store/envdao.h"
+#include "store/notedao.h"
+#include "store/sqlite_manager.h"
+#include "store/workdao.h"
+#include "testenv.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+// Copies of real files from devices, byte for byte.
+const QString FIXTURES = QStringLiteral(VESPERLY_FIXTURES_DIR "/kindle/");
+const QString SEP = QStringLiteral("==========");
+
+// The main window as the import sees it.
+class Window final : public QObject {
+    Q_OBJECT
+public:
+    QList<QList<int>> finished;
+    QVariant lastPath;
+    bool typeIsUnsigned = true;
+
+    Q_INVOKABLE void onFinished(const QVariant& type, const QVariant& done, const QVariant& total,
+                                const QVariant& param) {
+        typeIsUnsigned = typeIsUnsigned && type.userType() == QMetaType::UInt;
+        finished << QList<int>{type.toInt(), done.toInt(), total.toInt(), param.toInt()};
+    }
+    Q_INVOKABLE void onGetLastPath(const QVariant& v) { lastPath = v; }
+};
+
+// Runs f on the database worker and waits for it.
+bool onDb(const std::function<void()>& f) {
+    DB_Async.exe(f);
+    return DB_Async.finish(120000);
+}
+
+QVariant scalar(const QString& sql) {
+    QVariant v;
+    onDb([&] {
+        QSqlQuery q;
+        if (q.exec(sql) && q.next())
+            v = q.value(0);
+    });
+    return v;
+}
+
+qlonglong count(const QString& sqlTail) {
+    return scalar(QStringLiteral("select count(*) ") + sqlTail).toLongLong();
+}
+
+QString clipping(const QString& book, const QString& header, const QString& text) {
+    return QStringLiteral("\uFEFF") + book + "\r\n" + header + "\r\n\r\n" + text + "\r\n" + SEP +
+           "\r\n";
+}
+
+QString highlightAt(const QString& clock, int loc) {
+    return QStringLiteral("- 您在位置 #%1-%2的标注 | 添加于 2024年1月5日星期五 %3")
+        .arg(loc)
+        .arg(loc + 1)
+        .arg(clock);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// The child of the kill test: imports into the given database and stops for good once half of
+// the notes are in the open transaction, so that the parent kills it there.
+class HaltHalfway final : public QObject {
+    Q_OBJECT
+public:
+    Q_INVOKABLE void onFinished(const QVariant&, const QVariant& done, const QVariant& total,
+                                const QVariant&) {
+        if (done.toInt() != total.toInt() / 2)
+            return;
+        std::fputs("half\n", stdout);
+        std::fflush(stdout);
+        for (;;)
+            QThread::sleep(1);
+    }
+};
+
+int importChild(int argc, char* argv[]) {
+    QCoreApplication a(argc, argv);
+    cfg.db_file = QString::fromLocal8Bit(argv[2]);
+    openDatabase();
+    workDao.init();
+    noteDao.init();
+    HaltHalfway window;
+    kindle::importFile(QString::fromLocal8Bit(argv[3]), &window);
+    return 3; // never reached when the parent kills in time
+}
+
+} // namespace
+
+class TstKindleImport : public QObject {
+    Q_OBJECT
+
+    TestHome home;
+    App* facade = nullptr;
+    Window window;
+    int dbNumber = 0;
+
+    // A fresh, empty database for each test.
+    void freshDb() {
+        const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
+        QVERIFY(onDb([file] {
+            db.close();
+            cfg.db_file = file;
+            openDatabase();
+            workDao.init();
+            noteDao.init();
+        }));
+    }
+
+    // Imports through the facade and waits for the end of the import.
+    void importFile(const QString& path) {
+        window.finished.clear();
+        facade->import(path, &window);
+        QVERIFY(DB_Async.finish(120000));
+        QTRY_VERIFY(!window.finished.isEmpty() &&
+                    window.finished.last()[1] == window.finished.last()[2]);
+    }
+
+    void checkImportNow() {
+        facade->checkImport();
+        QVERIFY(DB_Async.finish(120000));
+    }
+
+    QString copyFixture(const QString& name) {
+        const QString copy = home.path() + QStringLiteral("/copy-%1-").arg(dbNumber) + name;
+        QFile::remove(copy);
+        QFile::copy(FIXTURES + name, copy);
+        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        return copy;
+    }
+
+    // The file changed after the last import: a modification time past "LAST_IMP_TIME".
+    void touchAfterImport(const QString& path) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const uint last = envValue(ENV_K_LAST_IMP_TIME).toUInt();
+        QVERIFY(f.setFileTime(QDateTime::fromSecsSinceEpoch(last + 2),
+                              QFileDevice::FileModificationTime));
+    }
+
+    QString envValue(const QString& k) {
+        QString v;
+        onDb([&] { v = envDao.get(k); });
+        return v;
+    }
+
+private slots:
+    void initTestCase() {
+        // Clipping times are local: pin the zone so that the times below hold everywhere.
+        qputenv("TZ", "Asia/Shanghai");
+        tzset();
+        home.enter();
+        DB_Async.start();
+        facade = new App();
+    }
+
+    void init() { freshDb(); }
+
+    void fixtures_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("books");
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<int>("typed");
+        QTest::newRow("zh-location-bom") << "zh-location-bom.txt" << 9 << 334 << 1;
+        QTest::newRow("zh-bom-every-title") << "zh-bom-every-title.txt" << 2 << 71 << 1;
+    }
+    // Counts, progress and settings of a first import, and a second import that adds nothing.
+    void fixtures() {
+        QFETCH(QString, file);
+        QFETCH(int, books);
+        QFETCH(int, notes);
+        QFETCH(int, typed);
+        const QString path = FIXTURES + file;
+        importFile(QStringLiteral("file://") + path);
+
+        QCOMPARE(count("from work"), books);
+        QCOMPARE(count("from note"), notes);
+        QCOMPARE(count("from note where bj=1"), typed);
+        QCOMPARE(count("from work where name like '%\uFEFF%' or author like '%\uFEFF%'"), 0);
+        QCOMPARE(count("from note n left join work w on w.id=n.wid where w.id is null"), 0);
+        // Each book's time is its oldest clipping's.
+        QCOMPARE(count("from work w where time <> (select min(time) from note where wid=w.id)"), 0);
+
+        // Progress 1..total-1, then the end; the type is the unsigned book-notes type.
+        QCOMPARE(window.finished.size(), notes);
+        for (int i = 0; i < notes; ++i)
+            QCOMPARE(window.finished[i], (QList<int>{1, i + 1, notes, 0}));
+        QVERIFY(window.typeIsUnsigned);
+
+        QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), path);
+        const uint now = static_cast<uint>(QDateTime::currentSecsSinceEpoch());
+        QVERIFY(qAbs(qint64(envValue(ENV_K_LAST_IMP_TIME).toUInt()) - now) <= 5);
+        facade->getLastPath(&window);
+        QVERIFY(DB_Async.finish(10000));
+        QTRY_COMPARE(window.lastPath.toStringList(),
+                     (QStringList{path, envValue(ENV_K_LAST_IMP_TIME)}));
+
+        importFile(path);
+        QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
+        QCOMPARE(count("from work"), books);
+        QCOMPARE(count("from note"), notes);
+    }
+
+    void sample_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<uint>("time");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("author");
+        QTest::addColumn<uint>("pos0");
+        QTest::addColumn<uint>("pos1");
+        QTest::addColumn<bool>("bj");
+        QTest::addColumn<QString>("start");
+        const QString deliberate = QStringLiteral("刻意练习：如何从新手到大师");
+        const QString deliberateBy =
+            QStringLiteral("安德斯·艾利克森（Anders Ericsson）;罗伯特·普尔（Robert Pool）");
+        QTest::newRow("first, behind a mark")
+            << "zh-location-bom.txt" << 1679214396u << deliberate << deliberateBy << 609u << 609u
+            << false << "我们的最终目标便是刻意练习。";
+        QTest::newRow("morning") << "zh-location-bom.txt" << 1679355569u << deliberate
+                                 << deliberateBy << 1403u << 1406u << false
+                                 << "但如果你对这项运动有所了解";
+        QTest::newRow("typed note, no mark")
+            << "zh-location-bom.txt" << 1679574328u << deliberate << deliberateBy << 1849u << 0u
+            << true << "此处重要.为总结";
+        QTest::newRow("page header")
+            << "zh-location-bom.txt" << 1681024322u << "浪潮之巅第4版"
+            << "吴军" << 15u << 0u << false << "贝尔实验室的天才青年科学家香农提出了信息论。";
+        QTest::newRow("nested author") << "zh-location-bom.txt" << 1685966153u << "17496328"
+                                       << "(英)齐格蒙特·鲍曼" << 125u << 127u << false
+                                       << "工作伦理的幌子之下演化出一种纪律伦理";
+        QTest::newRow("nested title, morning 12 is midnight")
+            << "zh-location-bom.txt" << 1683043210u
+            << "如何阅读一本书 (莫提默．J．艾德勒 (Mortimer J. Adler) etc.) (Z-Library)"
+            << "[美]莫提默·J·艾德勒 查尔斯·范多伦" << 319u << 321u << false
+            << "阅读的艺术包括了所有非辅助型自我发现学习的技巧";
+        QTest::newRow("groups inside the author")
+            << "zh-location-bom.txt" << 1684671447u
+            << "Michael Mosley, 咪咪·史宾赛, 谢佳真 - 轻断食_正在横扫全球的瘦身革命 (2014, "
+               "广东科技出版社) - libgen.li"
+            << "咪咪·史宾赛 (Mimi Spencer) 麦克尔·莫斯利 (Michael Mosley)" << 96u << 99u << false
+            << "断食，对许多人来说，当然与信仰有关。";
+        const QString sapiens =
+            QStringLiteral("人类简史：从动物到上帝（图文精编版） (开放历史系列)");
+        QTest::newRow("same second: the typed note first")
+            << "zh-bom-every-title.txt" << 1495614021u << sapiens << "Yuval Noah Harari" << 1336u
+            << 0u << true << "七万年前到今天,了解越多历史,越觉得人类思维方式没怎么变。";
+        QTest::newRow("same second: the highlight one second on")
+            << "zh-bom-every-title.txt" << 1495614022u << sapiens << "Yuval Noah Harari" << 1335u
+            << 1336u << false << "人类一心追求更轻松的生活";
+    }
+    // Clippings checked by hand against the files.
+    void sample() {
+        QFETCH(QString, file);
+        QFETCH(uint, time);
+        QFETCH(QString, name);
+        QFETCH(QString, author);
+        QFETCH(uint, pos0);
+        QFETCH(uint, pos1);
+        QFETCH(bool, bj);
+        QFETCH(QString, start);
+        importFile(FIXTURES + file);
+        std::unique_ptr<Note> n;
+        std::unique_ptr<Work> w;
+        onDb([&] {
+            n = noteDao.get(noteDao.getIdByTime(time));
+            if (n)
+                w = workDao.get(n->wid);
+        });
+        QVERIFY(n);
+        QVERIFY(w);
+        QCOMPARE(w->name, name);
+        QCOMPARE(w->author, author);
+        QCOMPARE(n->pos0, pos0);
+        QCOMPARE(n->pos1, pos1);
+        QCOMPARE(n->bj, bj);
+        QVERIFY2(n->cont.startsWith(start), qPrintable(n->cont));
+        QCOMPARE(n->cont, n->cont.trimmed());
+    }
+
+    // After one clipping is appended, the change check imports exactly that one; a note the user
+    // deleted stays deleted; an unchanged file is left alone.
+    void changeCheck() {
+        const QString copy = copyFixture(QStringLiteral("zh-bom-every-title.txt"));
+        importFile(copy);
+        QCOMPARE(count("from note"), 71);
+
+        const QString lastTime = envValue(ENV_K_LAST_IMP_TIME);
+        checkImportNow();
+        QCOMPARE(count("from note"), 71);
+        QCOMPARE(envValue(ENV_K_LAST_IMP_TIME), lastTime);
+
+        // The user deletes the first note of the file.
+        const uint deletedTime = 1495544710u; // 2017-05-23 21:05:10, the first clipping
+        onDb([&] { noteDao.deleteNote(noteDao.getIdByTime(deletedTime)); });
+        QCOMPARE(count("from note where del=1"), 1);
+
+        QFile f(copy);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(clipping(QStringLiteral("未来简史 ([以色列]尤瓦尔·赫拉利)"),
+                         highlightAt(QStringLiteral("下午12:30:00"), 4000),
+                         QStringLiteral("新添加的一条标注"))
+                    .toUtf8());
+        f.close();
+        touchAfterImport(copy);
+        window.finished.clear();
+        checkImportNow();
+        QCoreApplication::processEvents();
+        QVERIFY(window.finished.isEmpty()); // the check has no window to tell
+
+        QCOMPARE(count("from note"), 72);
+        QCOMPARE(count("from work"), 2);
+        QCOMPARE(count("from note where del=1 and time=1495544710"), 1);
+        QCOMPARE(scalar("select cont from note where time=1704429000").toString(),
+                 QStringLiteral("新添加的一条标注"));
+        QCOMPARE(scalar("select w.name from note n join work w on w.id=n.wid where "
+                        "n.time=1704429000")
+                     .toString(),
+                 QStringLiteral("未来简史"));
+        QVERIFY(envValue(ENV_K_LAST_IMP_TIME).toUInt() >= lastTime.toUInt());
+    }
+
+    void sameSecond() {
+        const QString book = QStringLiteral("书 (者)");
+        const QString at = highlightAt(QStringLiteral("上午9:00:00"), 10);
+        const QString text = clipping(book, at, "一") + clipping(book, at, "二") +
+                             clipping(book, at, "一") + clipping(book, at, "三") +
+                             clipping(book, highlightAt(QStringLiteral("上午9:00:01"), 20), "四");
+        const QString path = home.path() + QStringLiteral("/same.txt");
+        writeFile(path, text.toUtf8());
+        importFile(path);
+        // 09:00:00 local is 01:00:00 UTC; "四" keeps its own second, "二" and "三" move on to
+        // the next free ones, the second "一" is the same clipping again.
+        const QList<QPair<uint, QString>> expected{
+            {1704416400u, "一"}, {1704416401u, "四"}, {1704416402u, "二"}, {1704416403u, "三"}};
+        QCOMPARE(count("from note"), expected.size());
+        for (const auto& e : expected)
+            QCOMPARE(scalar(QStringLiteral("select cont from note where time=%1").arg(e.first))
+                         .toString(),
+                     e.second);
+        importFile(path);
+        QCOMPARE(count("from note"), expected.size());
+    }
+
+    // A file that cannot be read reports completion and changes no setting, so the change check
+    // keeps watching the file imported last. A file without clippings is an import all the same.
+    void unreadableAndForeign() {
+        const QString good = copyFixture(QStringLiteral("zh-bom-every-title.txt"));
+        importFile(good);
+        const QString lastTime = envValue(ENV_K_LAST_IMP_TIME);
+
+        for (const QString& bad : {home.path() + QStringLiteral("/missing.txt"), home.path()}) {
+            importFile(bad);
+            QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
+            QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), good);
+            QCOMPARE(envValue(ENV_K_LAST_IMP_TIME), lastTime);
+        }
+
+        const QString english = home.path() + QStringLiteral("/english.txt");
+        writeFile(english, "Sapiens (Yuval Noah Harari)\r\n- Your Highlight on Location 76-77 | "
+                           "Added on Friday, 26 May 2017 10:45:30\r\n\r\nSome text\r\n"
+                           "==========\r\n");
+        importFile(english);
+        QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
+        QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), english);
+        QCOMPARE(count("from note"), 71);
+    }
+
+    // An import killed in the middle of its note transaction leaves a sound database, and the
+    // next import stores every note exactly once.
+    void killedHalfway() {
+        const kindlegen::Generated g = kindlegen::generate(20000, 60);
+        const QString path = home.path() + QStringLiteral("/big.txt");
+        writeFile(path, g.file);
+        const QString file = home.path() + QStringLiteral("/killed.data");
+        QVERIFY(onDb([] { db.close(); }));
+
+        QProcess child;
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--import-child"), file, path});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        while (!out.contains("half") && child.state() == QProcess::Running) {
+            child.waitForReadyRead(1000);
+            out += child.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("half"), out.constData());
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished(10000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QVERIFY(onDb([file] {
+            cfg.db_file = file;
+            openDatabase();
+            workDao.init();
+            noteDao.init();
+        }));
+        QCOMPARE(scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(count("from note"), 0);
+        QCOMPARE(count("from work"), g.books);
+
+        importFile(path);
+        QCOMPARE(window.finished.last(), (QList<int>{1, g.notes, g.notes, 0}));
+        QCOMPARE(scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(count("from note"), g.notes);
+        QCOMPARE(count("from (select distinct cont from note)"), g.notes);
+        QCOMPARE(count("from work"), g.books);
+        importFile(path);
+        QCOMPARE(count("from note"), g.notes);
+    }
+
+    void cleanupTestCase() {
+        onDb([] { db.close(); });
+        DB_Async.close();
+        DB_Async.wait(5000);
+    }
+};
+
+int main(int argc, char* argv[]) {
+    if (argc == 4 && std::strcmp(argv[1], "--import-child") == 0)
+        return importChild(argc, argv);
+    QCoreApplication a(argc, argv);
+    TstKindleImport t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_kindle_import.moc"

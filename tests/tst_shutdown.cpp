@@ -1,0 +1,87 @@
+// Shutdown lets the database worker finish the writes already queued, then closes the database
+// on that worker. The shutting-down process is this test binary run again as a child, since
+// the facade's close ends the process.
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/startup.h"
+#include "store/envdao.h"
+#include "store/pkdao.h"
+#include "testenv.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// Enough to still be queued when close starts, few enough to finish inside its drain bound on
+// a loaded machine (each write is a transaction of its own).
+constexpr int WRITES = 100;
+
+// The child: the start-up's database road, a queue of writes, then close at once.
+int child() {
+    initCfg();
+    initPath();
+    initLog();
+    initDB();
+    DB_Async.start();
+    for (int i = 0; i < WRITES; ++i) {
+        DB_Async.exe([i] {
+            envDao.set(QStringLiteral("k%1").arg(i), QString::number(i));
+            PK pk;
+            pk.cid = 1;
+            pk.cont = QStringLiteral("queued %1").arg(i);
+            pkDao.add(&pk);
+        });
+    }
+    App().close(0);
+    return 1; // close never returns
+}
+
+int countRows(const QString& file, const QString& sql) {
+    int n = -1;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");
+        d.setDatabaseName(file);
+        if (d.open()) {
+            QSqlQuery q(d);
+            if (q.exec(sql) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase("check");
+    return n;
+}
+
+} // namespace
+
+class TstShutdown : public QObject {
+    Q_OBJECT
+private slots:
+    void queuedWritesSurviveClose() {
+        TestHome home;
+        QProcess p;
+        p.setProcessEnvironment(home.env());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {"--child"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(p.exitCode(), 0);
+        const QString file = home.baseDir() + "/vesperly.data";
+        QCOMPARE(countRows(file, "select count(*) from env"), WRITES);
+        QCOMPARE(countRows(file, "select count(*) from pk where cont like 'queued %'"), WRITES);
+        QVERIFY(!QFile::exists(home.baseDir() + "/tmp"));
+    }
+};
+
+int main(int argc, char** argv) {
+    if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
+        QCoreApplication a(argc, argv);
+        return child();
+    }
+    QCoreApplication a(argc, argv);
+    TstShutdown t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_shutdown.moc"
