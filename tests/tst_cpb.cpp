@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QX11Info>
 #include <QtTest>
 
@@ -84,15 +85,23 @@ private slots:
         QVERIFY(ut::cpb::getImage().isNull());
     }
 
-    // Another program that copies after the user's last action in this one keeps the
-    // clipboard: a late clear or set from here does not wipe it.
-    void laterCopyElsewhereWins() {
+    // Emptying as of a moment leaves alone what another program copied after it: a pick that
+    // ends late must not wipe the next copy.
+    void clearAsOfKeepsLaterCopies() {
         userActs();
+        const unsigned long before = ut::cpb::eventTime();
+        QVERIFY(before != 0);
+        QThread::msleep(5); // the copy comes later on the server's clock
         QVERIFY(xserver->clipText("copied later"));
-        ut::cpb::clear();
-        ut::cpb::setText("stale");
+        QVERIFY(!ut::cpb::clearAsOf(before));
         QCOMPARE(QString::fromUtf8(xserver->readClip()), QString("copied later"));
-        QCOMPARE(ut::cpb::getText(), QString("copied later"));
+
+        userActs();
+        QVERIFY(ut::cpb::clearAsOf(ut::cpb::eventTime()));
+        QCOMPARE(xserver->readClip(), QByteArray());
+        QVERIFY(xserver->clipText("copied again"));
+        QVERIFY(ut::cpb::clearAsOf(0)); // now
+        QCOMPARE(xserver->readClip(), QByteArray());
     }
 
     // The selection (middle-click paste) is another thing: it is never read or changed.

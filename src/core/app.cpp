@@ -4,6 +4,8 @@
 #include "core/cfg.h"
 #include "core/log.h"
 #include "core/sm.h"
+#include "features/pick.h"
+#include "platform/globalhotkey.h"
 #include "store/envdao.h"
 #include "store/sqlite_manager.h"
 
@@ -113,14 +115,26 @@ QString App::getKeyName(int key, int modifiers) const {
 }
 
 void App::setCfg(const QString& k, const QString& v) {
-    if (!writeCfg(k, v))
+    if (!writeCfg(k, v)) {
         logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+        return;
+    }
+    // The new combination takes over at once; the old one stops picking.
+    if (k == QLatin1String("hot_key_pk")) {
+        delete hk_pk;
+        hk_pk = nullptr;
+        setGlobalHotkey(0);
+    }
 }
 
 void App::close(int r) {
     if (r < 0)
         return;
     logger.debug(QStringLiteral("close app"));
+    delete hk_pk;
+    hk_pk = nullptr;
+    delete hk_change_wallpaper;
+    hk_change_wallpaper = nullptr;
     logger.close();
     // Let the database worker finish what is queued (bounded), then close the connection on the
     // thread that owns it. Closures posted after that are dropped.

@@ -4,9 +4,7 @@
 #include <QString>
 
 // The system clipboard (never the selection). Call these on the GUI thread only: from a worker,
-// go through ft.exec. On X11 a change is stamped with the time of the last input event, as the
-// protocol wants: when another program took the clipboard after the user's action that led here,
-// that program keeps it.
+// go through ft.exec.
 namespace ut::cpb {
 // The clipboard's text, trimmed; empty when it holds none.
 [[nodiscard]] QString getText();
@@ -15,4 +13,12 @@ void setText(const QString& text);
 [[nodiscard]] QImage getImage();
 void setImage(const QImage& image);
 void clear();
+
+// The moment of the input event being handled now (the X server's clock), 0 when unknown.
+[[nodiscard]] unsigned long eventTime();
+// Empties the clipboard as of `when` (from eventTime; 0: now). Something copied elsewhere after
+// that moment is left where it is, and the result is false; true when the clipboard is empty.
+// (clear() and the setters act as of the newest event this program has seen, which on X11
+// includes another program taking the clipboard.)
+bool clearAsOf(unsigned long when);
 } // namespace ut::cpb
