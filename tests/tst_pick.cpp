@@ -75,6 +75,17 @@ QList<Item> items() {
     return out;
 }
 
+bool sql(const QString& statement) {
+    bool ok = false;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "writer");
+        d.setDatabaseName(cfg.db_file);
+        ok = d.open() && QSqlQuery(d).exec(statement);
+    }
+    QSqlDatabase::removeDatabase("writer");
+    return ok;
+}
+
 uint firstCollection() {
     uint id = 0;
     {
@@ -307,6 +318,28 @@ private slots:
         QFile::remove(yearDir);
         if (QDir(moved).exists())
             QDir().rename(moved, yearDir);
+    }
+
+    // A database that refuses the row: no item, no image file left behind, the clipboard
+    // keeps what was copied, and the notification says so.
+    void storeRefusesTheItem() {
+        const QString refuse =
+            "create trigger refuse before insert on pk begin select raise(abort, 'full'); end";
+        QVERIFY(sql(refuse));
+        const QImage img = testImage(11, 9);
+        QTemporaryDir tmp;
+        QVERIFY(xserver->clipFile(writePng(tmp.filePath("c.png"), img), "image/png"));
+        const QStringList filesBefore = QDir(cfg.img_dir + "/" + year()).entryList(QDir::Files);
+        const int before = items().size();
+        press();
+        QTRY_COMPARE(window.finished.size(), 1);
+        QTRY_COMPARE(sink->notes().size(), 1);
+        QVERIFY(sql("drop trigger refuse"));
+        QCOMPARE(sink->notes()[0].title, QString("Pick Failure"));
+        QCOMPARE(sink->notes()[0].body, QString("the item could not be stored"));
+        QCOMPARE(items().size(), before);
+        QCOMPARE(QDir(cfg.img_dir + "/" + year()).entryList(QDir::Files), filesBefore);
+        QVERIFY(!xserver->readClip("image/png").isEmpty());
     }
 
     void pickFromFile_data() {

@@ -174,6 +174,8 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf) {
         }
     }
 
+    if (!stored && failure.isEmpty())
+        failure = tr("nothing to pick");
     const bool success = stored && failure.isEmpty();
     const QString note = success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
     ft.exec([&] {
