@@ -8,6 +8,7 @@
 #include "core/startup.h"
 #include "features/pick.h"
 #include "notificationsink.h"
+#include "platform/desktop.h"
 #include "platform/globalhotkey.h"
 #include "store/sqlite_manager.h"
 #include "testenv.h"
@@ -159,6 +160,10 @@ private slots:
         window.stats.clear();
         window.started = 0;
         window.accept = true;
+        // Notifications of the previous case may still be on their way: one sent now over the
+        // same connection arrives after them.
+        desktop.notification("drain", "");
+        QTRY_VERIFY(!sink->notes().isEmpty() && sink->notes().last().title == "drain");
         sink->clear();
     }
 
@@ -216,6 +221,10 @@ private slots:
                      qPrintable(it.img));
             QCOMPARE(QImage(cfg.img_dir + "/" + it.img).convertToFormat(QImage::Format_ARGB32),
                      img);
+            // PNG data from the clipboard is kept as it came.
+            if (text.isEmpty())
+                QCOMPARE(ut::file::toByteArray(cfg.img_dir + "/" + it.img),
+                         ut::file::toByteArray(tmp.filePath("c.png")));
             QCOMPARE(QString::fromUtf8(xserver->readClip()), "!(" + it.img + ")");
         }
     }

@@ -131,6 +131,7 @@ private slots:
                  qPrintable(it.img));
         const QImage saved(imgDir() + "/" + it.img);
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), src);
+        QCOMPARE(ut::file::toByteArray(imgDir() + "/" + it.img), ut::file::toByteArray(png));
         QTRY_COMPARE(sink->notes().size(), 1);
         QCOMPARE(sink->notes()[0].body, QString("IMAGE 321x123"));
         QCOMPARE(QString::fromUtf8(x->readClip()), "!(" + it.img + ")");

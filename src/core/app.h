@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 
+class QByteArray;
 class QImage;
 
 inline const QString Tag1 = QStringLiteral("<font color='red'>");
@@ -77,8 +78,9 @@ public:
     void pickFromClipboard();
     // The pick routine, on the database worker: stores the text and the image as a new item of
     // the first collection. The clipboard is emptied as of `asOf` (the press; 0: now), so a copy
-    // made after the press survives the pick.
-    void pk(QImage* image, const QString& text, unsigned long asOf = 0);
+    // made after the press survives the pick. `png`: the image's PNG data when it came as such.
+    void pk(QImage* image, const QString& text, unsigned long asOf = 0,
+            const QByteArray& png = QByteArray());
     // Stores an image file (a path or a file URL) as a new item.
     Q_INVOKABLE void pk(const QString& file);
 };

@@ -23,7 +23,8 @@
 GlobalHotkey* hk_pk = nullptr;
 GlobalHotkey* hk_change_wallpaper = nullptr;
 
-QString savePickedImage(const QImage& image, const QString& imgDir, QString* error) {
+QString savePickedImage(const QImage& image, const QString& imgDir, QString* error,
+                        const QByteArray& png) {
     const QString stamp = ut::time::getCurrentTimeStr();
     // From the same moment as the stamp, so a pick at midnight on New Year's Eve files under
     // the year its name says.
@@ -44,7 +45,7 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
             *error = f.errorString();
             return {};
         }
-        const bool encoded = image.save(&f, "PNG");
+        const bool encoded = png.isEmpty() ? image.save(&f, "PNG") : f.write(png) == png.size();
         f.close(); // flushes: a full disk shows here
         if (!encoded || f.error() != QFileDevice::NoError) {
             *error = f.error() != QFileDevice::NoError ? f.errorString()
@@ -111,7 +112,12 @@ void App::pickFromClipboard() {
     // taken first: whatever is copied after it is not this pick's to empty.
     const unsigned long pressed = ut::cpb::eventTime();
     const QString text = ut::cpb::getText();
-    QImage image = ut::cpb::getImage();
+    QByteArray png = ut::cpb::getPng();
+    QImage image = png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
+    if (image.isNull()) {
+        png.clear();
+        image = ut::cpb::getImage();
+    }
     if (logger.isDebug())
         logger.debug(QStringLiteral("pk cont len %1 img [%2x%3]")
                          .arg(text.size())
@@ -120,8 +126,8 @@ void App::pickFromClipboard() {
     if (text.isEmpty() && image.isNull())
         return;
     const bool accepted = askStartPK();
-    DB_Async.exe([this, text, image, accepted, pressed]() mutable {
-        pk(&image, text, pressed);
+    DB_Async.exe([this, text, image, png, accepted, pressed]() mutable {
+        pk(&image, text, pressed, png);
         if (!accepted)
             logger.error(QStringLiteral("pk failure cont len %1 img [%2*%3]")
                              .arg(text.size())
@@ -130,7 +136,7 @@ void App::pickFromClipboard() {
     });
 }
 
-void App::pk(QImage* image, const QString& text, unsigned long asOf) {
+void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png) {
     PK p;
     p.cont = text;
     p.bj = false;
@@ -143,7 +149,7 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf) {
     QString failure;
     if (image && !image->isNull()) {
         QString error;
-        p.img = savePickedImage(*image, cfg.img_dir, &error);
+        p.img = savePickedImage(*image, cfg.img_dir, &error, png);
         if (p.img.isEmpty()) {
             failure = tr("%1 %2x%3 not saved: %4")
                           .arg(tr("IMAGE"))

@@ -2,6 +2,7 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QX11Info>
 
 #include <xcb/xcb.h>
@@ -49,6 +50,12 @@ QImage getImage() {
 
 void setImage(const QImage& image) {
     board()->setImage(image, QClipboard::Clipboard);
+}
+
+QByteArray getPng() {
+    const QMimeData* data = board()->mimeData(QClipboard::Clipboard);
+    const QString png = QStringLiteral("image/png");
+    return data && data->hasFormat(png) ? data->data(png) : QByteArray();
 }
 
 void clear() {

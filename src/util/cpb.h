@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -12,6 +13,9 @@ void setText(const QString& text);
 // A null image when the clipboard holds none.
 [[nodiscard]] QImage getImage();
 void setImage(const QImage& image);
+// The image as PNG data exactly as the program that copied it offers it; empty when it offers
+// none. Saves decoding and encoding again what is a PNG already.
+[[nodiscard]] QByteArray getPng();
 void clear();
 
 // The moment of the input event being handled now (the X server's clock), 0 when unknown.
