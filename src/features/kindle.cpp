@@ -177,23 +177,30 @@ QList<Clipping> readClippings(const QString& text) {
     QString clean = text;
     if (clean.contains(QChar(0xFEFF)))
         clean.remove(QChar(0xFEFF));
+    // Line ends as a text-mode read gives them: carriage returns dropped.
     if (clean.contains(QLatin1Char('\r')))
-        clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList pieces = clean.split(sep);
-    for (const QString& piece : pieces) {
-        const QString p = piece.trimmed();
-        if (p.isEmpty())
+        clean.remove(QLatin1Char('\r'));
+    // Views into the text: a large file holds tens of thousands of pieces.
+    const QVector<QStringRef> pieces = clean.splitRef(sep);
+    out.reserve(pieces.size());
+    for (const QStringRef& piece : pieces) {
+        // The book line, the header, then the text from the third line on.
+        const QStringRef p = piece.trimmed();
+        const int headerAt = p.indexOf(QLatin1Char('\n'));
+        const int textAt = headerAt < 0 ? -1 : p.indexOf(QLatin1Char('\n'), headerAt + 1);
+        if (textAt < 0)
             continue;
-        const QStringList lines = p.split(QLatin1Char('\n'));
-        if (lines.size() < 3 || !Reg_Kindle_Note.match(lines[1]).hasMatch())
+        const QString header = p.mid(headerAt + 1, textAt - headerAt - 1).toString();
+        if (!Reg_Kindle_Note.match(header).hasMatch())
             continue;
+        const QString bookLine = p.left(headerAt).toString();
         Clipping c;
-        c.name = parseBookName(lines[0]);
-        c.author = parseAuthorName(lines[0]);
-        c.time = parseTime(lines[1]);
-        std::tie(c.pos0, c.pos1) = parsePos(lines[1]);
-        c.cont = lines.mid(2).join(QLatin1Char('\n')).trimmed();
-        c.bj = !cfg.kindle_note_mark.isEmpty() && lines[1].contains(cfg.kindle_note_mark);
+        c.name = parseBookName(bookLine);
+        c.author = parseAuthorName(bookLine);
+        c.time = parseTime(header);
+        std::tie(c.pos0, c.pos1) = parsePos(header);
+        c.cont = p.mid(textAt + 1).trimmed().toString();
+        c.bj = !cfg.kindle_note_mark.isEmpty() && header.contains(cfg.kindle_note_mark);
         out << c;
     }
     return out;
@@ -215,7 +222,7 @@ QString readClippingsFile(const QString& path, bool* ok) {
     if (nul >= 0)
         bytes.truncate(nul);
     QString text = QString::fromUtf8(ut::byte::removeBom(bytes));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.remove(QLatin1Char('\r'));
     return text;
 }
 
