@@ -158,6 +158,25 @@ int main(int argc, char* argv[]) {
     t.restart();
     kindle::redoDuplicates(collided);
     const double tRedo = t.nsecsElapsed() / 1e9;
+
+    // A device whose clock stood still: every clipping of the file in the same second.
+    constexpr int BURST = 3000;
+    QString burst;
+    for (int i = 0; i < BURST; ++i)
+        burst += QStringLiteral("书 (者)\n") +
+                 kindlegen::clippingHeader(QStringLiteral("标注"), QStringLiteral("位置 #1-2"),
+                                           1704416400u) +
+                 QStringLiteral("\n\n文本 %1\n==========\n").arg(i);
+    const QString burstPath = dir.filePath(QStringLiteral("burst.txt"));
+    {
+        QFile f(burstPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(burst.toUtf8());
+    }
+    openFresh(file);
+    t.restart();
+    kindle::importFile(burstPath, nullptr);
+    const double tBurst = t.nsecsElapsed() / 1e9;
     db.close();
 
     // The same import on the database worker with a window on the GUI thread taking every
@@ -192,6 +211,8 @@ int main(int argc, char* argv[]) {
                 "book lookups %.3f s (split included), books %.3f s, notes %.3f s, %d "
                 "collisions %.3f s\n",
                 tRead, clippingCount, tSplit, tParse, tBooks, tNotes, int(collided.size()), tRedo);
+    std::printf("%d clippings of one second (each moved to the next free second): %.3f s\n", BURST,
+                tBurst);
     return 0;
 }
 

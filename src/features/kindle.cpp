@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QtDebug>
 
@@ -288,27 +289,50 @@ std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
 }
 
 int redoDuplicates(const QList<Note>& notes) {
+    constexpr unsigned int maxTries = 10000;
+    // Each note walks the seconds from its own time on to the first free one, and is dropped when
+    // a second on the way holds its text. Notes of one second walk the same seconds again and
+    // again: a burst of n clippings would cost n * n / 2 lookups. So the seconds already walked
+    // from each starting time are kept (they only fill up during the walk), with their texts,
+    // and the next note of that time goes on from where the last one stopped.
+    struct Walk {
+        unsigned int next = 0; // first second not yet known to be taken
+        QSet<QString> texts;   // the texts of the seconds walked
+    };
+    QHash<unsigned int, Walk> walks;
     int stored = 0;
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
     for (Note n : notes) {
         if (logger.isDebug())
             logger.debug(QStringLiteral("-> ") + n.toString());
-        for (int tries = 0; tries < 10000; ++tries) {
-            const unsigned int id = noteDao.getIdByTime(n.time);
+        const unsigned int start = n.time;
+        auto it = walks.find(start);
+        if (it == walks.end())
+            it = walks.insert(start, Walk{start, {}});
+        Walk& w = it.value();
+        if (w.texts.contains(n.cont))
+            continue;
+        while (w.next - start < maxTries) {
+            const unsigned int id = noteDao.getIdByTime(w.next);
             if (id == 0) {
+                n.time = w.next;
                 noteDao.insert(n);
                 ++stored;
                 if (logger.isDebug())
                     logger.debug(QStringLiteral("<- ") + n.toString());
+                w.texts.insert(n.cont);
+                ++w.next;
                 break;
             }
             const std::unique_ptr<Note> other = noteDao.get(id);
+            if (other)
+                w.texts.insert(other->cont);
+            if (w.next == std::numeric_limits<unsigned int>::max())
+                break;
+            ++w.next;
             if (other && other->cont == n.cont)
                 break;
-            if (n.time == std::numeric_limits<unsigned int>::max())
-                break;
-            ++n.time;
         }
     }
     if (tx && !db.commit()) {
