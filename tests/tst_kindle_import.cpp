@@ -426,6 +426,8 @@ private slots:
         child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // The transaction was open: its journal is still there for the next opening to undo.
+        QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
 
         QVERIFY(onDb([file] {
             cfg.db_file = file;
