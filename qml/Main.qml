@@ -398,6 +398,8 @@ ApplicationWindow {
             Com.st(type, tip)
         }
         function onTipsInfo(txt) {
+            if (Com.isDebug)
+                Com.trace("tipsInfo", txt)
             tips_info.popup(txt)
         }
         function onKey(e) {

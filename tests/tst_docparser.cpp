@@ -4,6 +4,7 @@
 #include "content/global.h"
 #include "core/cfg.h"
 
+#include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -30,6 +31,8 @@ private slots:
     void render();
     void configuration();
     void hostileInputEnds();
+    void concurrentCalls();
+    void stepsCompose();
     void richTextShowsImage();
 };
 
@@ -236,6 +239,45 @@ void TstDocParser::hostileInputEnds() {
     for (int i = 0; i < 100000; ++i)
         opens += QStringLiteral("![!(```\n# ");
     QVERIFY(!doc_parser.docToHtml(opens, 800).isEmpty());
+}
+
+void TstDocParser::concurrentCalls() {
+    // The record maps render on several workers at once.
+    const QString text =
+        QStringLiteral("# T\n**b** ![12:n] ![C:\\x:y]\n!(a.10.20.png)\n```\nc\n```\n"
+                       "http://a.com\n");
+    const QString expected = doc_parser.docToHtml(text, 0);
+    QAtomicInt mismatches = 0;
+    QList<QThread*> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads << QThread::create([&] {
+            for (int i = 0; i < 300; ++i) {
+                if (doc_parser.docToHtml(text, 0) != expected)
+                    mismatches.ref();
+            }
+        });
+        threads.last()->start();
+    }
+    for (QThread* t : threads) {
+        QVERIFY(t->wait(30000));
+        delete t;
+    }
+    QCOMPARE(mismatches.loadRelaxed(), 0);
+}
+
+void TstDocParser::stepsCompose() {
+    // docToHtml does Qt's escaping and the blank keeping in one pass; it must equal the steps.
+    QRandomGenerator rng(11);
+    static const QString alphabet = QStringLiteral("<>&\"' \t\n#*`!()[]:ab\u4e2d");
+    for (int round = 0; round < 3000; ++round) {
+        QString text;
+        const int len = rng.bounded(40);
+        for (int i = 0; i < len; ++i)
+            text += alphabet.at(rng.bounded(alphabet.size()));
+        const QString steps = doc_parser.filter(doc_parser.markdown(
+            doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"), 800));
+        QCOMPARE(doc_parser.docToHtml(text, 800), steps);
+    }
 }
 
 void TstDocParser::richTextShowsImage() {

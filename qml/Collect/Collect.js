@@ -199,6 +199,16 @@ function editCol(id) {
         root.tipsInfo(qsTr("too long"))
         return
     }
+    // A folder name is empty or taken by another folder: refused like a new folder's name.
+    if (name === "")
+        return
+    for (var i = 0; i < col_list_model.count; i++) {
+        var c = col_list_model.get(i)
+        if (c.name === name && Number(c.id) !== Number(id)) {
+            root.tipsInfo(qsTr("Exists Already"))
+            return
+        }
+    }
     renames.push({
                      "id": id,
                      "name": name
@@ -417,6 +427,8 @@ function pushPK(list) {
         pre = [p.date_str, p.time_str]
     }
     pk_list_view.footer = list.length < $app.pageSize ? pkNoMoreBtn : pk_list_more_btn
+    if (Com.isDebug)
+        Com.trace("pushPK rows", pk_list_model.count)
     if (root.pre_cid > 0) {
         var row = colRowById(root.pre_cid)
         root.pre_cid = 0
@@ -460,6 +472,8 @@ function hasNewPK(col) {
     if (col)
         addOrUpdateCol(col)
     $app.countCol(cid, Com.putFunc(function (n) {
+        if (Com.isDebug)
+            Com.trace("countCol", cid, n)
         var r = colRowById(cid)
         if (r >= 0 && searchKey() === "")
             col_list_model.setProperty(r, "total", Number(n))
@@ -476,6 +490,8 @@ function addOrUpdateCol(col) {
 
 function onGetNewPKList(list) {
     var req = newPkReqs.shift()
+    if (Com.isDebug)
+        Com.trace("onGetNewPKList", list.length)
     var c = currentCol()
     if (!req || req.seq !== pkSeq || !c || Number(c.id) !== Number(req.cid))
         return

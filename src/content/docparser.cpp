@@ -33,6 +33,12 @@ QString colour(const QString& value, const QString& fallback) {
     return hex.match(value).hasMatch() ? value : fallback;
 }
 
+// Reg_Win_Path, asked only when the second character is the drive colon (titled links are
+// frequent, the pattern is dear).
+bool isWinPath(const QString& text) {
+    return text.size() > 2 && text.at(1) == QLatin1Char(':') && Reg_Win_Path.match(text).hasMatch();
+}
+
 // Where a titled link may lead: web and file addresses, another item (its id) or an absolute
 // path, the links the detail view knows how to open. Anything else (javascript:, data:) is shown
 // as the text it is.
@@ -48,7 +54,7 @@ bool isLinkTarget(const QString& target) {
         return true;
     if (target.startsWith(QLatin1Char('/')) && target.size() > 1)
         return true;
-    return Reg_Win_Path.match(target).hasMatch();
+    return isWinPath(target);
 }
 
 // ![content]: the title after the last colon and the target before it, unless that colon belongs
@@ -60,7 +66,7 @@ QList<QVariant> titledLink(const QString& content) {
         s = 4;
     else if (content.startsWith(HTTPS_PRE))
         s = 5;
-    else if (Reg_Win_Path.match(content).hasMatch())
+    else if (isWinPath(content))
         s = 1;
     const QString title = s < c ? content.mid(c + 1) : content;
     const QString target = s < c ? content.left(c) : content;
@@ -68,6 +74,60 @@ QList<QVariant> titledLink(const QString& content) {
         return {content, QStringLiteral("!["), QStringLiteral("]")};
     return {title, QStringLiteral("<a href='") + attr(target) + QStringLiteral("'>"),
             QStringLiteral("</a>")};
+}
+
+// What an ASCII character becomes: with `escape` the entities of QString::toHtmlEscaped, then
+// (as txtKeepPre does) a blank as one non-breaking space and a tab as three. Empty for itself.
+struct Replacements {
+    const char* text[128] = {};
+    unsigned char size[128] = {};
+
+    constexpr explicit Replacements(bool escape) {
+        set(' ', "&nbsp;");
+        set('\t', "&nbsp;&nbsp;&nbsp;");
+        if (escape) {
+            set('<', "&lt;");
+            set('>', "&gt;");
+            set('&', "&amp;");
+            set('"', "&quot;");
+        }
+    }
+    constexpr void set(char c, const char* r) {
+        text[int(c)] = r;
+        int n = 0;
+        while (r[n])
+            ++n;
+        size[int(c)] = static_cast<unsigned char>(n);
+    }
+};
+
+constexpr Replacements ESCAPE_KEEP(true);
+constexpr Replacements KEEP(false);
+
+// One pass to size the result, one to write it: item texts reach megabytes, and growing a
+// string piece by piece costs more than the work itself.
+QString keepPre(const QString& text, const Replacements& r) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        size += (c < 128 && r.size[c]) ? r.size[c] : 1;
+    }
+    if (size == n)
+        return text;
+    QString out(int(size), Qt::Uninitialized);
+    char16_t* dst = reinterpret_cast<char16_t*>(out.data());
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        if (c < 128 && r.size[c]) {
+            for (const char* p = r.text[c]; *p; ++p)
+                *dst++ = char16_t(*p);
+        } else {
+            *dst++ = c;
+        }
+    }
+    return out;
 }
 
 struct TagRule {
@@ -100,32 +160,11 @@ QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*end
 }
 
 QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    return filter(markdown(txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"), width));
+    return filter(markdown(keepPre(text, ESCAPE_KEEP), QStringLiteral("&nbsp;"), width));
 }
 
 QString DocParser::txtKeepPre(const QString& text) const {
-    static const QString nbsp = QStringLiteral("&nbsp;");
-    QString out;
-    out.reserve(text.size() + text.size() / 2);
-    const QChar* data = text.constData();
-    const int n = text.size();
-    int run = 0;
-    for (int i = 0; i < n; ++i) {
-        const QChar c = data[i];
-        if (c != QLatin1Char(' ') && c != QLatin1Char('\t'))
-            continue;
-        out.append(data + run, i - run);
-        out += nbsp;
-        if (c == QLatin1Char('\t')) {
-            out += nbsp;
-            out += nbsp;
-        }
-        run = i + 1;
-    }
-    if (run == 0)
-        return text;
-    out.append(data + run, n - run);
-    return out;
+    return keepPre(text, KEEP);
 }
 
 QString DocParser::markdown(const QString& text, const QString& space, unsigned int width) const {
@@ -149,7 +188,8 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     using ut::str::TAG_LINE;
 
     // Order matters: each rule sees what the earlier ones wrote, and every escaped form comes
-    // right after the form it escapes, which has already skipped it.
+    // right after the form it escapes, which has already skipped it. eachTag fills nothing for
+    // code blocks, escaped links and bold, so those rules go without it and save a call per span.
     const TagRule rules[] = {
         {h1, lf, QStringLiteral("<h1>"), QStringLiteral("</h1>"), TAG_LINE, nullptr},
         {bt + h1, lf, h1, lf, TAG_LINE, nullptr},
@@ -169,7 +209,7 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         {FILE_PRE, lf, linkStart + FILE_PRE + QStringLiteral("{1}'>") + FILE_PRE, linkEnd, TAG_LINE,
          each},
         {bt + FILE_PRE, lf, FILE_PRE, br, TAG_LINE, nullptr},
-        {fence + lf, fence + lf, quoteStart, QStringLiteral("<br/></p>"), TAG_LINE, each},
+        {fence + lf, fence + lf, quoteStart, QStringLiteral("<br/></p>"), TAG_LINE, nullptr},
         {fence + bt, lf, fence, br, TAG_LINE, nullptr},
         {QStringLiteral("!("), QStringLiteral(")"), imgStart,
          QStringLiteral("' width='{1}' height='{2}'/></p>"), TAG_LINE, each},
@@ -179,11 +219,11 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         {QStringLiteral("!["), QStringLiteral("]"), QStringLiteral("{1}"), QStringLiteral("{2}"),
          TAG_INLINE, each},
         {QStringLiteral("`!["), QStringLiteral("]"), QStringLiteral("!["), QStringLiteral("]"),
-         TAG_INLINE, each},
+         TAG_INLINE, nullptr},
         {QStringLiteral("**"), QStringLiteral("**"), QStringLiteral("<b>"), QStringLiteral("</b>"),
-         TAG_INLINE, each},
+         TAG_INLINE, nullptr},
         {QStringLiteral("`**"), QStringLiteral("`**"), QStringLiteral("**"), QStringLiteral("**"),
-         TAG_INLINE, each},
+         TAG_INLINE, nullptr},
     };
 
     const QString extra = QString::number(width);
@@ -197,38 +237,39 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
 }
 
 QString DocParser::filter(const QString& text) const {
-    // One pass with the outcome of four replacements in a row: "\n<a" and "\n<b>" by "<br/>" plus
+    // The outcome of four replacements in a row, in one pass: "\n<a" and "\n<b>" by "<br/>" plus
     // the tag, then "\n<" by "<", then every other line feed by "<br/>". A line feed followed by
     // one that the first step turns into "<br/>" therefore disappears in the third.
-    const int n = text.size();
-    if (!text.contains(QLatin1Char('\n')))
-        return text;
-    const QChar* data = text.constData();
-    const auto breaksBefore = [&](int j) {
-        // Whether the line feed at j comes before "<a" or "<b>".
-        return j + 2 < n && data[j + 1] == QLatin1Char('<') &&
-               (data[j + 2] == QLatin1Char('a') ||
-                (data[j + 2] == QLatin1Char('b') && j + 3 < n && data[j + 3] == QLatin1Char('>')));
+    const QStringView src(text);
+    const int n = int(text.size());
+    const auto beforeInline = [&](int j) {
+        return j + 2 < n && src[j + 1] == QLatin1Char('<') &&
+               (src[j + 2] == QLatin1Char('a') ||
+                (src[j + 2] == QLatin1Char('b') && j + 3 < n && src[j + 3] == QLatin1Char('>')));
     };
-    static const QString br = QStringLiteral("<br/>");
+    const auto breaks = [&](int i) {
+        if (beforeInline(i))
+            return true;
+        if (i + 1 < n && src[i + 1] == QLatin1Char('<'))
+            return false;
+        return !(i + 1 < n && src[i + 1] == QLatin1Char('\n') && beforeInline(i + 1));
+    };
+    const QLatin1String br("<br/>");
+    int size = n;
+    int lf = int(src.indexOf(QLatin1Char('\n')));
+    if (lf < 0)
+        return text;
+    for (int i = lf; i >= 0; i = int(src.indexOf(QLatin1Char('\n'), i + 1)))
+        size += breaks(i) ? int(br.size()) - 1 : -1;
     QString out;
-    out.reserve(n + n / 4);
+    out.reserve(size);
     int run = 0;
-    for (int i = 0; i < n; ++i) {
-        if (data[i] != QLatin1Char('\n'))
-            continue;
-        out.append(data + run, i - run);
+    for (int i = lf; i >= 0; i = int(src.indexOf(QLatin1Char('\n'), i + 1))) {
+        out.append(src.mid(run, i - run));
+        if (breaks(i))
+            out.append(br);
         run = i + 1;
-        if (breaksBefore(i)) {
-            out += br;
-        } else if (i + 1 < n && data[i + 1] == QLatin1Char('<')) {
-            // dropped before a block element
-        } else if (i + 1 < n && data[i + 1] == QLatin1Char('\n') && breaksBefore(i + 1)) {
-            // the next line feed becomes "<br/>", which starts with "<"
-        } else {
-            out += br;
-        }
     }
-    out.append(data + run, n - run);
+    out.append(src.mid(run));
     return out;
 }

@@ -39,5 +39,10 @@ using TagCallback = QList<QVariant> (*)(const QString& startTag, const QString& 
                                     const QString& endTag, const QString& newStart,
                                     const QString& newEnd, int mode, const QString& extra,
                                     TagCallback callback);
+// replaceAllTag writing into `out`, whose storage is reused; returns false, leaving `out` as it
+// was, when nothing was replaced. `out` must not be `text`.
+bool replaceAllTagInto(const QString& text, const QString& startTag, const QString& endTag,
+                       const QString& newStart, const QString& newEnd, int mode,
+                       const QString& extra, TagCallback callback, QString* out);
 
 } // namespace ut::str

@@ -6,6 +6,12 @@
 #include <QFileInfo>
 #include <QImage>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ut {
 
 namespace file {
@@ -45,6 +51,34 @@ QString writeData(const QString& path, const QByteArray& data,
 
 void writeText(const QString& path, const QString& text, QFileDevice::Permissions permissions) {
     writeData(path, text.toUtf8(), permissions);
+}
+
+QString writePrivate(const QString& path, const QByteArray& data) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    QString err;
+    if (::fchmod(fd, 0600) != 0)
+        err = QString::fromLocal8Bit(std::strerror(errno));
+    const char* p = data.constData();
+    qint64 left = data.size();
+    while (err.isEmpty() && left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            err = QString::fromLocal8Bit(std::strerror(errno));
+            break;
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0 && err.isEmpty())
+        err = QString::fromLocal8Bit(std::strerror(errno));
+    if (!err.isEmpty())
+        ::unlink(QFile::encodeName(path).constData());
+    return err;
 }
 
 bool exists(const QString& path) {

@@ -28,6 +28,9 @@ namespace file {
 QString writeData(const QString& path, const QByteArray& data,
                   QFileDevice::Permissions permissions);
 void writeText(const QString& path, const QString& text, QFileDevice::Permissions permissions);
+// writeData for private files (0600): the file is never readable by others, not even while it
+// is written. Symbolic links are not followed.
+QString writePrivate(const QString& path, const QByteArray& data);
 [[nodiscard]] bool exists(const QString& path);
 void rm(const QString& path);
 void rename(const QString& from, const QString& to);

@@ -6,10 +6,29 @@
 #include "util/strtag.h"
 
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <QVariant>
 
 namespace oracle {
+
+// Each "{k}" of the template by element k. Inserted values are not searched again, so a value
+// that holds "{1}" stays as it is.
+inline QString fill(const QString& tmpl, const QList<QVariant>& values) {
+    static const QRegularExpression placeholder(QStringLiteral("\\{(\\d{1,4})\\}"));
+    QString out;
+    int last = 0;
+    auto it = placeholder.globalMatch(tmpl);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        const int k = m.captured(1).toInt();
+        if (k >= values.size())
+            continue;
+        out += tmpl.mid(last, m.capturedStart() - last) + values.at(k).toString();
+        last = m.capturedEnd();
+    }
+    return out + tmpl.mid(last);
+}
 
 inline QList<QVariant> replaceTag(const QString& text, int from, const QString& startTag,
                                   const QString& endTag, const QString& newStart,
@@ -67,11 +86,8 @@ inline QList<QVariant> replaceTag(const QString& text, int from, const QString& 
         if (!values.isEmpty()) {
             if (values.at(0).toString() != content)
                 content = values.at(0).toString();
-            for (int k = 0; k < values.size(); ++k) {
-                const QString ph = QStringLiteral("{%1}").arg(k);
-                ns.replace(ph, values.at(k).toString());
-                ne.replace(ph, values.at(k).toString());
-            }
+            ns = fill(ns, values);
+            ne = fill(ne, values);
         }
     }
     QString out = text.left(contentStart - tagLen) + ns + content + ne;

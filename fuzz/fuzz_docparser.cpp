@@ -1,0 +1,57 @@
+// Renders arbitrary text: the renderer must end, stay in bounds and never recurse deeply. On
+// short inputs the tag engine is also checked against the plain character-by-character reading.
+#include "../tests/support/tagoracle.h"
+#include "content/docparser.h"
+#include "core/cfg.h"
+#include "util/strtag.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+struct Rule {
+    const char* start;
+    const char* end;
+    int mode;
+};
+
+const Rule RULES[] = {
+    {"**", "**", ut::str::TAG_INLINE},     {"`**", "`**", ut::str::TAG_INLINE},
+    {"![", "]", ut::str::TAG_INLINE},      {"#&nbsp;", "\n", ut::str::TAG_LINE},
+    {"```\n", "```\n", ut::str::TAG_LINE}, {"!(", ")", ut::str::TAG_LINE},
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    cfg.img_dir = QStringLiteral("/data/imgs");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0)
+        return 0;
+    const unsigned int width = data[0] % 4 == 0 ? 0 : data[0] * 7u;
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, int(size - 1));
+    const QString html = doc_parser.docToHtml(text, width);
+    if (!text.isEmpty() && html.isEmpty())
+        std::abort();
+
+    if (text.size() <= 1024) {
+        const Rule& r = RULES[data[0] % std::size(RULES)];
+        const QString start = QString::fromUtf8(r.start);
+        const QString end = QString::fromUtf8(r.end);
+        const QString ns = QStringLiteral("<{1}|");
+        const QString ne = QStringLiteral("|{2}>");
+        const QString extra = QString::number(width);
+        const auto cb = &DocParser::eachTag;
+        if (ut::str::replaceAllTag(text, start, end, ns, ne, r.mode, extra, cb) !=
+            oracle::replaceAllTag(text, start, end, ns, ne, r.mode, extra, cb))
+            std::abort();
+    }
+    return 0;
+}

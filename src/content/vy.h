@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The item of an exchange file as read: its text already points at the images placed under
+// img_dir + "/tmp/" + uuid.
+struct VYItem {
+    QString uuid;
+    // 1 while the text and main image are still ciphertext (encrypted file, no password given).
+    unsigned int jm = 0;
+    QString cont;
+    // "/tmp/" + uuid + "/0.<w>.<h>.png", or empty without a main image.
+    QString img;
+    QString file;
+};
+
+enum class VYStatus {
+    Ok,
+    // Not an exchange file, or one that is cut short or lies about its contents.
+    BadFile,
+    // The password cannot be the one the file was encrypted with.
+    WrongPassword,
+};
+
+// Reader and writer of ".vy" exchange files. A file comes from another installation and is
+// foreign input: every count and length is checked against the bytes present, and nothing is
+// written before the whole file has been checked, and then only under img_dir/tmp/<uuid>/.
+class VY final {
+public:
+    // Writes file_dir/<name>_<time>.vy with the main image and every image the text shows;
+    // rewrites the image references of `cont` to the names the reader will give them. `pwd`
+    // only sets the encrypted flag (an encrypted item's text and image are ciphertext already).
+    // Returns the path, also when the write failed (logged).
+    QString createVYFile(const QString& name, const QString& mainImg, QString& cont,
+                         const QString& pwd);
+    // The uncompressed payload createVYFile writes, for the given identifier.
+    [[nodiscard]] QByteArray buildPayload(const QString& uuid, const QString& mainImg,
+                                          QString& cont, const QString& pwd);
+
+    VYStatus read(const QString& path, const QString& pwd, VYItem* item);
+    // The same on a payload already uncompressed; `path` only fills the item's `file`.
+    VYStatus readPayload(const QByteArray& payload, const QString& path, const QString& pwd,
+                         VYItem* item);
+};
+
+// What a file may use as its identifier: exactly 32 lowercase hexadecimal digits.
+[[nodiscard]] bool isVYIdentifier(const QString& id);
+
+extern VY vy;

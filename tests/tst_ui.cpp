@@ -1,0 +1,494 @@
+// VESPERLY_TEST_SERIAL: drives the real app on an X server of its own.
+// The window and the collections screen as a user meets them: the app binary runs on Xvfb with
+// a temporary home and is driven with xdotool (keys, mouse, drags) and xclip (clipboard). What
+// the screen shows is read back through the clipboard (the screen's copy keys copy the current
+// row), the window title (the status line), the database file and the screen's trace lines.
+#include "testenv.h"
+#include "xserver.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QUrl>
+#include <QWidget>
+#include <QtTest>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// --drag FILE...: a small window at the top-left corner that starts a drag of the files' URLs
+// when it is pressed, as a file manager does.
+class DragSource final : public QWidget {
+public:
+    explicit DragSource(QList<QUrl> u) : urls(std::move(u)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        auto* drag = new QDrag(this);
+        auto* data = new QMimeData();
+        data->setUrls(urls);
+        drag->setMimeData(data);
+        drag->exec(Qt::CopyAction);
+        // The target fetches the data after the drop; stay until it has.
+        QTimer::singleShot(3000, qApp, &QCoreApplication::quit);
+    }
+
+private:
+    QList<QUrl> urls;
+};
+
+int dragSource(int argc, char* argv[]) {
+    QApplication a(argc, argv);
+    QList<QUrl> urls;
+    for (int i = 2; i < argc; ++i)
+        urls << QUrl::fromLocalFile(QString::fromLocal8Bit(argv[i]));
+    DragSource w(urls);
+    w.setGeometry(0, 0, 100, 100);
+    w.show();
+    QTimer::singleShot(300, [] {
+        std::printf("ready\n");
+        std::fflush(stdout);
+    });
+    QTimer::singleShot(30000, &a, &QCoreApplication::quit);
+    return a.exec();
+}
+
+QString dbName() {
+    static int n = 0;
+    return QStringLiteral("ui%1").arg(++n);
+}
+
+// The running app with its home, its X server and its window.
+class Ui final {
+public:
+    Ui() { home.writeCfg(QStringLiteral("log.level=trace\n")); }
+    ~Ui() {
+        stop();
+        QSqlDatabase::removeDatabase(conn);
+    }
+
+    TestHome home;
+    XServer x;
+    std::unique_ptr<AppProcess> app;
+    QString win;
+    QString conn = dbName();
+
+    [[nodiscard]] QString logFile() const {
+        return home.path() + QStringLiteral("/vesperly/log.txt");
+    }
+    [[nodiscard]] QString dbFile() const {
+        return home.baseDir() + QStringLiteral("/vesperly.data");
+    }
+    [[nodiscard]] int logCount(const QString& text) const { return countInFile(logFile(), text); }
+    // The most item rows the list has held.
+    [[nodiscard]] int maxRows() const {
+        QFile f(logFile());
+        if (!f.open(QIODevice::ReadOnly))
+            return -1;
+        int m = 0;
+        const QRegularExpression re(QStringLiteral("pushPK rows (\\d+) "));
+        auto it = re.globalMatch(QString::fromUtf8(f.readAll()));
+        while (it.hasNext())
+            m = std::max(m, it.next().captured(1).toInt());
+        return m;
+    }
+
+    bool start() {
+        app = std::make_unique<AppProcess>(home, QStringList(), x.display());
+        QElapsedTimer t;
+        t.start();
+        win.clear();
+        while (win.isEmpty() && t.elapsed() < 20000) {
+            QByteArray out;
+            x.run(QStringLiteral("xdotool"),
+                  {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                   QStringLiteral("--pid"), QString::number(app->proc().processId())},
+                  {}, &out, 5000);
+            win = QString::fromLatin1(out).split(QLatin1Char('\n')).first().trimmed();
+            if (win.isEmpty())
+                QThread::msleep(100);
+        }
+        // The folders have arrived once the screen has listed them.
+        return !win.isEmpty() &&
+               app->waitForLog(logFile(), QStringLiteral("onGetCollects"), 1, 20000);
+    }
+
+    void stop() {
+        if (app)
+            app->terminate();
+        app.reset();
+    }
+
+    QSqlDatabase db() {
+        if (!QSqlDatabase::contains(conn)) {
+            QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+            d.setDatabaseName(dbFile());
+        }
+        QSqlDatabase d = QSqlDatabase::database(conn);
+        if (!d.isOpen())
+            d.open();
+        return d;
+    }
+    QVariant one(const QString& sql, const QVariantList& args = {}) {
+        QSqlQuery q(db());
+        q.prepare(sql);
+        for (const QVariant& a : args)
+            q.addBindValue(a);
+        if (!q.exec() || !q.next())
+            return {};
+        return q.value(0);
+    }
+    bool exec(const QString& sql) {
+        QSqlQuery q(db());
+        const bool ok = q.exec(sql);
+        if (!ok)
+            qWarning() << q.lastError().text() << sql;
+        return ok;
+    }
+
+    [[nodiscard]] QString title() const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), win}, {}, &out);
+        return QString::fromUtf8(out).trimmed();
+    }
+    void focus() const {
+        x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), win});
+        QThread::msleep(100);
+    }
+    void keys(const QStringList& k) const {
+        x.xdotool(
+            QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("80")} +
+            k);
+    }
+    void type(const QString& text) const {
+        x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
+    }
+    // Window position on the screen.
+    [[nodiscard]] QPoint origin() const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), win}, {}, &out);
+        QPoint p;
+        for (const QByteArray& l : out.split('\n')) {
+            if (l.startsWith("X="))
+                p.setX(l.mid(2).toInt());
+            else if (l.startsWith("Y="))
+                p.setY(l.mid(2).toInt());
+        }
+        return p;
+    }
+    void mouse(const QStringList& args) const {
+        x.xdotool(QStringList{QStringLiteral("mousemove")} + args);
+    }
+    void moveTo(QPoint p) const {
+        x.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+        QThread::msleep(60);
+    }
+    void button(const QString& action, int b) const {
+        x.xdotool({action, QString::number(b)});
+        QThread::msleep(60);
+    }
+    // The content of the current item row, as its copy key puts it on the clipboard.
+    QString copyCurrent(const QString& combo = QStringLiteral("ctrl+shift+c")) const {
+        x.clipText(QStringLiteral("-"));
+        keys({combo});
+        QElapsedTimer t;
+        t.start();
+        QString s;
+        while (t.elapsed() < 5000) {
+            s = QString::fromUtf8(x.readClip());
+            if (s != QLatin1String("-"))
+                break;
+            QThread::msleep(50);
+        }
+        return s;
+    }
+    // Screen places of the collections screen, window coordinates: the folder rows start under the
+    // search field (40) and the "Add Folder" header (30); each row is 50 high; the right 60 pixels
+    // of the 160-wide folder list are the stroke area.
+    [[nodiscard]] QPoint folderRow(int row) const {
+        return origin() + QPoint(70 + 50, 40 + 30 + 50 * row + 25);
+    }
+    [[nodiscard]] QPoint strokeStart(int row) const {
+        return origin() + QPoint(70 + 100 + 8, 40 + 30 + 50 * row + 25);
+    }
+
+    void stroke(int row, int button) const {
+        const QPoint p = strokeStart(row);
+        moveTo(p);
+        this->button(QStringLiteral("mousedown"), button);
+        for (int d = 10; d <= 40; d += 10)
+            moveTo(p + QPoint(d, 2));
+        this->button(QStringLiteral("mouseup"), button);
+        QThread::msleep(200);
+    }
+};
+
+bool waitFor(const std::function<bool()>& f, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        if (f())
+            return true;
+        QThread::msleep(50);
+    }
+    return f();
+}
+
+} // namespace
+
+class TestUi final : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void hotkeyPickIsTheNewTopRow();
+    void droppedImage();
+    void folders();
+    void pagingWithMore();
+};
+
+void TestUi::initTestCase() {
+    XServer x;
+    if (!x.isRunning())
+        QSKIP("Xvfb is not available");
+}
+
+void TestUi::hotkeyPickIsTheNewTopRow() {
+    Ui ui;
+    QVERIFY(ui.start());
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), 0);
+
+    QVERIFY(ui.x.clipText(QStringLiteral("first pick")));
+    ui.keys({QStringLiteral("ctrl+alt+x")});
+    QVERIFY(waitFor([&] {
+        return ui.one(QStringLiteral("select count(*) from pk where cid=1")).toInt() == 1;
+    }));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 1 ")) == 1; }));
+    // The status line clears itself within three seconds.
+    QVERIFY(waitFor([&] { return ui.title().isEmpty(); }, 4500));
+
+    QVERIFY(ui.x.clipText(QStringLiteral("second pick")));
+    ui.keys({QStringLiteral("ctrl+alt+x")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 2 ")) == 1; }));
+    // The list had a top row, so only the newer items were fetched and put on top.
+    QCOMPARE(ui.logCount(QStringLiteral("onGetNewPKList 1 ")), 1);
+
+    ui.focus();
+    ui.keys({QStringLiteral("End")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("first pick"));
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("second pick"));
+}
+
+void TestUi::droppedImage() {
+    Ui ui;
+    QVERIFY(ui.start());
+    // A folder and a file name with a blank and Chinese letters arrive percent-encoded.
+    const QString dir = ui.home.path() + QStringLiteral("/拖放 目录");
+    QVERIFY(QDir().mkpath(dir));
+    const QString png = dir + QStringLiteral("/我的 图片 100%.png");
+    QImage img(64, 48, QImage::Format_RGB32);
+    img.fill(Qt::darkCyan);
+    QVERIFY(img.save(png));
+
+    QProcess src;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), ui.x.display());
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    src.setProcessEnvironment(env);
+    src.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--drag"), png});
+    QVERIFY(src.waitForReadyRead(10000));
+    QVERIFY(src.readAllStandardOutput().contains("ready"));
+
+    const QPoint target = ui.origin() + QPoint(500, 300);
+    ui.moveTo(QPoint(50, 50));
+    ui.button(QStringLiteral("mousedown"), 1);
+    for (int i = 1; i <= 10; ++i)
+        ui.moveTo(QPoint(50 + (target.x() - 50) * i / 10, 50 + (target.y() - 50) * i / 10));
+    QThread::msleep(200);
+    ui.button(QStringLiteral("mouseup"), 1);
+    QVERIFY(src.waitForFinished(10000));
+
+    QVERIFY(waitFor([&] {
+        return ui.one(QStringLiteral("select count(*) from pk where img != ''")).toInt() == 1;
+    }));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
+    const QString stored = ui.one(QStringLiteral("select img from pk")).toString();
+    QVERIFY2(stored.endsWith(QLatin1String(".64.48.png")), qPrintable(stored));
+
+    ui.focus();
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+alt+c")), QStringLiteral("!(%1)").arg(stored));
+}
+
+void TestUi::folders() {
+    Ui ui;
+    QVERIFY(ui.start());
+    auto folder = [&](const QString& name) {
+        return ui.one(QStringLiteral("select i from col where name=?"), {name});
+    };
+    auto folders = [&] { return ui.one(QStringLiteral("select count(*) from col")).toInt(); };
+    const int before = folders();
+    ui.focus();
+
+    // Add.
+    ui.keys({QStringLiteral("ctrl+shift+n")});
+    QThread::msleep(300);
+    ui.type(QStringLiteral("Travel"));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return folder(QStringLiteral("Travel")).isValid(); }));
+    QCOMPARE(folders(), before + 1);
+
+    // A name that is taken is refused.
+    ui.keys({QStringLiteral("ctrl+shift+n")});
+    QThread::msleep(300);
+    ui.type(QStringLiteral("Default"));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo Exists Already")) == 1; }));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(1700);
+    QCOMPARE(folders(), before + 1);
+
+    // Rename the third row (Default, resources, Travel) through its menu.
+    const int travelRow = before;
+    ui.moveTo(ui.folderRow(travelRow));
+    ui.button(QStringLiteral("click"), 3);
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QThread::msleep(300);
+    ui.keys({QStringLiteral("ctrl+a")});
+    ui.type(QStringLiteral("Trips"));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return folder(QStringLiteral("Trips")).isValid(); }));
+    QVERIFY(!folder(QStringLiteral("Travel")).isValid());
+
+    // Renaming it to another folder's name is refused.
+    ui.moveTo(ui.folderRow(travelRow));
+    ui.button(QStringLiteral("click"), 3);
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Down"), QStringLiteral("Return")});
+    QThread::msleep(300);
+    ui.keys({QStringLiteral("ctrl+a")});
+    ui.type(QStringLiteral("resources"));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo Exists Already")) == 2; }));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(1700);
+    QVERIFY(folder(QStringLiteral("Trips")).isValid());
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from col where name='resources'")).toInt(), 1);
+
+    // Reorder: mark Alpha (the last row) and stroke on Trips: Alpha takes Trips' place.
+    ui.keys({QStringLiteral("ctrl+shift+n")});
+    QThread::msleep(300);
+    ui.type(QStringLiteral("Alpha"));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return folder(QStringLiteral("Alpha")).isValid(); }));
+    const int tripsI = folder(QStringLiteral("Trips")).toInt();
+    const int alphaI = folder(QStringLiteral("Alpha")).toInt();
+    ui.stroke(travelRow + 1, 1);
+    ui.stroke(travelRow, 1);
+    QVERIFY(waitFor([&] { return folder(QStringLiteral("Alpha")).toInt() == tripsI; }));
+    QCOMPARE(folder(QStringLiteral("Trips")).toInt(), alphaI);
+    // The default folder never moves.
+    ui.stroke(0, 1);
+    ui.stroke(1, 1);
+    QThread::msleep(800);
+    QCOMPARE(folder(QStringLiteral("Default")).toInt(), 0);
+    ui.stroke(1, 1); // takes the mark off again
+
+    // Move a picked item into Trips with a right stroke; Trips can then not be deleted.
+    QVERIFY(ui.x.clipText(QStringLiteral("to be moved")));
+    ui.keys({QStringLiteral("ctrl+alt+x")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 1 ")) == 1; }));
+    ui.moveTo(ui.folderRow(0));
+    ui.button(QStringLiteral("click"), 1);
+    QThread::msleep(500);
+    const QVariant tripsId = ui.one(QStringLiteral("select id from col where name='Trips'"));
+    ui.stroke(travelRow + 1, 3); // Trips sits one row lower since the reorder
+    QVERIFY(waitFor([&] { return ui.one(QStringLiteral("select cid from pk")) == tripsId; }));
+
+    auto deleteRow = [&](int row) {
+        ui.moveTo(ui.folderRow(row));
+        ui.button(QStringLiteral("click"), 3);
+        QThread::msleep(400);
+        ui.keys({QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Return")});
+        QThread::msleep(500);
+    };
+    deleteRow(travelRow + 1);
+    QVERIFY(waitFor([&] {
+        return ui.logCount(QStringLiteral("tipsInfo Can not delete, it not empty.")) == 1;
+    }));
+    QThread::msleep(1700);
+    deleteRow(0);
+    QVERIFY(waitFor([&] {
+        return ui.logCount(QStringLiteral("tipsInfo Can not delete the default folder.")) == 1;
+    }));
+    QThread::msleep(1700);
+    QCOMPARE(folders(), before + 2);
+    // Alpha is empty: it goes.
+    deleteRow(travelRow);
+    QVERIFY(waitFor([&] { return !folder(QStringLiteral("Alpha")).isValid(); }));
+    QCOMPARE(folders(), before + 1);
+}
+
+void TestUi::pagingWithMore() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(ui.exec(QStringLiteral("begin")));
+    for (int n = 1; n <= 120; ++n)
+        QVERIFY(ui.exec(
+            QStringLiteral("insert into pk(id, cid, cont, time) values(%1, 1, 'item %1', %2)")
+                .arg(n)
+                .arg(now - (120 - n) * 60)));
+    QVERIFY(ui.exec(QStringLiteral("commit")));
+    ui.db().close();
+    QVERIFY(ui.start());
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("pushPK rows 50 ")) == 1; }));
+    ui.focus();
+    ui.keys({QStringLiteral("End")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 71"));
+
+    // Past the last row the next page comes; pressing on while it is on its way asks once.
+    ui.x.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
+                  QStringLiteral("j"), QStringLiteral("j"), QStringLiteral("j")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("pushPK rows 100 ")) == 1; }));
+    QThread::msleep(800);
+    QCOMPARE(ui.maxRows(), 100);
+    ui.keys({QStringLiteral("End")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 21"));
+    ui.keys({QStringLiteral("j")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("pushPK rows 120 ")) >= 1; }));
+    ui.keys({QStringLiteral("End")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 1"));
+    ui.keys({QStringLiteral("j"), QStringLiteral("j")});
+    QThread::msleep(800);
+    QCOMPARE(ui.maxRows(), 120);
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 120"));
+}
+
+int main(int argc, char* argv[]) {
+    if (argc > 1 && qstrcmp(argv[1], "--drag") == 0)
+        return dragSource(argc, argv);
+    QGuiApplication app(argc, argv);
+    TestUi t;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_ui.moc"
