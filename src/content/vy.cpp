@@ -232,6 +232,22 @@ QString VY::createVYFile(const QString& name, const QString& mainImg, QString& c
     return path;
 }
 
+std::unique_ptr<PK> VY::openFile(const QString& path, const QString& pwd, VYStatus* status) {
+    VYItem item;
+    const VYStatus s = read(path, pwd, &item);
+    if (status)
+        *status = s;
+    if (s != VYStatus::Ok)
+        return nullptr;
+    auto pk = std::make_unique<PK>();
+    pk->cont = item.cont;
+    pk->img = item.img;
+    pk->jm = item.jm;
+    pk->uuid = item.uuid;
+    pk->file = item.file;
+    return pk;
+}
+
 VYStatus VY::read(const QString& path, const QString& pwd, VYItem* item) {
     if (logger.isDebug())
         logger.debug(QStringLiteral("openFile %1").arg(path));
@@ -331,8 +347,10 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
                                  .arg(bytes.size())
                                  .arg(plain.size()));
             // The encrypt step always stores PNG: anything else is a wrong password.
-            if (!ok || !plain.startsWith(PNG_SIGNATURE))
+            if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
+                logger.error(QStringLiteral("openFile wrong password %1").arg(path));
                 return VYStatus::WrongPassword;
+            }
             bytes = plain;
         }
         datas << bytes;
@@ -348,8 +366,10 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
         cont = ut::cipher::decryptTextAES(pwd, cont, &ok);
         if (debug)
             logger.debug(QStringLiteral("cont len %1 -> %2").arg(before).arg(cont.size()));
-        if (!ok)
+        if (!ok) {
+            logger.error(QStringLiteral("openFile wrong password %1").arg(path));
             return VYStatus::WrongPassword;
+        }
     }
 
     QString mainName;

@@ -67,6 +67,14 @@ public:
     Q_INVOKABLE void checkImport();
     Q_INVOKABLE void checkExport();
     Q_INVOKABLE void getLastPath(QObject* obj);
+
+    // Item encryption and exchange files (content/encrypt.cpp, content/vyimport.cpp).
+    Q_INVOKABLE void encrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void decrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void ensureEncryptOrDecrypt(unsigned int id, const QString& cont,
+                                            unsigned int cbid);
+    Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
+    Q_INVOKABLE void importVY(const QVariantMap& pkdata);
 };
 
 extern App* app;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class PK;
+
+// The two steps and the commit of item encryption, as the facade runs them (encrypt, decrypt,
+// ensureEncryptOrDecrypt). The steps run on the general worker and own `pk`; the commit runs on
+// the database worker.
+void stepEncrypt(PK* pk, const QString& k, unsigned int cbid);
+void stepDecrypt(PK* pk, const QString& k, unsigned int cbid);
+// 0 done, 1 no item with this id, 2 refused: no step of this session matches (none made, made
+// on an item that changed since, a different text, or its copy changed), or storing failed.
+int commitStep(unsigned int id, const QString& cont);
