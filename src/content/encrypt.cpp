@@ -297,6 +297,15 @@ int commitStep(unsigned int id, const QString& cont) {
     return 0;
 }
 
+void removeStaleImageCopies() {
+    // The steps' copies keep the image's relative name, so they live in sub-folders; the files
+    // directly in tmp_dir belong to external editing.
+    const QStringList dirs = QDir(cfg.tmp_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& d : dirs)
+        QDir(cfg.tmp_dir + QLatin1Char('/') + d).removeRecursively();
+    QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+}
+
 void App::encrypt(unsigned int id, const QString& k, unsigned int cbid) {
     if (logger.isDebug())
         logger.debug(QStringLiteral("encrypt pk id %1").arg(id));

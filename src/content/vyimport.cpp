@@ -23,10 +23,28 @@
 
 namespace {
 
-// Copies `from` into `dir` as stamp + suffix, with a counter in the time part when that name is
-// taken (the display size stays in the last parts); never overwrites. The name, or empty.
-QString copyNew(const QString& from, const QString& dir, const QString& stamp,
-                const QString& suffix) {
+// Log lines carry the text's length, never the text: an item opened with its password is the
+// plaintext of an encrypted item.
+QString forLog(PK pk) {
+    pk.cont = QStringLiteral("<%1 chars>").arg(pk.cont.size());
+    return pk.toString();
+}
+
+QString forLog(QVariantMap map) {
+    map.insert(
+        QStringLiteral("cont"),
+        QStringLiteral("<%1 chars>").arg(map.value(QStringLiteral("cont")).toString().size()));
+    return ut::str::mapToStr(map);
+}
+
+void finished(const QVariant& param) {
+    invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
+}
+
+} // namespace
+
+QString copyImageAs(const QString& from, const QString& dir, const QString& stamp,
+                    const QString& suffix) {
     const QByteArray data = ut::file::toByteArray(from);
     if (data.isEmpty())
         return QString();
@@ -51,26 +69,6 @@ QString copyNew(const QString& from, const QString& dir, const QString& stamp,
         return name;
     }
 }
-
-// Log lines carry the text's length, never the text: an item opened with its password is the
-// plaintext of an encrypted item.
-QString forLog(PK pk) {
-    pk.cont = QStringLiteral("<%1 chars>").arg(pk.cont.size());
-    return pk.toString();
-}
-
-QString forLog(QVariantMap map) {
-    map.insert(
-        QStringLiteral("cont"),
-        QStringLiteral("<%1 chars>").arg(map.value(QStringLiteral("cont")).toString().size()));
-    return ut::str::mapToStr(map);
-}
-
-void finished(const QVariant& param) {
-    invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
-}
-
-} // namespace
 
 QString vyPath(const QString& file) {
     if (file.startsWith(QStringLiteral("file://"))) {
@@ -115,8 +113,8 @@ void importVY0(const QVariantMap& pkdata) {
         if (dot <= 0)
             continue;
         QDir().mkpath(yearDir);
-        const QString name = copyNew(tmpDir + QLatin1Char('/') + entry, yearDir,
-                                     ut::time::getCurrentTimeStr(), entry.mid(dot));
+        const QString name = copyImageAs(tmpDir + QLatin1Char('/') + entry, yearDir,
+                                         ut::time::getCurrentTimeStr(), entry.mid(dot));
         if (name.isEmpty())
             continue;
         nameMap.insert(entry, name);
