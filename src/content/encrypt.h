@@ -2,7 +2,7 @@
 
 #include <QString>
 
-class PK;
+struct PK;
 
 // The two steps and the commit of item encryption, as the facade runs them (encrypt, decrypt,
 // ensureEncryptOrDecrypt). The steps run on the general worker and own `pk`; the commit runs on
