@@ -123,10 +123,8 @@ void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
             step.digest = digestOf(data);
             if (debug)
                 logger.debug(QStringLiteral("encrypt pk img %1 %2 tmp img %3 %4")
-                                 .arg(png.size())
-                                 .arg(path)
-                                 .arg(data.size())
-                                 .arg(tmpCopyPath(p->img)));
+                                 .arg(QString::number(png.size()), path,
+                                      QString::number(data.size()), tmpCopyPath(p->img)));
         }
         step.cont = p->cont;
         putStep(p->id, step);
@@ -187,11 +185,8 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
             step.digest = digestOf(plain);
             if (debug)
                 logger.debug(QStringLiteral("decrypt id %1 img %2 len %3 tmpImg %4 len %5")
-                                 .arg(p->id)
-                                 .arg(path)
-                                 .arg(raw.size())
-                                 .arg(tmpCopyPath(p->img))
-                                 .arg(plain.size()));
+                                 .arg(QString::number(p->id), path, QString::number(raw.size()),
+                                      tmpCopyPath(p->img), QString::number(plain.size())));
         }
     }
     p->simple_cont = extractSimpleCont(p->cont, QString());
@@ -269,9 +264,7 @@ int commitStep(unsigned int id, const QString& cont) {
         if (debug)
             logger.debug(QStringLiteral("ensureEncryptOrDecrypt exists enOrDecryptFile %1 id %2 "
                                         "jm %3")
-                             .arg(target)
-                             .arg(id)
-                             .arg(pk->jm));
+                             .arg(target, QString::number(id), QString::number(pk->jm)));
         if (!installImage(target, data, backup))
             return 2;
         installed = true;

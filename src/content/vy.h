@@ -38,9 +38,11 @@ public:
     // Returns the path, also when the write failed (logged).
     QString createVYFile(const QString& name, const QString& mainImg, QString& cont,
                          const QString& pwd);
-    // The uncompressed payload createVYFile writes, for the given identifier.
+    // The uncompressed payload createVYFile writes, for the given identifier; `path` only
+    // names the file in the log.
     [[nodiscard]] QByteArray buildPayload(const QString& uuid, const QString& mainImg,
-                                          QString& cont, const QString& pwd);
+                                          QString& cont, const QString& pwd,
+                                          const QString& path = QString());
 
     // Reads a file into a new item (uuid, file, cont, img and jm set; everything else as a new
     // record has it), or null; the reason is logged and given in `status`.
