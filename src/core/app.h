@@ -154,6 +154,13 @@ public:
             const QByteArray& png = QByteArray());
     // Stores an image file (a path or a file URL) as a new item.
     Q_INVOKABLE void pk(const QString& file);
+    // Item encryption and exchange files (content/encrypt.cpp, content/vyimport.cpp).
+    Q_INVOKABLE void encrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void decrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void ensureEncryptOrDecrypt(unsigned int id, const QString& cont,
+                                            unsigned int cbid);
+    Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
+    Q_INVOKABLE void importVY(const QVariantMap& pkdata);
 };
 
 extern App* app;
