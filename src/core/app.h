@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
+class QByteArray;
+class QImage;
+
 inline const QString Tag1 = QStringLiteral("<font color='red'>");
 inline const QString Tag2 = QStringLiteral("</font>");
 
@@ -139,6 +142,25 @@ public:
     // Text read back from a temporary file; run on the database worker.
     void updatePK0(unsigned int id, const QString& text);
     void updateNote0(unsigned int id, const QString& text);
+    // Clipboard picking and global hotkeys (features/pick.cpp).
+    // Kind 0 (re)creates the pick hotkey from "hot_key_pk", kind 1 the change-wallpaper hotkey.
+    void setGlobalHotkey(unsigned int kind);
+    // The pick hotkey's handler: posts a pick of the clipboard to the database worker.
+    void pickFromClipboard();
+    // The pick routine, on the database worker: stores the text and the image as a new item of
+    // the first collection. The clipboard is emptied as of `asOf` (the press; 0: now), so a copy
+    // made after the press survives the pick. `png`: the image's PNG data when it came as such.
+    void pk(QImage* image, const QString& text, unsigned long asOf = 0,
+            const QByteArray& png = QByteArray());
+    // Stores an image file (a path or a file URL) as a new item.
+    Q_INVOKABLE void pk(const QString& file);
+    // Item encryption and exchange files (content/encrypt.cpp, content/vyimport.cpp).
+    Q_INVOKABLE void encrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void decrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void ensureEncryptOrDecrypt(unsigned int id, const QString& cont,
+                                            unsigned int cbid);
+    Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
+    Q_INVOKABLE void importVY(const QVariantMap& pkdata);
 };
 
 extern App* app;
