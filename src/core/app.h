@@ -150,8 +150,9 @@ public:
     // The pick routine, on the database worker: stores the text and the image as a new item of
     // the first collection. The clipboard is emptied as of `asOf` (the press; 0: now), so a copy
     // made after the press survives the pick. `png`: the image's PNG data when it came as such.
+    // `cid`: the collection to store into; 0 is the first collection, as for every pick.
     void pk(QImage* image, const QString& text, unsigned long asOf = 0,
-            const QByteArray& png = QByteArray());
+            const QByteArray& png = QByteArray(), unsigned int cid = 0);
     // Stores an image file (a path or a file URL) as a new item.
     Q_INVOKABLE void pk(const QString& file);
     // Item encryption and exchange files (content/encrypt.cpp, content/vyimport.cpp).

@@ -8,11 +8,14 @@
 #include "core/startup.h"
 #include "features/clireceiver.h"
 #include "features/kindle.h"
+#include "store/coldao.h"
+#include "store/pkdao.h"
 #include "store/sqlite_manager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,8 +73,9 @@ public:
 
 QString timeText(const QVariant& secs) {
     const uint t = secs.toUInt();
-    return t == 0 ? QStringLiteral("-")
-                  : QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return t == 0
+               ? QStringLiteral("-")
+               : QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
 }
 
 QString firstLine(const QString& text, int max = 60) {
@@ -114,7 +118,8 @@ unsigned int idArg(const QString& text, const char* what) {
     bool ok = false;
     const uint n = text.toUInt(&ok);
     if (!ok || n == 0)
-        throw UsageError(QStringLiteral("%1 must be a positive number, not \"%2\"").arg(QLatin1String(what), text));
+        throw UsageError(QStringLiteral("%1 must be a positive number, not \"%2\"")
+                             .arg(QLatin1String(what), text));
     return n;
 }
 
@@ -128,7 +133,9 @@ unsigned int numberOption(const Ctx& c, const QString& name, unsigned int def) {
     return n;
 }
 
-QString searchArg(const Ctx& c, int index) { return c.args.positional.value(index); }
+QString searchArg(const Ctx& c, int index) {
+    return c.args.positional.value(index);
+}
 
 QVariantList listArg(const QList<CliReceiver::Call>& calls, const CliReceiver& rx, const char* name,
                      int index = 0) {
@@ -250,9 +257,10 @@ int cmdItems(Ctx& c) {
     for (const QVariant& v : all) {
         const QVariantMap m = v.toMap();
         const bool jm = m["jm"].toUInt() != 0;
-        rows << QStringList{m["id"].toString(), timeText(m["time"]),
-                            m["img"].toString().isEmpty() ? QStringLiteral("-") : QStringLiteral("image"),
-                            jm ? QStringLiteral("(encrypted)") : firstLine(m["simple_cont"].toString())};
+        rows << QStringList{
+            m["id"].toString(), timeText(m["time"]),
+            m["img"].toString().isEmpty() ? QStringLiteral("-") : QStringLiteral("image"),
+            jm ? QStringLiteral("(encrypted)") : firstLine(m["simple_cont"].toString())};
     }
     printTable(c, {"ID", "TIME", "IMAGE", "TEXT"}, rows);
     return StatusOk;
@@ -319,7 +327,8 @@ int cmdExport(Ctx& c) {
         uint type;
         bool group;
     };
-    const Target targets[] = {{"item", 0, false}, {"collection", 0, true}, {"note", 1, false}, {"book", 1, true}};
+    const Target targets[] = {
+        {"item", 0, false}, {"collection", 0, true}, {"note", 1, false}, {"book", 1, true}};
     const Target* chosen = nullptr;
     uint id = 0;
     for (const Target& t : targets) {
@@ -388,39 +397,202 @@ int cmdImportKindle(Ctx& c) {
                                  {"skipped", skipped}});
         return StatusOk;
     }
-    printTable(c, {"BOOKS ADDED", "NOTES ADDED", "SKIPPED (KNOWN)"},
-               {{QString::number(stats->books), QString::number(stats->notes),
-                 QString::number(skipped)}});
+    printTable(
+        c, {"BOOKS ADDED", "NOTES ADDED", "SKIPPED (KNOWN)"},
+        {{QString::number(stats->books), QString::number(stats->notes), QString::number(skipped)}});
+    return StatusOk;
+}
+
+// Runs f on the database worker and waits for it.
+template <typename F> auto onDb(CliReceiver* rx, F f) {
+    auto result = std::make_shared<decltype(f())>();
+    DB_Async.exe([result, f] { *result = f(); });
+    rx->settle();
+    return *result;
+}
+
+int cmdAdd(Ctx& c) {
+    const uint cid = c.args.values.contains(QStringLiteral("collection"))
+                         ? idArg(c.args.values.value(QStringLiteral("collection")), "--collection")
+                         : 0;
+    QString text = c.args.positional.value(0);
+    if (text == QLatin1String("-")) {
+        QTextStream in(stdin);
+        in.setCodec("UTF-8");
+        text = in.readAll();
+    }
+    text = text.trimmed(); // as the clipboard's text is taken for a pick
+    QImage image;
+    const QString imageFile = c.args.values.value(QStringLiteral("image"));
+    if (!imageFile.isEmpty() && !image.load(imageFile)) {
+        c.err << "vesperly-cli: " << imageFile << " is not a readable image\n";
+        return StatusFailure;
+    }
+    if (text.isEmpty() && image.isNull())
+        throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
+    if (cid != 0 && !onDb(c.rx, [cid] { return colDao.getCollect(cid) != nullptr; })) {
+        c.err << "vesperly-cli: no collection " << cid << '\n';
+        return StatusFailure;
+    }
+    const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
+    DB_Async.exe([image, text, cid]() mutable {
+        app->pk(image.isNull() ? nullptr : &image, text, 0, QByteArray(), cid);
+    });
+    c.rx->settle();
+    const uint id = onDb(c.rx, [] { return pkDao.getMaxId(); });
+    if (id == before) {
+        c.err << "vesperly-cli: the item was not stored (see the log)\n";
+        return StatusFailure;
+    }
+    app->getPK(id, 1);
+    const QList<CliReceiver::Call> calls = c.rx->settle();
+    const CliReceiver::Call* got = c.rx->find(calls, "onCallback");
+    const QVariantMap m = got ? got->args.value(1).toMap() : QVariantMap();
+    if (c.json)
+        printJson(c, m);
+    else
+        c.out << id << '\n';
+    return StatusOk;
+}
+
+// The item of an exchange file, or an empty map (the reason on stderr).
+QVariantMap readVy(Ctx& c) {
+    const QString file = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
+    const QString pwd = readPassword(c);
+    app->openVYFile(file, pwd, 2);
+    const QList<CliReceiver::Call> calls = c.rx->settle();
+    if (const CliReceiver::Call* got = c.rx->find(calls, "onCallback"))
+        return got->args.value(1).toMap();
+    const CliReceiver::Call* stat = c.rx->find(calls, "setStat");
+    c.err << "vesperly-cli: " << file << ": "
+          << (stat ? stat->args.value(1).toString() : QStringLiteral("cannot be read")) << '\n';
+    return QVariantMap();
+}
+
+int cmdOpenVy(Ctx& c) {
+    const QVariantMap m = readVy(c);
+    if (m.isEmpty())
+        return StatusFailure;
+    printItem(c, m);
+    return StatusOk;
+}
+
+int cmdImportVy(Ctx& c) {
+    const QVariantMap m = readVy(c);
+    if (m.isEmpty())
+        return StatusFailure;
+    const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
+    app->importVY(m);
+    c.rx->settle();
+    const uint after = onDb(c.rx, [] { return pkDao.getMaxId(); });
+    if (after == before) {
+        c.err << "vesperly-cli: nothing was imported (see the log)\n";
+        return StatusFailure;
+    }
+    // The item itself is stored last, after the resource items of its images.
+    if (c.json)
+        printJson(c, QVariantMap{{"id", after}, {"added", after - before}});
+    else
+        c.out << after << '\n';
     return StatusOk;
 }
 
 const QList<Command>& commands() {
     static const QList<Command> list = {
-        {"import-kindle", true, "import-kindle FILE",
+        {"import-kindle",
+         true,
+         "import-kindle FILE",
          "Import a Kindle \"My Clippings.txt\": prints books and notes added and clippings "
          "skipped as already known.",
-         {}, {}, 1, 1, cmdImportKindle},
-        {"books", false, "books [SEARCH]",
-         "List books. SEARCH as in the app: text, \"a NAME\" for authors, \"b NAME\" for titles.", {},
-         {}, 0, 1, cmdBooks},
-        {"notes", false, "notes BOOK_ID [SEARCH] [--sort p|t] [--page N]",
+         {},
+         {},
+         1,
+         1,
+         cmdImportKindle},
+        {"books",
+         false,
+         "books [SEARCH]",
+         "List books. SEARCH as in the app: text, \"a NAME\" for authors, \"b NAME\" for titles.",
+         {},
+         {},
+         0,
+         1,
+         cmdBooks},
+        {"notes",
+         false,
+         "notes BOOK_ID [SEARCH] [--sort p|t] [--page N]",
          "List a book's notes (p: book order, t: newest first); all pages unless --page.",
-         {"sort", "page"}, {}, 1, 2, cmdNotes},
-        {"collections", false, "collections [SEARCH]",
-         "List collections with their item counts (with SEARCH: only those with matches).", {}, {},
-         0, 1, cmdCollections},
-        {"items", false, "items COLLECTION_ID [SEARCH] [--from ID]",
+         {"sort", "page"},
+         {},
+         1,
+         2,
+         cmdNotes},
+        {"collections",
+         false,
+         "collections [SEARCH]",
+         "List collections with their item counts (with SEARCH: only those with matches).",
+         {},
+         {},
+         0,
+         1,
+         cmdCollections},
+        {"items",
+         false,
+         "items COLLECTION_ID [SEARCH] [--from ID]",
          "List a collection's items, newest first; SEARCH is text or \"#tag\". With --from, one "
          "page of 50 below that id.",
-         {"from"}, {}, 1, 2, cmdItems},
+         {"from"},
+         {},
+         1,
+         2,
+         cmdItems},
         {"show", false, "show ITEM_ID", "Print one item with its text.", {}, {}, 1, 1, cmdShow},
-        {"tags", false, "tags [SEARCH] [--notes]",
-         "List tags with how often items (or, with --notes, book notes) carry them.", {}, {"notes"},
-         0, 1, cmdTags},
-        {"export", false,
+        {"tags",
+         false,
+         "tags [SEARCH] [--notes]",
+         "List tags with how often items (or, with --notes, book notes) carry them.",
+         {},
+         {"notes"},
+         0,
+         1,
+         cmdTags},
+        {"add",
+         true,
+         "add [--collection ID] [--image FILE] [TEXT | -]",
+         "Store a new item as a pick does (text, \"-\" for standard input, and/or an image); "
+         "prints its id. Default collection: the first.",
+         {"collection", "image"},
+         {},
+         0,
+         1,
+         cmdAdd},
+        {"open-vy",
+         false,
+         "open-vy FILE [--password-stdin]",
+         "Print the item of a .vy exchange file (the password, if any, from standard input).",
+         {},
+         {"password-stdin"},
+         1,
+         1,
+         cmdOpenVy},
+        {"import-vy",
+         true,
+         "import-vy FILE [--password-stdin]",
+         "Import a .vy exchange file with its images; prints the new item's id.",
+         {},
+         {"password-stdin"},
+         1,
+         1,
+         cmdImportVy},
+        {"export",
+         false,
          "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID)",
          "Export into the files folder and print the written path.",
-         {"item", "collection", "note", "book"}, {"batch"}, 1, 1, cmdExport},
+         {"item", "collection", "note", "book"},
+         {"batch"},
+         1,
+         1,
+         cmdExport},
     };
     return list;
 }
@@ -471,9 +643,12 @@ Args parseArgs(const QStringList& raw, const Command& cmd) {
         } else if (cmd.flagOptions.contains(name) && !inlineValue) {
             a.flags << name;
         } else {
-            throw UsageError(QStringLiteral("%1 has no option --%2").arg(QLatin1String(cmd.name), name));
+            throw UsageError(
+                QStringLiteral("%1 has no option --%2").arg(QLatin1String(cmd.name), name));
         }
     }
+    if (a.flags.contains(QStringLiteral("help")))
+        return a;
     if (a.positional.size() < cmd.minArgs)
         throw UsageError(QStringLiteral("missing argument: %1").arg(QLatin1String(cmd.usage)));
     if (a.positional.size() > cmd.maxArgs)

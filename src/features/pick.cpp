@@ -136,11 +136,12 @@ void App::pickFromClipboard() {
     });
 }
 
-void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png) {
+void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png,
+             unsigned int cid) {
     PK p;
     p.cont = text;
     p.bj = false;
-    p.cid = colDao.getFirstID();
+    p.cid = cid != 0 ? cid : colDao.getFirstID();
 
     QString msg;
     if (!text.isEmpty())
