@@ -69,13 +69,20 @@ unsigned long eventTime() {
 bool clearAsOf(unsigned long when) {
     xcb_connection_t* c = QX11Info::isPlatformX11() ? QX11Info::connection() : nullptr;
     const xcb_atom_t atom = c ? clipboardAtom(c) : xcb_atom_t(XCB_ATOM_NONE);
-    if (!c || atom == XCB_ATOM_NONE || when == 0) {
+    if (!c || atom == XCB_ATOM_NONE) {
         clear();
         return true;
     }
-    // Qt stamps its own requests with the newest time it has seen, which may already be that of
-    // a later copy; X itself refuses a change older than the current owner's claim, atomically.
-    xcb_set_selection_owner(c, XCB_NONE, atom, static_cast<xcb_timestamp_t>(when));
+    if (when == 0) {
+        // "Now": Qt's own clear carries the newest time Qt has seen, which is older than a copy
+        // another program made since, and X refuses it then; the server's current time is not.
+        clear();
+        xcb_set_selection_owner(c, XCB_NONE, atom, XCB_CURRENT_TIME);
+    } else {
+        // Qt stamps its own requests with the newest time it has seen, which may already be that
+        // of a later copy; X itself refuses a change older than the current owner's claim.
+        xcb_set_selection_owner(c, XCB_NONE, atom, static_cast<xcb_timestamp_t>(when));
+    }
     Reply<xcb_get_selection_owner_reply_t> r(
         xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom), nullptr), &std::free);
     return r && r->owner == XCB_NONE;
