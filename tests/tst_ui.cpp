@@ -77,6 +77,8 @@ class Ui final {
 public:
     Ui() { home.writeCfg(QStringLiteral("log.level=trace\n")); }
     ~Ui() {
+        if (dragSource)
+            dragSource->waitForFinished(10000);
         stop();
         QSqlDatabase::removeDatabase(conn);
     }
@@ -227,16 +229,20 @@ public:
         return origin() + QPoint(70 + 100 + 8, 40 + 30 + 50 * row + 25);
     }
 
-    // Drags the files from a file-manager-like window onto the middle of the item list.
-    bool drop(const QStringList& files) const {
-        QProcess src;
+    // Drags the files from a file-manager-like window onto the middle of the item list. The
+    // source stays a few seconds to hand over the data; this returns right after the drop.
+    bool drop(const QStringList& files) {
+        if (dragSource)
+            dragSource->waitForFinished(10000);
+        dragSource = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        src.setProcessEnvironment(env);
-        src.start(QCoreApplication::applicationFilePath(),
-                  QStringList{QStringLiteral("--drag")} + files);
-        if (!src.waitForReadyRead(10000) || !src.readAllStandardOutput().contains("ready"))
+        dragSource->setProcessEnvironment(env);
+        dragSource->start(QCoreApplication::applicationFilePath(),
+                          QStringList{QStringLiteral("--drag")} + files);
+        if (!dragSource->waitForReadyRead(10000) ||
+            !dragSource->readAllStandardOutput().contains("ready"))
             return false;
         const QPoint target = origin() + QPoint(500, 300);
         moveTo(QPoint(50, 50));
@@ -245,8 +251,9 @@ public:
             moveTo(QPoint(50 + (target.x() - 50) * i / 10, 50 + (target.y() - 50) * i / 10));
         QThread::msleep(200);
         button(QStringLiteral("mouseup"), 1);
-        return src.waitForFinished(10000);
+        return true;
     }
+    std::unique_ptr<QProcess> dragSource;
 
     // Opens the folder menu at p and picks its entry n (0 Edit, 1 Delete): the menu opens at the
     // pointer, its entries are 40 high with a separator of 13 after the first.
