@@ -435,8 +435,12 @@ void TestUi::exchangeFiles() {
     QThread::msleep(1500);
     ui.type(vy);
     ui.keys({QStringLiteral("Return")});
-    QVERIFY(waitFor([&] { return stored() == 1; }));
-    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
+    titles.clear();
+    QVERIFY(waitFor([&] {
+        titles << ui.title();
+        return titles.contains(QLatin1String("Imported1/1"));
+    }));
+    QCOMPARE(stored(), 1);
 }
 
 void TestUi::folders() {
