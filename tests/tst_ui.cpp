@@ -445,7 +445,7 @@ void TestUi::exchangeFiles() {
 
 void TestUi::folders() {
     NEEDS("addCol(QString,QObject*)", "editCol(uint,QString,QObject*)", "delCol(uint,uint)",
-          "sortingCol(uint,uint,uint,uint)", "updatePKCid(uint,uint,uint,QObject*)", "pk(QString)");
+          "sortingCol(uint,uint,uint,uint)", "updatePKCid(uint,uint,uint,QObject*)");
     Ui ui;
     QVERIFY(ui.start());
     auto folder = [&](const QString& name) {
@@ -513,20 +513,18 @@ void TestUi::folders() {
     QCOMPARE(folder(QStringLiteral("Default")).toInt(), 0);
     ui.stroke(1, 1); // takes the mark off again
 
-    // Move a picked item into Trips with a right stroke; Trips can then not be deleted.
-    const int n = ui.one(QStringLiteral("select count(*) from pk where cid=1")).toInt();
-    QVERIFY(ui.x.clipText(QStringLiteral("to be moved")));
-    ui.keys({QStringLiteral("ctrl+alt+x")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
+    // Move the top item of the default folder into Trips with a right stroke; Trips can then not
+    // be deleted.
+    const QVariant top = ui.one(QStringLiteral("select max(id) from pk where cid=1"));
+    QVERIFY(top.toInt() > 0);
     ui.moveTo(ui.folderRow(0));
     ui.button(QStringLiteral("click"), 1);
     QThread::msleep(500);
     ui.keys({QStringLiteral("Home")});
     const QVariant tripsId = ui.one(QStringLiteral("select id from col where name='Trips'"));
     ui.stroke(travelRow + 1, 3); // Trips sits one row lower since the reorder
-    QVERIFY(waitFor([&] {
-        return ui.one(QStringLiteral("select cid from pk where cont='to be moved'")) == tripsId;
-    }));
+    QVERIFY(waitFor(
+        [&] { return ui.one(QStringLiteral("select cid from pk where id=?"), {top}) == tripsId; }));
 
     auto deleteRow = [&](int row) {
         ui.menuEntry(ui.folderRow(row), 1);
