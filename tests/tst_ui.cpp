@@ -167,6 +167,11 @@ public:
         x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), win}, {}, &out);
         return QString::fromUtf8(out).trimmed();
     }
+    // No status text: the window then carries the program's name.
+    [[nodiscard]] bool idleTitle() const {
+        const QString t = title();
+        return t.isEmpty() || t == QLatin1String("vesperly");
+    }
     void focus() const {
         x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), win});
         QThread::msleep(100);
@@ -356,7 +361,7 @@ void TestUi::hotkeyPickIsTheNewTopRow() {
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
     QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
     // The status line clears itself within three seconds.
-    QVERIFY(waitFor([&] { return ui.title().isEmpty(); }, 4500));
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
 
     QVERIFY(ui.x.clipText(QStringLiteral("second pick")));
     ui.keys({QStringLiteral("ctrl+alt+x")});
@@ -386,7 +391,8 @@ void TestUi::droppedImage() {
     QVERIFY(ui.drop({png}));
 
     QVERIFY(waitFor([&] {
-        return ui.one(QStringLiteral("select count(*) from pk where img != ''")).toInt() == 1;
+        return ui.one(QStringLiteral("select count(*) from pk where img like '%.64.48.png'"))
+                   .toInt() == 1;
     }));
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
     const QString stored =
