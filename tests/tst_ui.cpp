@@ -433,6 +433,8 @@ void TestUi::exchangeFiles() {
     QVERIFY(writeFile(bad, QByteArray("not an exchange file")));
     QVERIFY(ui.drop({bad}));
     QVERIFY(waitFor([&] { return ui.title().startsWith(QLatin1String("Failure")); }, 5000));
+    // Status texts share one countdown; let this one run out before the next.
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
 
     // Chosen in the import dialog, it is imported into the first folder.
     const QPoint imp = ui.origin() + QPoint(35, 640 - 10 - 30 - 8 - 15);
