@@ -105,9 +105,14 @@ Rectangle {
             color: "transparent"
             text: "●"
             text_size: UI.nav_btn_imp_font_size
+            // The path of the last Kindle import, shown while the pointer is on the button. It
+            // replaces no other status unless there is a path, and leaving takes away only it.
+            property string shown: ""
             function onGetLastPath(arr) {
-                if (arr && arr.length > 0)
-                    Com.st(0, arr[0])
+                if (!arr || arr.length === 0 || !arr[0] || !inside)
+                    return
+                shown = arr[0]
+                Com.st(0, shown)
             }
             function click() {
                 fileDialog.open()
@@ -116,7 +121,9 @@ Rectangle {
                 $app.getLastPath(btn_imp)
             }
             function fkExited() {
-                Com.st(0, "")
+                if (shown !== "" && window.title === shown)
+                    Com.st(0, "")
+                shown = ""
             }
         }
 

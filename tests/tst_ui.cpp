@@ -77,6 +77,8 @@ class Ui final {
 public:
     Ui() { home.writeCfg(QStringLiteral("log.level=trace\n")); }
     ~Ui() {
+        if (dragSource)
+            dragSource->waitForFinished(10000);
         stop();
         QSqlDatabase::removeDatabase(conn);
     }
@@ -165,6 +167,11 @@ public:
         x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), win}, {}, &out);
         return QString::fromUtf8(out).trimmed();
     }
+    // No status text: the window then carries the program's name.
+    [[nodiscard]] bool idleTitle() const {
+        const QString t = title();
+        return t.isEmpty() || t == QLatin1String("vesperly");
+    }
     void focus() const {
         x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), win});
         QThread::msleep(100);
@@ -227,16 +234,20 @@ public:
         return origin() + QPoint(70 + 100 + 8, 40 + 30 + 50 * row + 25);
     }
 
-    // Drags the files from a file-manager-like window onto the middle of the item list.
-    bool drop(const QStringList& files) const {
-        QProcess src;
+    // Drags the files from a file-manager-like window onto the middle of the item list. The
+    // source stays a few seconds to hand over the data; this returns right after the drop.
+    bool drop(const QStringList& files) {
+        if (dragSource)
+            dragSource->waitForFinished(10000);
+        dragSource = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), x.display());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        src.setProcessEnvironment(env);
-        src.start(QCoreApplication::applicationFilePath(),
-                  QStringList{QStringLiteral("--drag")} + files);
-        if (!src.waitForReadyRead(10000) || !src.readAllStandardOutput().contains("ready"))
+        dragSource->setProcessEnvironment(env);
+        dragSource->start(QCoreApplication::applicationFilePath(),
+                          QStringList{QStringLiteral("--drag")} + files);
+        if (!dragSource->waitForReadyRead(10000) ||
+            !dragSource->readAllStandardOutput().contains("ready"))
             return false;
         const QPoint target = origin() + QPoint(500, 300);
         moveTo(QPoint(50, 50));
@@ -245,8 +256,9 @@ public:
             moveTo(QPoint(50 + (target.x() - 50) * i / 10, 50 + (target.y() - 50) * i / 10));
         QThread::msleep(200);
         button(QStringLiteral("mouseup"), 1);
-        return src.waitForFinished(10000);
+        return true;
     }
+    std::unique_ptr<QProcess> dragSource;
 
     // Opens the folder menu at p and picks its entry n (0 Edit, 1 Delete): the menu opens at the
     // pointer, its entries are 40 high with a separator of 13 after the first.
@@ -349,7 +361,7 @@ void TestUi::hotkeyPickIsTheNewTopRow() {
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
     QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
     // The status line clears itself within three seconds.
-    QVERIFY(waitFor([&] { return ui.title().isEmpty(); }, 4500));
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
 
     QVERIFY(ui.x.clipText(QStringLiteral("second pick")));
     ui.keys({QStringLiteral("ctrl+alt+x")});
@@ -379,7 +391,8 @@ void TestUi::droppedImage() {
     QVERIFY(ui.drop({png}));
 
     QVERIFY(waitFor([&] {
-        return ui.one(QStringLiteral("select count(*) from pk where img != ''")).toInt() == 1;
+        return ui.one(QStringLiteral("select count(*) from pk where img like '%.64.48.png'"))
+                   .toInt() == 1;
     }));
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
     const QString stored =
@@ -420,6 +433,8 @@ void TestUi::exchangeFiles() {
     QVERIFY(writeFile(bad, QByteArray("not an exchange file")));
     QVERIFY(ui.drop({bad}));
     QVERIFY(waitFor([&] { return ui.title().startsWith(QLatin1String("Failure")); }, 5000));
+    // Status texts share one countdown; let this one run out before the next.
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
 
     // Chosen in the import dialog, it is imported into the first folder.
     const QPoint imp = ui.origin() + QPoint(35, 640 - 10 - 30 - 8 - 15);
@@ -428,13 +443,17 @@ void TestUi::exchangeFiles() {
     QThread::msleep(1500);
     ui.type(vy);
     ui.keys({QStringLiteral("Return")});
-    QVERIFY(waitFor([&] { return stored() == 1; }));
-    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
+    titles.clear();
+    QVERIFY(waitFor([&] {
+        titles << ui.title();
+        return titles.contains(QLatin1String("Imported1/1"));
+    }));
+    QCOMPARE(stored(), 1);
 }
 
 void TestUi::folders() {
     NEEDS("addCol(QString,QObject*)", "editCol(uint,QString,QObject*)", "delCol(uint,uint)",
-          "sortingCol(uint,uint,uint,uint)", "updatePKCid(uint,uint,uint,QObject*)", "pk(QString)");
+          "sortingCol(uint,uint,uint,uint)", "updatePKCid(uint,uint,uint,QObject*)");
     Ui ui;
     QVERIFY(ui.start());
     auto folder = [&](const QString& name) {
@@ -502,20 +521,18 @@ void TestUi::folders() {
     QCOMPARE(folder(QStringLiteral("Default")).toInt(), 0);
     ui.stroke(1, 1); // takes the mark off again
 
-    // Move a picked item into Trips with a right stroke; Trips can then not be deleted.
-    const int n = ui.one(QStringLiteral("select count(*) from pk where cid=1")).toInt();
-    QVERIFY(ui.x.clipText(QStringLiteral("to be moved")));
-    ui.keys({QStringLiteral("ctrl+alt+x")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
+    // Move the top item of the default folder into Trips with a right stroke; Trips can then not
+    // be deleted.
+    const QVariant top = ui.one(QStringLiteral("select max(id) from pk where cid=1"));
+    QVERIFY(top.toInt() > 0);
     ui.moveTo(ui.folderRow(0));
     ui.button(QStringLiteral("click"), 1);
     QThread::msleep(500);
     ui.keys({QStringLiteral("Home")});
     const QVariant tripsId = ui.one(QStringLiteral("select id from col where name='Trips'"));
     ui.stroke(travelRow + 1, 3); // Trips sits one row lower since the reorder
-    QVERIFY(waitFor([&] {
-        return ui.one(QStringLiteral("select cid from pk where cont='to be moved'")) == tripsId;
-    }));
+    QVERIFY(waitFor(
+        [&] { return ui.one(QStringLiteral("select cid from pk where id=?"), {top}) == tripsId; }));
 
     auto deleteRow = [&](int row) {
         ui.menuEntry(ui.folderRow(row), 1);
