@@ -66,6 +66,30 @@ private slots:
         QCOMPARE(ran.load(), 1);
     }
 
+    void drainWaitsWhileProgressingAndGivesUpWhenStuck() {
+        Async w("t5");
+        w.start();
+        std::atomic<int> ran{0};
+        // 40 closures of 20 ms: 800 ms in all, far above the 100 ms stall bound.
+        for (int i = 0; i < 40; ++i)
+            w.exe([&] {
+                QThread::msleep(20);
+                ++ran;
+            });
+        QVERIFY(w.drain(100));
+        QCOMPARE(ran.load(), 40);
+
+        QSemaphore release;
+        w.exe([&] { release.acquire(); });
+        w.exe([&] { ++ran; });
+        QVERIFY(!w.drain(100)); // stuck: gives up instead of waiting forever
+        release.release();
+        QVERIFY(w.finish(2000));
+        QCOMPARE(ran.load(), 41);
+        w.close();
+        w.wait();
+    }
+
     void transferWaitsForGuiThread() {
         std::atomic<bool> ranOnGui{false}, returnedAfter{false};
         ft.exec([&] { ranOnGui = QThread::currentThread() == qApp->thread(); });

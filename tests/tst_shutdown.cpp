@@ -15,9 +15,9 @@
 
 namespace {
 
-// Enough to still be queued when close starts, few enough to finish inside its drain bound on
-// a loaded machine (each write is a transaction of its own).
-constexpr int WRITES = 100;
+// Far more than a loaded machine writes in the drain's stall bound (each write is a transaction
+// of its own): close waits as long as the writes make progress.
+constexpr int WRITES = 300;
 
 // The child: the start-up's database road, a queue of writes, then close at once.
 int child() {

@@ -138,9 +138,10 @@ void App::close(int r) {
     delete hk_change_wallpaper;
     hk_change_wallpaper = nullptr;
     logger.close();
-    // Let the database worker finish what is queued (bounded), then close the connection on the
-    // thread that owns it. Closures posted after that are dropped.
-    DB_Async.finish(5000);
+    // Let the database worker finish what is queued (as long as it makes progress; a worker stuck
+    // for 5 s is given up on), then close the connection on the thread that owns it. Closures
+    // posted after that are dropped.
+    DB_Async.drain(5000);
     DB_Async.exe([] { db.close(); });
     DB_Async.finish(2000);
     sm.close();

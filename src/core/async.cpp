@@ -42,6 +42,23 @@ bool Async::finish(int timeoutMs) {
     return done->tryAcquire(1, timeoutMs);
 }
 
+bool Async::drain(int stallMs) {
+    if (!isRunning())
+        return false;
+    if (QThread::currentThread() == this)
+        return true;
+    auto done = std::make_shared<QSemaphore>();
+    exe([done] { done->release(); });
+    quint64 seen = finished.load();
+    while (!done->tryAcquire(1, stallMs)) {
+        const quint64 now = finished.load();
+        if (now == seen)
+            return false;
+        seen = now;
+    }
+    return true;
+}
+
 void Async::close() {
     QMutexLocker lock(&mutex);
     running = false;
@@ -64,6 +81,7 @@ void Async::run() {
             f = queue.dequeue();
         }
         f();
+        ++finished;
     }
 }
 

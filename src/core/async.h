@@ -10,6 +10,7 @@
 #include <QVariantList>
 #include <QWaitCondition>
 
+#include <atomic>
 #include <functional>
 
 using Closure = std::function<void()>;
@@ -30,6 +31,9 @@ public:
     // Waits (at most timeoutMs) until everything queued so far has run. False on timeout or when
     // the worker is closed or not running.
     bool finish(int timeoutMs);
+    // Waits until everything queued so far has run, for as long as the worker keeps finishing
+    // closures; gives up (false) once none has finished for stallMs.
+    bool drain(int stallMs);
     // Ends the run loop; queued closures are discarded, a running one is not interrupted.
     void close();
 
@@ -40,6 +44,7 @@ private:
     bool running = true;
     QString name;
     QQueue<Closure> queue;
+    std::atomic<quint64> finished{0};
     QWaitCondition cond;
     QMutex mutex;
 };
@@ -67,9 +72,9 @@ void setRootObject(QObject* root);
 [[nodiscard]] QObject* rootObject();
 
 // Calls method(args...) on obj on the GUI thread, each argument as a QVariant. A list that is one
-// argument must be wrapped: {QVariant(list)}; a bare {list} would pass its elements. The target is held
-// as a guarded pointer: when it is gone by then, the call is dropped. Calls made from one thread
-// arrive in the order they were made.
+// argument must be wrapped: {QVariant(list)}; a bare {list} would pass its elements. The target is
+// held as a guarded pointer: when it is gone by then, the call is dropped. Calls made from one
+// thread arrive in the order they were made.
 void invoke(QObject* obj, const char* method, const QVariantList& args = {});
 // The same on the root object, resolved on the GUI thread.
 void invokeRoot(const char* method, const QVariantList& args = {});

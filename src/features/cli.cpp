@@ -670,7 +670,7 @@ void startBackend(CliReceiver* rx) {
 // The app's own shutdown removes its temporary folders, which a running app may be using; the
 // tool only lets the queued work finish and closes the database on its worker.
 void stopBackend() {
-    DB_Async.finish(10000);
+    DB_Async.drain(5000);
     DB_Async.exe([] { db.close(); });
     DB_Async.finish(5000);
     for (Async* w : {&DB_Async, &Com_Async, &SM_Async}) {
