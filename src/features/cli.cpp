@@ -152,33 +152,54 @@ QString readPassword(Ctx& c) {
 
 // ---- commands -----------------------------------------------------------------------------
 
-int cmdBooks(Ctx& c) {
-    const QString k = searchArg(c, 0);
+// Every page of a list answer, or only the first when onePage. next(page, cursor) gives the
+// cursor of the following page, 0 when there is none.
+template <typename Cursor, typename Fetch, typename Next>
+QVariantList pages(Ctx& c, const char* answer, Cursor cursor, bool onePage, Fetch fetch,
+                   Next next) {
     QVariantList all;
-    qulonglong fromTime = 0;
     for (;;) {
-        app->getWorkList(k, fromTime, c.rx);
-        const QVariantList page = listArg(c.rx->settle(), *c.rx, "pushWork");
-        all += page;
-        if (page.size() < int(PAGE))
+        fetch(cursor);
+        const QVariantList got = listArg(c.rx->settle(), *c.rx, answer);
+        all += got;
+        if (onePage || got.size() < int(PAGE))
             break;
-        const qulonglong next = page.last().toMap().value(QStringLiteral("time")).toULongLong();
-        if (next == 0 || (fromTime != 0 && next >= fromTime))
+        cursor = next(got, cursor);
+        if (cursor == 0)
             break;
-        fromTime = next;
     }
+    return all;
+}
+
+// For newest-first lists paged by the last row's value: a value that does not go down ends.
+template <typename Cursor> Cursor below(const QVariantList& page, const char* key, Cursor cursor) {
+    const Cursor n = page.last().toMap().value(QLatin1String(key)).value<Cursor>();
+    return cursor != 0 && n >= cursor ? 0 : n;
+}
+
+int printRows(Ctx& c, const QVariantList& all, const QStringList& head,
+              const std::function<QStringList(const QVariantMap&)>& row) {
     if (c.json) {
         printJson(c, all);
         return StatusOk;
     }
     QList<QStringList> rows;
-    for (const QVariant& v : all) {
-        const QVariantMap m = v.toMap();
-        rows << QStringList{m["id"].toString(), m["total"].toString(), timeText(m["time"]),
-                            m["author"].toString(), m["name"].toString()};
-    }
-    printTable(c, {"ID", "NOTES", "TIME", "AUTHOR", "TITLE"}, rows);
+    for (const QVariant& v : all)
+        rows << row(v.toMap());
+    printTable(c, head, rows);
     return StatusOk;
+}
+
+int cmdBooks(Ctx& c) {
+    const QString k = searchArg(c, 0);
+    const QVariantList all = pages(
+        c, "pushWork", qulonglong(0), false,
+        [&](qulonglong from) { app->getWorkList(k, from, c.rx); },
+        [](const QVariantList& page, qulonglong from) { return below(page, "time", from); });
+    return printRows(c, all, {"ID", "NOTES", "TIME", "AUTHOR", "TITLE"}, [](const QVariantMap& m) {
+        return QStringList{m["id"].toString(), m["total"].toString(), timeText(m["time"]),
+                           m["author"].toString(), m["name"].toString()};
+    });
 }
 
 int cmdNotes(Ctx& c) {
@@ -187,83 +208,44 @@ int cmdNotes(Ctx& c) {
     const QString sort = c.args.values.value(QStringLiteral("sort"), QStringLiteral("p"));
     if (sort != QLatin1String("p") && sort != QLatin1String("t"))
         throw UsageError(QStringLiteral("--sort is p (book order) or t (newest first)"));
-    const bool onePage = c.args.values.contains(QStringLiteral("page"));
-    uint page = numberOption(c, QStringLiteral("page"), 0);
-    QVariantList all;
-    for (;;) {
-        app->getNoteList(k, wid, page, sort, c.rx);
-        const QVariantList got = listArg(c.rx->settle(), *c.rx, "pushNote");
-        all += got;
-        if (onePage || got.size() < int(PAGE))
-            break;
-        ++page;
-    }
-    if (c.json) {
-        printJson(c, all);
-        return StatusOk;
-    }
-    QList<QStringList> rows;
-    for (const QVariant& v : all) {
-        const QVariantMap m = v.toMap();
-        rows << QStringList{m["id"].toString(),
-                            m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
-                            timeText(m["time"]),
-                            m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
-                            firstLine(m["cont"].toString())};
-    }
-    printTable(c, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, rows);
-    return StatusOk;
+    const QVariantList all = pages(
+        c, "pushNote", numberOption(c, QStringLiteral("page"), 0),
+        c.args.values.contains(QStringLiteral("page")),
+        [&](uint page) { app->getNoteList(k, wid, page, sort, c.rx); },
+        [](const QVariantList&, uint page) { return page + 1; });
+    return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
+        return QStringList{m["id"].toString(),
+                           m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
+                           timeText(m["time"]),
+                           m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
+                           firstLine(m["cont"].toString())};
+    });
 }
 
 int cmdCollections(Ctx& c) {
     app->getCollects(searchArg(c, 0), c.rx);
     const QVariantList all = listArg(c.rx->settle(), *c.rx, "onGetCollects");
-    if (c.json) {
-        printJson(c, all);
-        return StatusOk;
-    }
-    QList<QStringList> rows;
-    for (const QVariant& v : all) {
-        const QVariantMap m = v.toMap();
-        rows << QStringList{m["id"].toString(), m["i"].toString(), m["total"].toString(),
-                            m["name"].toString()};
-    }
-    printTable(c, {"ID", "POSITION", "ITEMS", "NAME"}, rows);
-    return StatusOk;
+    return printRows(c, all, {"ID", "POSITION", "ITEMS", "NAME"}, [](const QVariantMap& m) {
+        return QStringList{m["id"].toString(), m["i"].toString(), m["total"].toString(),
+                           m["name"].toString()};
+    });
 }
 
 int cmdItems(Ctx& c) {
     const uint cid = idArg(c.args.positional.value(0), "COLLECTION_ID");
     const QString k = searchArg(c, 1);
-    const bool onePage = c.args.values.contains(QStringLiteral("from"));
-    uint fromId = numberOption(c, QStringLiteral("from"), 0);
-    QVariantList all;
-    for (;;) {
-        app->getPKList(k, cid, fromId, c.rx);
-        const QVariantList got = listArg(c.rx->settle(), *c.rx, "pushPK");
-        all += got;
-        if (onePage || got.size() < int(PAGE))
-            break;
-        const uint next = got.last().toMap().value(QStringLiteral("id")).toUInt();
-        if (next == 0 || (fromId != 0 && next >= fromId))
-            break;
-        fromId = next;
-    }
-    if (c.json) {
-        printJson(c, all);
-        return StatusOk;
-    }
-    QList<QStringList> rows;
-    for (const QVariant& v : all) {
-        const QVariantMap m = v.toMap();
-        const bool jm = m["jm"].toUInt() != 0;
-        rows << QStringList{
-            m["id"].toString(), timeText(m["time"]),
-            m["img"].toString().isEmpty() ? QStringLiteral("-") : QStringLiteral("image"),
-            jm ? QStringLiteral("(encrypted)") : firstLine(m["simple_cont"].toString())};
-    }
-    printTable(c, {"ID", "TIME", "IMAGE", "TEXT"}, rows);
-    return StatusOk;
+    const QVariantList all = pages(
+        c, "pushPK", numberOption(c, QStringLiteral("from"), 0),
+        c.args.values.contains(QStringLiteral("from")),
+        [&](uint from) { app->getPKList(k, cid, from, c.rx); },
+        [](const QVariantList& page, uint from) { return below(page, "id", from); });
+    return printRows(c, all, {"ID", "TIME", "IMAGE", "TEXT"}, [](const QVariantMap& m) {
+        return QStringList{m["id"].toString(), timeText(m["time"]),
+                           m["img"].toString().isEmpty() ? QStringLiteral("-")
+                                                         : QStringLiteral("image"),
+                           m["jm"].toUInt() != 0 ? QStringLiteral("(encrypted)")
+                                                 : firstLine(m["simple_cont"].toString())};
+    });
 }
 
 void printItem(Ctx& c, const QVariantMap& m) {
@@ -303,17 +285,9 @@ int cmdTags(Ctx& c) {
     const uint target = c.args.flags.contains(QStringLiteral("notes")) ? 1 : 0;
     app->tagList(searchArg(c, 0), target, c.rx);
     const QVariantList all = listArg(c.rx->settle(), *c.rx, "onTagList", 1);
-    if (c.json) {
-        printJson(c, all);
-        return StatusOk;
-    }
-    QList<QStringList> rows;
-    for (const QVariant& v : all) {
-        const QVariantMap m = v.toMap();
-        rows << QStringList{m["id"].toString(), m["n"].toString(), m["tag"].toString()};
-    }
-    printTable(c, {"ID", "USED", "TAG"}, rows);
-    return StatusOk;
+    return printRows(c, all, {"ID", "USED", "TAG"}, [](const QVariantMap& m) {
+        return QStringList{m["id"].toString(), m["n"].toString(), m["tag"].toString()};
+    });
 }
 
 int cmdExport(Ctx& c) {
