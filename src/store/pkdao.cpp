@@ -248,6 +248,7 @@ unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
 
 unsigned int PKDao::countImg(const QString& img) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select count(*) from pk where img=:img"));
     q.bindValue(QStringLiteral(":img"), notNull(img));
     return firstUInt(q, "countImg error %1");
