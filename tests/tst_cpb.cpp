@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QX11Info>
 #include <QtTest>
 
 namespace {
@@ -19,6 +21,11 @@ QImage testImage(int w, int h) {
             img.setPixel(x, y, qRgba(x * 7 % 256, y * 13 % 256, (x + y) % 256, 255));
     }
     return img;
+}
+
+// What a click or key press in the window does: this process learns the server's time.
+void userActs() {
+    QX11Info::setAppTime(QX11Info::getTimestamp());
 }
 
 } // namespace
@@ -62,6 +69,7 @@ private slots:
     }
 
     void otherProgramsReadWhatWePut() {
+        userActs();
         ut::cpb::setText("picked ✓");
         QCOMPARE(QString::fromUtf8(xserver->readClip()), QString("picked ✓"));
 
@@ -77,9 +85,29 @@ private slots:
         QVERIFY(ut::cpb::getImage().isNull());
     }
 
+    // Emptying as of a moment leaves alone what another program copied after it: a pick that
+    // ends late must not wipe the next copy.
+    void clearAsOfKeepsLaterCopies() {
+        userActs();
+        const unsigned long before = ut::cpb::eventTime();
+        QVERIFY(before != 0);
+        QThread::msleep(5); // the copy comes later on the server's clock
+        QVERIFY(xserver->clipText("copied later"));
+        QVERIFY(!ut::cpb::clearAsOf(before));
+        QCOMPARE(QString::fromUtf8(xserver->readClip()), QString("copied later"));
+
+        userActs();
+        QVERIFY(ut::cpb::clearAsOf(ut::cpb::eventTime()));
+        QCOMPARE(xserver->readClip(), QByteArray());
+        QVERIFY(xserver->clipText("copied again"));
+        QVERIFY(ut::cpb::clearAsOf(0)); // now
+        QCOMPARE(xserver->readClip(), QByteArray());
+    }
+
     // The selection (middle-click paste) is another thing: it is never read or changed.
     void selectionIsLeftAlone() {
         QVERIFY(xserver->run("xclip", {"-selection", "primary", "-i"}, "selected") == 0);
+        userActs();
         ut::cpb::clear();
         QCOMPARE(ut::cpb::getText(), QString());
         ut::cpb::setText("clip");

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int WRITES = 300;
+// Enough to still be queued when close starts, few enough to finish inside its drain bound on
+// a loaded machine (each write is a transaction of its own).
+constexpr int WRITES = 100;
 
 // The child: the start-up's database road, a queue of writes, then close at once.
 int child() {

@@ -4,6 +4,8 @@
 #include "core/cfg.h"
 #include "core/log.h"
 #include "core/sm.h"
+#include "features/pick.h"
+#include "platform/globalhotkey.h"
 #include "store/envdao.h"
 #include "store/sqlite_manager.h"
 
@@ -19,10 +21,10 @@ App* app = nullptr;
 
 App::App() {
     const QFileInfoList entries =
-        QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& fi : entries)
         tmpFileTimes.insert(fi.fileName(),
-                            static_cast<unsigned int>(fi.lastModified().toSecsSinceEpoch()));
+                            TmpFileStamp{fi.lastModified().toMSecsSinceEpoch(), fi.size()});
 }
 
 QString App::getDataDir() const {
@@ -113,14 +115,28 @@ QString App::getKeyName(int key, int modifiers) const {
 }
 
 void App::setCfg(const QString& k, const QString& v) {
-    if (!writeCfg(k, v))
+    if (!writeCfg(k, v)) {
         logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+        return;
+    }
+    // The new combination takes over at once; the old one stops picking.
+    if (k == QLatin1String("hot_key_pk")) {
+        delete hk_pk;
+        hk_pk = nullptr;
+        setGlobalHotkey(0);
+    }
 }
 
 void App::close(int r) {
     if (r < 0)
         return;
     logger.debug(QStringLiteral("close app"));
+    // Edits saved since the last poll are read back before the temporary directory goes.
+    pollTmpDir(false);
+    delete hk_pk;
+    hk_pk = nullptr;
+    delete hk_change_wallpaper;
+    hk_change_wallpaper = nullptr;
     logger.close();
     // Let the database worker finish what is queued (bounded), then close the connection on the
     // thread that owns it. Closures posted after that are dropped.

@@ -76,6 +76,7 @@ int initGui(QGuiApplication& application) {
         },
         Qt::QueuedConnection);
     engine->load(url);
+    app->setGlobalHotkey(0);
 
     if (!engine->rootObjects().isEmpty()) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first()))

@@ -1,15 +1,30 @@
 #include "features/pick.h"
 
+#include "content/global.h"
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "platform/desktop.h"
 #include "platform/globalhotkey.h"
+#include "store/coldao.h"
+#include "store/pk.h"
+#include "store/pkdao.h"
+#include "util/cpb.h"
 #include "util/ut.h"
 
 #include <QDir>
 #include <QFile>
+#include <QKeySequence>
+#include <QUrl>
+
+#include <memory>
 
 GlobalHotkey* hk_pk = nullptr;
 GlobalHotkey* hk_change_wallpaper = nullptr;
 
-QString savePickedImage(const QImage& image, const QString& imgDir, QString* error) {
+QString savePickedImage(const QImage& image, const QString& imgDir, QString* error,
+                        const QByteArray& png) {
     const QString stamp = ut::time::getCurrentTimeStr();
     // From the same moment as the stamp, so a pick at midnight on New Year's Eve files under
     // the year its name says.
@@ -30,7 +45,7 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
             *error = f.errorString();
             return {};
         }
-        const bool encoded = image.save(&f, "PNG");
+        const bool encoded = png.isEmpty() ? image.save(&f, "PNG") : f.write(png) == png.size();
         f.close(); // flushes: a full disk shows here
         if (!encoded || f.error() != QFileDevice::NoError) {
             *error = f.error() != QFileDevice::NoError ? f.errorString()
@@ -41,4 +56,158 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
         f.setPermissions(ut::PERM_DATA);
         return year + QLatin1Char('/') + name;
     }
+}
+
+namespace {
+
+// Whether the window takes the pick as a new job ("startPK"); false also when there is no window
+// or it has no such function. Runs on the GUI thread.
+bool askStartPK() {
+    QObject* root = rootObject();
+    QVariant accepted;
+    if (!root || !QMetaObject::invokeMethod(root, "startPK", Qt::DirectConnection,
+                                            Q_RETURN_ARG(QVariant, accepted)))
+        return false;
+    return accepted.toBool();
+}
+
+void sendFinished() {
+    invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), QVariant(0)});
+}
+
+// A file URL from a drop or a file dialog, or a plain path.
+QString localPath(const QString& file) {
+    if (!file.startsWith(getFilePre()))
+        return file;
+    const QString stripped = file.mid(getFilePre().size());
+    if (ut::file::exists(stripped))
+        return stripped;
+    // An encoded URL ("%20" for a blank and the like).
+    const QString decoded = QUrl(file).toLocalFile();
+    return decoded.isEmpty() ? stripped : decoded;
+}
+
+} // namespace
+
+void App::setGlobalHotkey(unsigned int kind) {
+    if (kind == 0) {
+        delete hk_pk;
+        hk_pk = new GlobalHotkey(QKeySequence(cfg.hot_key_pk, QKeySequence::NativeText), true);
+        connect(hk_pk, &GlobalHotkey::activated, this, &App::pickFromClipboard);
+    } else if (kind == 1) {
+        delete hk_change_wallpaper;
+        hk_change_wallpaper = new GlobalHotkey(
+            QKeySequence(cfg.hot_key_change_wallpaper, QKeySequence::NativeText), true);
+        // By name: the wallpaper check posts itself to the database worker.
+        connect(hk_change_wallpaper, &GlobalHotkey::activated, this, [this] {
+            QMetaObject::invokeMethod(this, "checkWallpaper", Qt::DirectConnection,
+                                      Q_ARG(bool, true));
+        });
+    }
+}
+
+void App::pickFromClipboard() {
+    // Read at the press, on the GUI thread: a press queued behind a running pick still gets what
+    // was copied when it was made, not what an earlier pick left on the clipboard. The moment is
+    // taken first: whatever is copied after it is not this pick's to empty.
+    const unsigned long pressed = ut::cpb::eventTime();
+    const QString text = ut::cpb::getText();
+    QByteArray png = ut::cpb::getPng();
+    QImage image = png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
+    if (image.isNull()) {
+        png.clear();
+        image = ut::cpb::getImage();
+    }
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("pk cont len %1 img [%2x%3]")
+                         .arg(text.size())
+                         .arg(image.width())
+                         .arg(image.height()));
+    if (text.isEmpty() && image.isNull())
+        return;
+    const bool accepted = askStartPK();
+    DB_Async.exe([this, text, image, png, accepted, pressed]() mutable {
+        pk(&image, text, pressed, png);
+        if (!accepted)
+            logger.error(QStringLiteral("pk failure cont len %1 img [%2*%3]")
+                             .arg(text.size())
+                             .arg(image.width())
+                             .arg(image.height()));
+    });
+}
+
+void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png) {
+    PK p;
+    p.cont = text;
+    p.bj = false;
+    p.cid = colDao.getFirstID();
+
+    QString msg;
+    if (!text.isEmpty())
+        msg += QStringLiteral("%1 %2").arg(tr("Text")).arg(text.size());
+    QString link;
+    QString failure;
+    if (image && !image->isNull()) {
+        QString error;
+        p.img = savePickedImage(*image, cfg.img_dir, &error, png);
+        if (p.img.isEmpty()) {
+            failure = tr("%1 %2x%3 not saved: %4")
+                          .arg(tr("IMAGE"))
+                          .arg(image->width())
+                          .arg(image->height())
+                          .arg(error);
+            logger.error(QStringLiteral("pk image not saved: %1").arg(error));
+        } else {
+            msg += QStringLiteral("%1 %2x%3")
+                       .arg(tr("IMAGE"))
+                       .arg(image->width())
+                       .arg(image->height());
+            link = QStringLiteral("!(") + p.img + QLatin1Char(')');
+        }
+    }
+
+    bool stored = false;
+    if (!p.cont.isEmpty() || !p.img.isEmpty()) {
+        pkDao.add(&p);
+        if (logger.isDebug())
+            logger.debug(QStringLiteral("add pk %1").arg(p.toString()));
+        // The store logs a failed insert and carries on; read the item back to know.
+        stored = p.id != 0 && pkDao.getPK(p.id) != nullptr;
+        if (!stored) {
+            if (!p.img.isEmpty())
+                ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
+            failure = tr("the item could not be stored");
+        }
+    }
+
+    if (!stored && failure.isEmpty())
+        failure = tr("nothing to pick");
+    const bool success = stored && failure.isEmpty();
+    const QString note = success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
+    ft.exec([&] {
+        sendFinished();
+        if (success) {
+            if (ut::cpb::clearAsOf(asOf) && !link.isEmpty())
+                ut::cpb::setText(link);
+            desktop.notification(tr("Pick Success"), note);
+        } else {
+            // The clipboard keeps what was copied, so the user can try again.
+            desktop.notification(tr("Pick Failure"), note);
+        }
+    });
+}
+
+void App::pk(const QString& file) {
+    const QString path = localPath(file);
+    const unsigned long dropped = ut::cpb::eventTime();
+    DB_Async.exe([this, path, dropped] {
+        QImage image(path);
+        if (image.isNull()) {
+            logger.warn(QStringLiteral("pk %1: not a readable image").arg(path));
+            st(1, tr("%1 is not a readable image").arg(path));
+            sendFinished();
+            return;
+        }
+        pk(&image, QString(), dropped);
+    });
 }

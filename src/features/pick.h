@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -17,5 +18,7 @@ constexpr unsigned int CONT_TYPE_PK = 0;
 // relative name. The display size is read back from the last three dot-separated parts, so a
 // name that is taken (two picks in one millisecond) gets a counter in the time part
 // (stamp_1.width.height.png): no file is ever overwritten. On failure nothing is left behind,
-// the result is empty and *error says why.
-[[nodiscard]] QString savePickedImage(const QImage& image, const QString& imgDir, QString* error);
+// the result is empty and *error says why. When the image came as PNG data (png), those bytes
+// are the file, as they are: no second encoding, nothing lost.
+[[nodiscard]] QString savePickedImage(const QImage& image, const QString& imgDir, QString* error,
+                                      const QByteArray& png = QByteArray());

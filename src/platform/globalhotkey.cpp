@@ -304,8 +304,12 @@ bool GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* message,
             return false;
         // Not consumed: every hotkey object of the combination sees the press, and Qt drops
         // key events for the root window anyway.
-        if (type == XCB_KEY_PRESS)
+        if (type == XCB_KEY_PRESS) {
+            // What the handler does (taking the clipboard, say) happens as of this press.
+            QX11Info::setAppTime(k->time);
+            QX11Info::setAppUserTime(k->time);
             emit activated();
+        }
         return false;
     }
     if (type == XCB_MAPPING_NOTIFY) {

@@ -1,9 +1,17 @@
 #include "xserver.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcessEnvironment>
+#include <QThread>
 #include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <memory>
 
 XServer::XServer() {
     // -displayfd: the server takes the first free display and writes its number to stdout.
@@ -20,11 +28,22 @@ XServer::XServer() {
         out += xvfb.readAllStandardOutput();
     bool ok = false;
     const int n = out.trimmed().toInt(&ok);
-    if (ok)
-        disp = QLatin1Char(':') + QString::number(n);
+    if (!ok)
+        return;
+    disp = QLatin1Char(':') + QString::number(n);
+    conn = xcb_connect(disp.toLatin1().constData(), nullptr);
+    if (xcb_connection_has_error(conn)) {
+        disp.clear();
+        return;
+    }
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(conn, xcb_intern_atom(conn, 0, 9, "CLIPBOARD"), nullptr), &std::free);
+    clipboardAtom = atom ? atom->atom : 0;
 }
 
 XServer::~XServer() {
+    if (conn)
+        xcb_disconnect(conn);
     if (xvfb.state() != QProcess::NotRunning) {
         xvfb.terminate();
         if (!xvfb.waitForFinished(5000)) {
@@ -71,16 +90,47 @@ int XServer::xdotool(const QStringList& args) const {
     return run(QStringLiteral("xdotool"), args);
 }
 
+quint32 XServer::clipboardOwner() const {
+    std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> r(
+        xcb_get_selection_owner_reply(conn, xcb_get_selection_owner(conn, clipboardAtom), nullptr),
+        &std::free);
+    return r ? r->owner : 0;
+}
+
+bool XServer::clipWith(const QStringList& args, const QByteArray& input, const QByteArray& data,
+                       const QString& type) const {
+    const quint32 before = clipboardOwner();
+    if (run(QStringLiteral("xclip"),
+            QStringList{QStringLiteral("-selection"), QStringLiteral("clipboard")} + args,
+            input) != 0)
+        return false;
+    // xclip forks and takes the clipboard in the child, after the tool has returned. A new owner
+    // shows that; but a new xclip may get the window id of one that has just ended, so the data
+    // itself is the final word.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 5000) {
+        const quint32 now = clipboardOwner();
+        if (now != 0 && now != before)
+            return true;
+        if (now == before && readClip(type) == data)
+            return true;
+        QThread::usleep(500);
+    }
+    return false;
+}
+
 bool XServer::clipText(const QString& text) const {
-    return run(QStringLiteral("xclip"),
-               {QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-i")},
-               text.toUtf8()) == 0;
+    return clipWith({QStringLiteral("-i")}, text.toUtf8(), text.toUtf8(),
+                    QStringLiteral("UTF8_STRING"));
 }
 
 bool XServer::clipFile(const QString& path, const QString& type) const {
-    return run(QStringLiteral("xclip"), {QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                         QStringLiteral("-t"), type, QStringLiteral("-i"), path}) ==
-           0;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    return clipWith({QStringLiteral("-t"), type, QStringLiteral("-i"), path}, {}, f.readAll(),
+                    type);
 }
 
 QByteArray XServer::readClip(const QString& type) const {

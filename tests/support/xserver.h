@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+struct xcb_connection_t;
+
 // A private X server (Xvfb) for one test, on a display number that the server picks itself.
 // It ends with the object. Usable before the application object exists, so that a test can
 // point Qt at it.
@@ -26,13 +28,22 @@ public:
             QByteArray* output = nullptr, int timeoutMs = 15000) const;
     int xdotool(const QStringList& args) const;
     // Puts text, or a file's data with a type such as "image/png", on the clipboard through a
-    // separate xclip process (which stays to serve it until another program takes it).
+    // separate xclip process (which stays to serve it until another program takes it). Returns
+    // once the clipboard is xclip's at the server.
     bool clipText(const QString& text) const;
     bool clipFile(const QString& path, const QString& type) const;
     // What xclip reads from the clipboard (empty when it holds nothing of that type).
     [[nodiscard]] QByteArray readClip(const QString& type = QStringLiteral("UTF8_STRING")) const;
 
 private:
+    // The window that owns the clipboard now, 0 when nobody does.
+    [[nodiscard]] quint32 clipboardOwner() const;
+    bool clipWith(const QStringList& args, const QByteArray& input, const QByteArray& data,
+                  const QString& type) const;
+
     QProcess xvfb;
     QString disp;
+    // A connection of our own, to watch the clipboard's owner.
+    xcb_connection_t* conn = nullptr;
+    quint32 clipboardAtom = 0;
 };
