@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int Runs = 11;
+constexpr int Runs = 21;
 constexpr int Images = 5;
 
 double median(std::vector<double> v) {
@@ -100,6 +100,24 @@ int main(int argc, char* argv[]) {
         },
         [&] { QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively(); });
 
+    // The reader must also place the images: the floor plus writing the same bytes to five files.
+    const QString ioDir = dir.path() + QStringLiteral("/io");
+    const double uncompressWriteMs = timeIt(
+        [&] {
+            const QByteArray plain = qUncompress(compressed);
+            QDir().mkpath(ioDir);
+            qint64 offset = 44 + 4 * (Images - 1);
+            for (int i = 0; i < Images; ++i) {
+                QFile f(ioDir + QStringLiteral("/%1.png").arg(i));
+                const qint64 len = QFile(cfg.img_dir + QLatin1Char('/') + names[i]).size();
+                if (!f.open(QIODevice::WriteOnly))
+                    std::abort();
+                f.write(plain.constData() + offset, len);
+                offset += len;
+            }
+        },
+        [&] { QDir(ioDir).removeRecursively(); });
+
     std::printf("exchange file, %d images, %.2f MB of images, payload %.2f MB, file %.2f MB\n",
                 Images, imageBytes / 1e6, payload.size() / 1e6, compressed.size() / 1e6);
     std::printf("median of %d runs, ms\n", Runs);
@@ -107,5 +125,8 @@ int main(int argc, char* argv[]) {
                 compressMs, writeMs / compressMs);
     std::printf("  read   VY::read     %8.1f   floor qUncompress   %8.1f   ratio %.2f\n", readMs,
                 uncompressMs, readMs / uncompressMs);
+    std::printf("                                 qUncompress + writing the 5 images %8.1f   ratio "
+                "%.2f\n",
+                uncompressWriteMs, readMs / uncompressWriteMs);
     return 0;
 }
