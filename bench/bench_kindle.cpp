@@ -135,6 +135,48 @@ int main(int argc, char* argv[]) {
         bareInsert(rows);
         floor.push_back(t.nsecsElapsed() / 1e9);
     }
+
+    // Where the time of one import goes, phase by phase.
+    openFresh(file);
+    QElapsedTimer t;
+    t.start();
+    bool readable = false;
+    const QString text = kindle::readClippingsFile(path, &readable);
+    const double tRead = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const int clippingCount = kindle::readClippings(text).size();
+    const double tSplit = t.nsecsElapsed() / 1e9;
+    t.restart();
+    auto [works, notes] = kindle::parseNote(text);
+    const double tParse = t.nsecsElapsed() / 1e9;
+    t.restart();
+    workDao.add(works);
+    const double tBooks = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const QList<Note> collided = noteDao.insert(notes, [](int) {});
+    const double tNotes = t.nsecsElapsed() / 1e9;
+    t.restart();
+    kindle::redoDuplicates(collided);
+    const double tRedo = t.nsecsElapsed() / 1e9;
+
+    // A device whose clock stood still: every clipping of the file in the same second.
+    constexpr int BURST = 3000;
+    QString burst;
+    for (int i = 0; i < BURST; ++i)
+        burst += QStringLiteral("书 (者)\n") +
+                 kindlegen::clippingHeader(QStringLiteral("标注"), QStringLiteral("位置 #1-2"),
+                                           1704416400u) +
+                 QStringLiteral("\n\n文本 %1\n==========\n").arg(i);
+    const QString burstPath = dir.filePath(QStringLiteral("burst.txt"));
+    {
+        QFile f(burstPath);
+        f.open(QIODevice::WriteOnly);
+        f.write(burst.toUtf8());
+    }
+    openFresh(file);
+    t.restart();
+    kindle::importFile(burstPath, nullptr);
+    const double tBurst = t.nsecsElapsed() / 1e9;
     db.close();
 
     // The same import on the database worker with a window on the GUI thread taking every
@@ -165,6 +207,12 @@ int main(int argc, char* argv[]) {
     std::printf("import on the worker, progress to a window:         %.3f s  (%.2fx floor)\n",
                 median(withWindow), median(withWindow) / fl);
     std::printf("(medians of %d runs)\n", RUNS);
+    std::printf("one import by phase: read %.3f s, split %d clippings %.3f s, parse with time and "
+                "book lookups %.3f s (split included), books %.3f s, notes %.3f s, %d "
+                "collisions %.3f s\n",
+                tRead, clippingCount, tSplit, tParse, tBooks, tNotes, int(collided.size()), tRedo);
+    std::printf("%d clippings of one second (each moved to the next free second): %.3f s\n", BURST,
+                tBurst);
     return 0;
 }
 

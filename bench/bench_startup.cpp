@@ -102,8 +102,8 @@ double timeToFirstFrame(XServer& d, const QString& program, const QStringList& a
             XWindowAttributes attr;
             if (!XGetWindowAttributes(dpy, w, &attr) || attr.map_state != IsViewable)
                 continue;
-            XImage* img = XGetImage(dpy, w, 10, std::min(200, attr.height - 1), 1, 1, AllPlanes,
-                                    ZPixmap);
+            XImage* img =
+                XGetImage(dpy, w, 10, std::min(200, attr.height - 1), 1, 1, AllPlanes, ZPixmap);
             if (!img)
                 continue;
             const unsigned long px = XGetPixel(img, 0, 0) & 0xffffff;

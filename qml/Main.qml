@@ -77,6 +77,11 @@ ApplicationWindow {
             pageCall("hasNewPK", param)
             return
         }
+        countFinished(type, i, total, param)
+    }
+
+    // One result of the import that is counting.
+    function countFinished(type, i, total, param) {
         import_n += 1
         if (i !== -1 && total !== -1) {
             import_n = i
@@ -202,7 +207,7 @@ ApplicationWindow {
     // Counts one handed-over file that will send no result of its own.
     function fileGaveNothing() {
         if (import_total > 0)
-            onFinished(Com.type_pk, -1, -1, 0)
+            countFinished(Com.type_pk, -1, -1, 0)
     }
 
     function doFile(t, files) {
@@ -217,14 +222,20 @@ ApplicationWindow {
         if (entries.length === 0)
             return
         var kind = Com.getFileType(entries[0])
+        // Files handed over while an import is still counting join it.
         if (!(kind === Com.file_type_vy && t === 0))
-            import_total = entries.length
+            import_total += entries.length
         for (var i = 0; i < entries.length; i++) {
             var entry = entries[i]
             if (Com.isDebug)
                 Com.trace("doFile t", t, i, "type", kind, "file", entry, "progress",
                           import_n + "/" + import_total)
             if (kind === Com.file_type_img) {
+                // Stored as a picture only when it is one; anything else would become an empty item.
+                if (Com.getFileType(entry) !== Com.file_type_img) {
+                    fileGaveNothing()
+                    continue
+                }
                 Com.st(0, qsTr("Import") + import_n + "/" + import_total)
                 $app.pk(entry)
             } else if (kind === Com.file_type_txt) {
@@ -234,7 +245,7 @@ ApplicationWindow {
                 if (t !== 0)
                     Com.st(0, qsTr("Import") + import_n + "/" + import_total)
                 openVYFile(t, entry)
-            } else if (t === 1) {
+            } else {
                 fileGaveNothing()
             }
         }

@@ -365,6 +365,18 @@ private slots:
                      e.second);
         importFile(path);
         QCOMPARE(count("from note"), expected.size());
+
+        // A burst: 400 clippings of one second, 100 of them repeating an earlier text.
+        QString burst;
+        for (int i = 0; i < 400; ++i)
+            burst += clipping(book, highlightAt(QStringLiteral("上午10:00:00"), 30),
+                              QStringLiteral("段 %1").arg(i % 300));
+        writeFile(path, burst.toUtf8());
+        importFile(path);
+        const QString since10 = QStringLiteral("from note where time>=1704420000");
+        QCOMPARE(count(since10), 300);
+        QCOMPARE(count(since10 + " and time<1704420300"), 300);
+        QCOMPARE(count("from (select distinct cont " + since10 + ")"), 300);
     }
 
     // A file that cannot be read reports completion and changes no setting, so the change check
@@ -414,6 +426,8 @@ private slots:
         child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished(10000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+        // The transaction was open: its journal is still there for the next opening to undo.
+        QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
 
         QVERIFY(onDb([file] {
             cfg.db_file = file;

@@ -369,6 +369,17 @@ private slots:
             << be(0xFFFFFFFFu) + qCompress(QByteArray("x")).mid(4) << "openFile error";
         QTest::newRow("declared size that lies")
             << be(60) + qCompress(ID.toLatin1() + QByteArray(12, 0)).mid(4) << "openFile error";
+        QTest::newRow("dot-dot identifier in a file")
+            << qCompress(QByteArray("../../../../../../../../../../x/") + be(0) + be(1) + be(3) +
+                             "abc",
+                         9)
+            << "openFile file error uuid";
+        QTest::newRow("huge count in a file")
+            << qCompress(ID.toLatin1() + be(0) + be(0xFFFFFFFFu) + be(0), 9)
+            << "openFile file error imgCount 4294967295";
+        QTest::newRow("lengths past the end in a file")
+            << qCompress(ID.toLatin1() + be(0) + be(1) + be(1000) + "short", 9)
+            << "openFile file error imgLen 1000 data len 49";
         QTest::newRow("payload of 4 bytes")
             << qCompress(QByteArray("abcd"), 9) << "openFile file error len 4";
     }

@@ -440,8 +440,7 @@ function pushPK(list) {
     if (root.pre_pkid > 0) {
         var prow = pkRowById(root.pre_pkid)
         if (prow >= 0) {
-            pk_list_view.currentIndex = prow
-            pk_list_view.positionViewAtIndex(prow, ListView.Contain)
+            pk_list.showRow(prow)
             root.pre_pkid = 0
         }
     }

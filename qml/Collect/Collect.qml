@@ -138,6 +138,7 @@ Rectangle {
 
         MyList {
             id: col_list_view
+        objectName: "col_list_view"
             anchors.fill: parent
             showHighligh: true
             highColor: "#000"
@@ -194,6 +195,7 @@ Rectangle {
 
     Rectangle {
         id: pk_list
+        objectName: "pk_list"
         anchors.left: col_list.right
         anchors.right: parent.right
         anchors.top: parent.top
@@ -224,6 +226,10 @@ Rectangle {
                 cb(Com.convPK(1, 1, pk))
             }))
         }
+        function showRow(i) {
+            pk_list_view.currentIndex = i
+            pk_list_view.positionViewAtIndex(i, ListView.Contain)
+        }
         function openFinder() {
             if (typeof finder !== "undefined")
                 finder.open()
@@ -231,6 +237,7 @@ Rectangle {
 
         MyList {
             id: pk_list_view
+        objectName: "pk_list_view"
             anchors.fill: parent
             model: pk_list_model
             delegate: ComponentPK {}
@@ -285,6 +292,7 @@ Rectangle {
                 height: 35
                 radius: width / 2
                 text: "+"
+                text_voff: -2
                 text_size: UI.book_btn_add_font_size
                 color: Qt.rgba(0, 0, 0, 0.9)
                 function click() {
@@ -400,6 +408,7 @@ Rectangle {
 
     TagView {
         id: tag_view
+        objectName: "tag_view"
         tagManager: root.tagManager
         function onTagList(all, list) {
             tagManager.loadTagList(all, list)
@@ -416,6 +425,7 @@ Rectangle {
 
     MyFieldPopup {
         id: col_edit_popup
+        objectName: "col_edit_popup"
         property bool add: false
         property int editId: 0
         function submit() {
@@ -436,6 +446,7 @@ Rectangle {
 
     EnsurePopup {
         id: ensure_popup
+        objectName: "ensure_popup"
         function onSure(y) {
             Collect.onSure(y)
         }

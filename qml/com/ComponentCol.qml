@@ -23,8 +23,9 @@ Rectangle {
             Text {
                 width: col_list.width - 50
                 height: UI.ui_col_row_height
-                text: Com.escapeHtml(name)
-                textFormat: Text.RichText
+                // Plain text: a name is shown as typed, never read as markup.
+                text: name
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font.family: "Arial"
                 font.bold: true

@@ -105,6 +105,7 @@ Rectangle {
             spacing: 20
 
             Text {
+                id: time_text
                 visible: visible_time
                 text: time_str
                 font.family: "Arial"
@@ -114,7 +115,8 @@ Rectangle {
 
             TagLine {
                 id: tag_line
-                width: Math.min(implicitWidth, pkRow.width / 2)
+                width: col.width - time_text.width - 20
+                layoutDirection: Qt.RightToLeft
                 delegate: tag_view.tagManager
                 tag_ids: tags
             }

@@ -8,6 +8,8 @@ Rectangle {
     property alias img_radius: mask.radius
     property alias source: image.source
     property alias status: image.status
+    // Software rendering has no shader effects: the image is then drawn without the mask.
+    readonly property bool masked: GraphicsInfo.api !== GraphicsInfo.Software
 
     width: 50
     height: 50
@@ -16,7 +18,7 @@ Rectangle {
     Image {
         id: image
         anchors.fill: parent
-        visible: false
+        visible: !root.masked
         smooth: true
         mipmap: true
         antialiasing: true
@@ -38,6 +40,7 @@ Rectangle {
 
     OpacityMask {
         anchors.fill: parent
+        visible: root.masked
         source: image
         maskSource: mask
     }

@@ -7,23 +7,32 @@ Flow {
 
     property string tag_ids: ""
     property var delegate: null
+    property var tagObjs: []
 
     function update(ids) {
-        for (var i = children.length - 1; i >= 0; i--)
-            children[i].destroy()
+        for (var i = 0; i < tagObjs.length; i++)
+            tagObjs[i].destroy()
+        var made = []
         var parts = String(ids || "").split("#")
         for (var j = 0; j < parts.length; j++) {
             var p = parts[j].trim()
-            if (p !== "" && delegate)
-                delegate.createTag(Number(p), line, "simple", 1)
+            if (p === "" || !delegate)
+                continue
+            var o = delegate.createTag(Number(p), line, "simple", 1)
+            if (o)
+                made.push(o)
         }
+        tagObjs = made
+    }
+    function refresh() {
+        update(tag_ids)
     }
 
     spacing: 8
     onTag_idsChanged: {
         if (Com.isDebug)
             Com.trace("TagLine.qml tagIdsChanged delegate", !!delegate, tag_ids)
-        update(tag_ids)
+        Qt.callLater(refresh)
     }
-    onDelegateChanged: update(tag_ids)
+    onDelegateChanged: Qt.callLater(refresh)
 }

@@ -258,7 +258,7 @@ function decodeRun(src) {
     return chars
 }
 
-function wrapRun(src, key, mark) {
+function wrapRun(src, key) {
     var chars = decodeRun(src)
     var out = ""
     var i = 0
@@ -270,7 +270,10 @@ function wrapRun(src, key, mark) {
                 hit = false
         }
         if (hit) {
-            out += mark
+            var matched = ""
+            for (var m = 0; m < key.length; m++)
+                matched += chars[i + m].s
+            out += tag1 + matched + tag2
             i += key.length
         } else {
             out += chars[i].s
@@ -282,7 +285,8 @@ function wrapRun(src, key, mark) {
 
 // Marks every search hit in rendered HTML. The key is plain text: it is matched literally and
 // without regard to case, only in the text between tags (entities count as the character they
-// stand for), and the mark carries the key HTML-escaped, so no key can break the markup.
+// stand for). The mark wraps the text as it stands in the item (its own letter case, its own
+// escapes), so no key can break the markup or change what the item says.
 function wrapKey(cont, k) {
     if (!cont)
         return ""
@@ -293,17 +297,16 @@ function wrapKey(cont, k) {
     var lower = key.toLowerCase()
     if (lower.length !== key.length)
         return cont
-    var mark = tag1 + escapeHtml(key) + tag2
     var out = ""
     var i = 0
     var s = String(cont)
     while (i < s.length) {
         var lt = s.indexOf("<", i)
         if (lt < 0) {
-            out += wrapRun(s.substring(i), lower, mark)
+            out += wrapRun(s.substring(i), lower)
             break
         }
-        out += wrapRun(s.substring(i, lt), lower, mark)
+        out += wrapRun(s.substring(i, lt), lower)
         var gt = s.indexOf(">", lt)
         if (gt < 0) {
             out += s.substring(lt)

@@ -138,7 +138,7 @@ bool isVYIdentifier(const QString& id) {
 }
 
 QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString& cont,
-                            const QString& pwd) {
+                            const QString& pwd, const QString& path) {
     const bool debug = logger.isDebug();
     QStringList names;
     QList<QByteArray> datas;
@@ -151,10 +151,9 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
     const QStringList refs = extractImgsAsList(cont, false);
     if (debug)
         logger.trace(QStringLiteral("extract refs %1 %2 imgs %3 %4")
-                         .arg(names.size() + refs.size())
-                         .arg(ut::str::listToStr(names + refs))
-                         .arg(refs.size())
-                         .arg(ut::str::listToStr(refs)));
+                         .arg(QString::number(names.size() + refs.size()),
+                              ut::str::listToStr(names + refs), QString::number(refs.size()),
+                              ut::str::listToStr(refs)));
     const int listed = names.size() + refs.size();
     for (const QString& ref : refs) {
         if (names.contains(ref))
@@ -164,12 +163,10 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
     }
     if (debug)
         logger.debug(QStringLiteral("createVYFile %1 cont %2 %3 mainImg %4 refs %5 remove dups %6")
-                         .arg(uuid)
-                         .arg(cont.size())
-                         .arg(cont.left(30))
-                         .arg(cfg.img_dir + QLatin1Char('/') + mainImg)
-                         .arg(names.size())
-                         .arg(listed - names.size()));
+                         .arg(path, QString::number(cont.size()), cont.left(30),
+                              cfg.img_dir + QLatin1Char('/') + mainImg,
+                              QString::number(names.size()),
+                              QString::number(listed - names.size())));
 
     qint64 total = HEADER_LEN + 4 * qint64(names.size()) + cont.size() * 3;
     for (const QByteArray& d : datas)
@@ -217,7 +214,7 @@ QString VY::createVYFile(const QString& name, const QString& mainImg, QString& c
     const QString path = cfg.file_dir + QLatin1Char('/') + name + QLatin1Char('_') +
                          ut::time::getCurrentTimeStr() + QStringLiteral(".vy");
     const QString uuid = QUuid::createUuid().toString(QUuid::Id128);
-    const QByteArray payload = buildPayload(uuid, mainImg, cont, pwd);
+    const QByteArray payload = buildPayload(uuid, mainImg, cont, pwd, path);
     const QByteArray data = qCompress(payload, 9);
     const QString err = ut::file::writeData(path, data, ut::PERM_DATA);
     if (!err.isEmpty())
@@ -225,11 +222,25 @@ QString VY::createVYFile(const QString& name, const QString& mainImg, QString& c
     if (logger.isDebug())
         logger.debug(QStringLiteral("createVYFile finished data len %1 compressed %2 file %3 in "
                                     "%4 ms")
-                         .arg(payload.size())
-                         .arg(data.size())
-                         .arg(path)
-                         .arg(timer.elapsed()));
+                         .arg(QString::number(payload.size()), QString::number(data.size()), path,
+                              QString::number(timer.elapsed())));
     return path;
+}
+
+std::unique_ptr<PK> VY::openFile(const QString& path, const QString& pwd, VYStatus* status) {
+    VYItem item;
+    const VYStatus s = read(path, pwd, &item);
+    if (status)
+        *status = s;
+    if (s != VYStatus::Ok)
+        return nullptr;
+    auto pk = std::make_unique<PK>();
+    pk->cont = item.cont;
+    pk->img = item.img;
+    pk->jm = item.jm;
+    pk->uuid = item.uuid;
+    pk->file = item.file;
+    return pk;
 }
 
 VYStatus VY::read(const QString& path, const QString& pwd, VYItem* item) {
@@ -331,8 +342,10 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
                                  .arg(bytes.size())
                                  .arg(plain.size()));
             // The encrypt step always stores PNG: anything else is a wrong password.
-            if (!ok || !plain.startsWith(PNG_SIGNATURE))
+            if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
+                logger.error(QStringLiteral("openFile wrong password %1").arg(path));
                 return VYStatus::WrongPassword;
+            }
             bytes = plain;
         }
         datas << bytes;
@@ -348,8 +361,10 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
         cont = ut::cipher::decryptTextAES(pwd, cont, &ok);
         if (debug)
             logger.debug(QStringLiteral("cont len %1 -> %2").arg(before).arg(cont.size()));
-        if (!ok)
+        if (!ok) {
+            logger.error(QStringLiteral("openFile wrong password %1").arg(path));
             return VYStatus::WrongPassword;
+        }
     }
 
     QString mainName;

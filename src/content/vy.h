@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/pk.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 // The item of an exchange file as read: its text already points at the images placed under
 // img_dir + "/tmp/" + uuid.
@@ -34,10 +38,16 @@ public:
     // Returns the path, also when the write failed (logged).
     QString createVYFile(const QString& name, const QString& mainImg, QString& cont,
                          const QString& pwd);
-    // The uncompressed payload createVYFile writes, for the given identifier.
+    // The uncompressed payload createVYFile writes, for the given identifier; `path` only
+    // names the file in the log.
     [[nodiscard]] QByteArray buildPayload(const QString& uuid, const QString& mainImg,
-                                          QString& cont, const QString& pwd);
+                                          QString& cont, const QString& pwd,
+                                          const QString& path = QString());
 
+    // Reads a file into a new item (uuid, file, cont, img and jm set; everything else as a new
+    // record has it), or null; the reason is logged and given in `status`.
+    [[nodiscard]] std::unique_ptr<PK> openFile(const QString& path, const QString& pwd,
+                                               VYStatus* status = nullptr);
     VYStatus read(const QString& path, const QString& pwd, VYItem* item);
     // The same on a payload already uncompressed; `path` only fills the item's `file`.
     VYStatus readPayload(const QByteArray& payload, const QString& path, const QString& pwd,

@@ -21,10 +21,10 @@ App* app = nullptr;
 
 App::App() {
     const QFileInfoList entries =
-        QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::NoDotAndDotDot);
+        QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& fi : entries)
         tmpFileTimes.insert(fi.fileName(),
-                            static_cast<unsigned int>(fi.lastModified().toSecsSinceEpoch()));
+                            TmpFileStamp{fi.lastModified().toMSecsSinceEpoch(), fi.size()});
 }
 
 QString App::getDataDir() const {
@@ -131,6 +131,8 @@ void App::close(int r) {
     if (r < 0)
         return;
     logger.debug(QStringLiteral("close app"));
+    // Edits saved since the last poll are read back before the temporary directory goes.
+    pollTmpDir(false);
     delete hk_pk;
     hk_pk = nullptr;
     delete hk_change_wallpaper;

@@ -3,6 +3,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class QByteArray;
@@ -10,6 +11,15 @@ class QImage;
 
 inline const QString Tag1 = QStringLiteral("<font color='red'>");
 inline const QString Tag2 = QStringLiteral("</font>");
+
+// A temporary file's modification time in milliseconds and its size: a second save within the
+// same second still changes one of them.
+struct TmpFileStamp {
+    qint64 mtimeMs = 0;
+    qint64 size = -1;
+    bool operator==(const TmpFileStamp& o) const { return mtimeMs == o.mtimeMs && size == o.size; }
+    bool operator!=(const TmpFileStamp& o) const { return !(*this == o); }
+};
 
 // The one object through which QML reaches the native side ("$app"). Methods that touch data
 // post their work to the database worker and answer later (see core/async.h).
@@ -34,8 +44,8 @@ class App final : public QObject {
 public:
     App();
 
-    // Last-modified times of the files in the temporary directory, by file name.
-    QMap<QString, unsigned int> tmpFileTimes;
+    // The temporary files as last read back (or found at start-up), by file name.
+    QMap<QString, TmpFileStamp> tmpFileTimes;
 
     unsigned int getPageSize() const { return 50; }
     QString getTag1() const { return Tag1; }
@@ -65,12 +75,73 @@ public:
     Q_INVOKABLE QString getKeyName(int key, int modifiers) const;
     Q_INVOKABLE void setCfg(const QString& k, const QString& v);
 
+    // Books and notes.
+    Q_INVOKABLE void getWorkList(const QString& k, ulong fromTime, QObject* obj);
+    Q_INVOKABLE void addWork(const QString& name, const QString& author, uint time, QObject* obj);
+    Q_INVOKABLE void updateWork(uint bid, const QString& name, const QString& author, uint time,
+                                QObject* obj);
+    Q_INVOKABLE void delWork(uint id, uint cbid);
+    Q_INVOKABLE void getNoteList(const QString& k, uint wid, uint page, const QString& sort,
+                                 QObject* obj);
+    Q_INVOKABLE void addNote(uint wid, const QString& cont, uint pos0, uint pos1, uint bj,
+                             uint cbid);
+    Q_INVOKABLE void updateNote(uint id, const QString& cont, uint pos0, uint pos1, uint bj,
+                                uint cbid);
+    Q_INVOKABLE void updateNoteTags(uint id, const QString& tags, uint cbid);
+    Q_INVOKABLE void deleteNote(uint id, QObject* obj);
+    Q_INVOKABLE void getNote(uint id, uint cbid);
+
+    // Collections and picked items.
+    Q_INVOKABLE void getCollects(const QString& k, QObject* obj);
+    Q_INVOKABLE void addCol(const QString& name, QObject* obj);
+    Q_INVOKABLE void editCol(uint id, const QString& name, QObject* obj);
+    Q_INVOKABLE void delCol(uint id, uint cbid);
+    Q_INVOKABLE void sortingCol(uint id, uint srcIndex, uint dstIndex, uint cbid);
+    Q_INVOKABLE void countCol(uint cid, uint cbid);
+    Q_INVOKABLE void getNewPKList(uint cid, uint fromId, QObject* obj);
+    Q_INVOKABLE void getPKList(const QString& k, uint id, uint fromId, QObject* obj);
+    Q_INVOKABLE void getPK(uint id, uint cbid);
+    Q_INVOKABLE void deletePK(uint id, QObject* obj);
+    Q_INVOKABLE void updatePK(uint id, const QString& cont, const QString& k, uint cbid);
+    Q_INVOKABLE void updatePKCid(uint colIndex, uint pkId, uint cid, QObject* obj);
+    Q_INVOKABLE void addPK(uint cid, const QString& txt, QObject* obj);
+    Q_INVOKABLE void copyPK(uint type, uint id);
+    Q_INVOKABLE void copy(const QString& s);
+
+    // Tags.
+    Q_INVOKABLE void tagList(const QString& k, uint target, QObject* obj);
+    Q_INVOKABLE void addTag(const QString& tag, QObject* obj);
+    Q_INVOKABLE void delTag(uint tid, QObject* obj);
+    Q_INVOKABLE void updatePKTags(uint pkid, const QString& tags, uint cbid);
+
+    // Wallpaper rotation.
+    Q_INVOKABLE void setWallpaper(const QString& img);
+    Q_INVOKABLE void checkWallpaper(bool now = false);
+    // The check itself; runs on the database worker.
+    void checkWallpaper0(bool now, unsigned int t);
+
     // Kindle clippings import (features/kindle.cpp).
     Q_INVOKABLE void import(const QString& path, QObject* obj = nullptr);
     Q_INVOKABLE void checkImport();
     Q_INVOKABLE void checkExport();
     Q_INVOKABLE void getLastPath(QObject* obj);
 
+    // Export and external editing: files written for the user, temporary files edited in
+    // another program, and files handed to the desktop (content/export.cpp,
+    // content/external.cpp).
+    Q_INVOKABLE void genFile(unsigned int fileType, unsigned int type, unsigned int gid,
+                             unsigned int id, bool batch = false, const QString& pwd = QString());
+    Q_INVOKABLE QStringList getFilesInDir(const QString& dir);
+    Q_INVOKABLE void openInExternal(int type = 0, const QString& img = QString(),
+                                    unsigned int obj = 0);
+    Q_INVOKABLE void openDir(const QString& path);
+    Q_INVOKABLE void checkTmpFile();
+    Q_INVOKABLE void plainText(const QString& html, unsigned int cbid);
+    // One poll of the temporary directory; the last one at shutdown leaves the hand-off file.
+    void pollTmpDir(bool handOff);
+    // Text read back from a temporary file; run on the database worker.
+    void updatePK0(unsigned int id, const QString& text);
+    void updateNote0(unsigned int id, const QString& text);
     // Clipboard picking and global hotkeys (features/pick.cpp).
     // Kind 0 (re)creates the pick hotkey from "hot_key_pk", kind 1 the change-wallpaper hotkey.
     void setGlobalHotkey(unsigned int kind);
@@ -83,6 +154,13 @@ public:
             const QByteArray& png = QByteArray());
     // Stores an image file (a path or a file URL) as a new item.
     Q_INVOKABLE void pk(const QString& file);
+    // Item encryption and exchange files (content/encrypt.cpp, content/vyimport.cpp).
+    Q_INVOKABLE void encrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void decrypt(unsigned int id, const QString& k, unsigned int cbid);
+    Q_INVOKABLE void ensureEncryptOrDecrypt(unsigned int id, const QString& cont,
+                                            unsigned int cbid);
+    Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
+    Q_INVOKABLE void importVY(const QVariantMap& pkdata);
 };
 
 extern App* app;

@@ -19,6 +19,11 @@ QQmlApplicationEngine* engine = nullptr;
 
 Async::Async(const QString& name) : name(name) {}
 
+Async::~Async() {
+    close();
+    wait(5000);
+}
+
 void Async::exe(const Closure& f) {
     QMutexLocker lock(&mutex);
     if (!running)

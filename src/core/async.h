@@ -22,6 +22,8 @@ extern QQmlApplicationEngine* engine;
 class Async final : public QThread {
 public:
     explicit Async(const QString& name);
+    // Workers are process-wide: at exit a worker still running is ended and joined first.
+    ~Async() override;
 
     // Queues a closure; callable from any thread, also before start(). Dropped after close().
     void exe(const Closure& f);

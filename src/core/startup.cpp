@@ -1,5 +1,7 @@
 #include "core/startup.h"
 
+#include "content/encrypt.h"
+#include "content/vyimport.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -52,6 +54,7 @@ void initDB() {
 }
 
 int initGui(QGuiApplication& application) {
+    removeStaleImageCopies();
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo.png")));
     engine = new QQmlApplicationEngine();
     app = new App();
@@ -79,6 +82,10 @@ int initGui(QGuiApplication& application) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first()))
             desktop.initWindow(window);
     }
+    // The desktop opens a ".vy" file by starting the program with its path.
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1)
+        openVYInWindow(args.at(1));
 
     logger.info(QStringLiteral("vesperly started"));
     return application.exec();

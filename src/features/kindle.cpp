@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QStringList>
 #include <QtDebug>
 
@@ -177,23 +178,30 @@ QList<Clipping> readClippings(const QString& text) {
     QString clean = text;
     if (clean.contains(QChar(0xFEFF)))
         clean.remove(QChar(0xFEFF));
+    // Line ends as a text-mode read gives them: carriage returns dropped.
     if (clean.contains(QLatin1Char('\r')))
-        clean.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QStringList pieces = clean.split(sep);
-    for (const QString& piece : pieces) {
-        const QString p = piece.trimmed();
-        if (p.isEmpty())
+        clean.remove(QLatin1Char('\r'));
+    // Views into the text: a large file holds tens of thousands of pieces.
+    const QVector<QStringRef> pieces = clean.splitRef(sep);
+    out.reserve(pieces.size());
+    for (const QStringRef& piece : pieces) {
+        // The book line, the header, then the text from the third line on.
+        const QStringRef p = piece.trimmed();
+        const int headerAt = p.indexOf(QLatin1Char('\n'));
+        const int textAt = headerAt < 0 ? -1 : p.indexOf(QLatin1Char('\n'), headerAt + 1);
+        if (textAt < 0)
             continue;
-        const QStringList lines = p.split(QLatin1Char('\n'));
-        if (lines.size() < 3 || !Reg_Kindle_Note.match(lines[1]).hasMatch())
+        const QString header = p.mid(headerAt + 1, textAt - headerAt - 1).toString();
+        if (!Reg_Kindle_Note.match(header).hasMatch())
             continue;
+        const QString bookLine = p.left(headerAt).toString();
         Clipping c;
-        c.name = parseBookName(lines[0]);
-        c.author = parseAuthorName(lines[0]);
-        c.time = parseTime(lines[1]);
-        std::tie(c.pos0, c.pos1) = parsePos(lines[1]);
-        c.cont = lines.mid(2).join(QLatin1Char('\n')).trimmed();
-        c.bj = !cfg.kindle_note_mark.isEmpty() && lines[1].contains(cfg.kindle_note_mark);
+        c.name = parseBookName(bookLine);
+        c.author = parseAuthorName(bookLine);
+        c.time = parseTime(header);
+        std::tie(c.pos0, c.pos1) = parsePos(header);
+        c.cont = p.mid(textAt + 1).trimmed().toString();
+        c.bj = !cfg.kindle_note_mark.isEmpty() && header.contains(cfg.kindle_note_mark);
         out << c;
     }
     return out;
@@ -215,7 +223,7 @@ QString readClippingsFile(const QString& path, bool* ok) {
     if (nul >= 0)
         bytes.truncate(nul);
     QString text = QString::fromUtf8(ut::byte::removeBom(bytes));
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.remove(QLatin1Char('\r'));
     return text;
 }
 
@@ -281,27 +289,50 @@ std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
 }
 
 int redoDuplicates(const QList<Note>& notes) {
+    constexpr unsigned int maxTries = 10000;
+    // Each note walks the seconds from its own time on to the first free one, and is dropped when
+    // a second on the way holds its text. Notes of one second walk the same seconds again and
+    // again: a burst of n clippings would cost n * n / 2 lookups. So the seconds already walked
+    // from each starting time are kept (they only fill up during the walk), with their texts,
+    // and the next note of that time goes on from where the last one stopped.
+    struct Walk {
+        unsigned int next = 0; // first second not yet known to be taken
+        QSet<QString> texts;   // the texts of the seconds walked
+    };
+    QHash<unsigned int, Walk> walks;
     int stored = 0;
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
     for (Note n : notes) {
         if (logger.isDebug())
             logger.debug(QStringLiteral("-> ") + n.toString());
-        for (int tries = 0; tries < 10000; ++tries) {
-            const unsigned int id = noteDao.getIdByTime(n.time);
+        const unsigned int start = n.time;
+        auto it = walks.find(start);
+        if (it == walks.end())
+            it = walks.insert(start, Walk{start, {}});
+        Walk& w = it.value();
+        if (w.texts.contains(n.cont))
+            continue;
+        while (w.next - start < maxTries) {
+            const unsigned int id = noteDao.getIdByTime(w.next);
             if (id == 0) {
+                n.time = w.next;
                 noteDao.insert(n);
                 ++stored;
                 if (logger.isDebug())
                     logger.debug(QStringLiteral("<- ") + n.toString());
+                w.texts.insert(n.cont);
+                ++w.next;
                 break;
             }
             const std::unique_ptr<Note> other = noteDao.get(id);
+            if (other)
+                w.texts.insert(other->cont);
+            if (w.next == std::numeric_limits<unsigned int>::max())
+                break;
+            ++w.next;
             if (other && other->cont == n.cont)
                 break;
-            if (n.time == std::numeric_limits<unsigned int>::max())
-                break;
-            ++n.time;
         }
     }
     if (tx && !db.commit()) {

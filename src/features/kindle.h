@@ -46,8 +46,8 @@ struct Clipping {
 [[nodiscard]] QList<Clipping> readClippings(const QString& text);
 
 // The text of a clippings file: UTF-8, byte-order marks removed wherever they stand (the Kindle
-// writes one before many titles), cut at the first NUL, line ends made "\n". False in *ok when
-// the file cannot be read.
+// writes one before many titles), cut at the first NUL, carriage returns dropped. False in *ok
+// when the file cannot be read.
 [[nodiscard]] QString readClippingsFile(const QString& path, bool* ok);
 
 // The books and notes a clippings text adds to the store, in file order. A clipping whose time

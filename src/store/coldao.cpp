@@ -36,6 +36,7 @@ void ColDao::init() {
 
 unsigned int ColDao::getMaxId() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select max(id) as maxid from col"))) {
         logger.error(QStringLiteral("getMaxId error %1").arg(q.lastError().text()));
         return 0;
@@ -120,12 +121,14 @@ void ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int ds
         sql->replace(QStringLiteral("#id"), QString::number(id));
     }
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.exec(shift);
     q.exec(place);
 }
 
 unsigned int ColDao::getMaxI() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select max(i) as maxI from col"))) {
         logger.error(QStringLiteral("getMaxI error %1").arg(q.lastError().text()));
         return 0;
@@ -135,6 +138,7 @@ unsigned int ColDao::getMaxI() const {
 
 std::unique_ptr<Collect> ColDao::getCollect(unsigned int id) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select name,i,x from col where id=:id"));
     q.bindValue(QStringLiteral(":id"), id);
     if (!q.exec()) {
@@ -149,6 +153,7 @@ std::unique_ptr<Collect> ColDao::getCollect(unsigned int id) const {
 
 std::unique_ptr<Collect> ColDao::getCollectByIndex(unsigned int i) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id,name,i,x from col where i=:i"));
     q.bindValue(QStringLiteral(":i"), i);
     if (!q.exec()) {
@@ -165,6 +170,7 @@ unsigned int ColDao::getFirstID() const {
 
 QList<Collect> ColDao::getAll() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.exec(QStringLiteral("select id,name,i,0 as n,x from col order by i"));
     return fillData(q);
 }
@@ -181,6 +187,7 @@ QList<Collect> ColDao::getCollects(const QString& k) const {
                 search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
     sql.replace(QStringLiteral("#tags"), search.tagCond);
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(sql);
     if (search.byCont)
         q.bindValue(QStringLiteral(":k"), likeText(search.word));
@@ -193,6 +200,7 @@ QList<Collect> ColDao::getCollects(const QString& k) const {
 
 unsigned int ColDao::count() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select count(*) as c from col"))) {
         logger.error(QStringLiteral("count col error %1").arg(q.lastError().text()));
         return 0;
@@ -202,6 +210,7 @@ unsigned int ColDao::count() const {
 
 unsigned int ColDao::getIDByName(const QString& name) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from col where name=:name"));
     q.bindValue(QStringLiteral(":name"), notNull(name));
     if (!q.exec()) {
@@ -213,6 +222,7 @@ unsigned int ColDao::getIDByName(const QString& name) const {
 
 void ColDao::setX(unsigned int id, unsigned int x) {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("update col set x=:x where id=:id"));
     q.bindValue(QStringLiteral(":x"), x);
     q.bindValue(QStringLiteral(":id"), id);

@@ -60,6 +60,7 @@ void fillRefs(Note& note) {
 
 unsigned int NoteDao::getMaxId() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select max(id) as maxid from note"))) {
         logger.error(QStringLiteral("get getMaxId error %1").arg(q.lastError().text()));
         return 0;
@@ -69,6 +70,7 @@ unsigned int NoteDao::getMaxId() const {
 
 std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select * from note where id=:id"));
     q.bindValue(QStringLiteral(":id"), id);
     if (!q.exec()) {
@@ -83,6 +85,7 @@ std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
 
 unsigned int NoteDao::getIdByTime(unsigned int time) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from note where time=:time"));
     q.bindValue(QStringLiteral(":time"), time);
     if (!q.exec()) {
@@ -121,6 +124,7 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         return collisions;
     }
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, "
                              "refimgids)values(?,?,?,?,?,?,?,?,?,?)"));
     for (int i = 0; i < notes.size(); ++i) {
@@ -230,6 +234,7 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
         sql.replace(QStringLiteral("#tags"), tags);
     }
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(sql);
     if (fromTime)
         q.bindValue(QStringLiteral(":time"), fromTime);
@@ -287,6 +292,7 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     sql.replace(QStringLiteral("#cont"), cont);
     sql.replace(QStringLiteral("#tags"), tags);
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":wid"), wid);
     q.bindValue(QStringLiteral(":start"), page * PAGE_SIZE);

@@ -22,7 +22,9 @@ QVariantMap PK::toVMap(bool full) {
     m.insert(QStringLiteral("bj"), bj);
     m.insert(QStringLiteral("jm"), jm);
     m.insert(QStringLiteral("tags"), tags);
-    m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
+    // Most texts show no image; the pattern needs "!(" in any case.
+    m.insert(QStringLiteral("imgs"),
+             cont.contains(QLatin1String("!(")) ? extractImgs(cont, false) : QString());
     m.insert(QStringLiteral("uuid"), uuid);
     m.insert(QStringLiteral("file"), file);
     m.insert(QStringLiteral("refids"), refids);

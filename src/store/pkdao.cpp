@@ -57,6 +57,7 @@ QString extractRefimgids(const QString& text) {
 
 unsigned int PKDao::getMaxId() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select max(id) as maxid from pk"));
     return firstUInt(q, "getMaxId error %1");
 }
@@ -70,6 +71,7 @@ void PKDao::add(PK* pk) {
         pk->refimgids = extractRefimgids(pk->cont);
     pk->time = ut::time::getTime();
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("insert into pk(id, cid, cont, img, time, lst, tags, bj, jm, refids, "
                              "refimgids) values(?,?,?,?,?,?,?,?,?,?,?)"));
     q.addBindValue(pk->id);
@@ -104,6 +106,7 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
                 search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
     sql.replace(QStringLiteral("#tags"), search.tagCond);
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":cid"), cid);
     if (fromId)
@@ -127,6 +130,7 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
 
 QList<PK> PKDao::getNewPKList(unsigned int cid, unsigned int fromId) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk "
                              "where cid=:cid and id>:id order by id asc limit :size"));
     q.bindValue(QStringLiteral(":cid"), cid);
@@ -141,6 +145,7 @@ QList<PK> PKDao::getNewPKList(unsigned int cid, unsigned int fromId) const {
 
 std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select id,cid,cont,img,time,lst,bj,tags,jm,refids,refimgids from "
                                "pk where id=") +
                 QString::number(id))) {
@@ -155,17 +160,21 @@ std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
 
 void PKDao::deletePK(unsigned int id) {
     const std::unique_ptr<PK> pk = getPK(id);
-    if (pk && !pk->img.isEmpty()) {
-        const QString path = imageFile(pk->img);
-        if (path.isEmpty())
-            logger.warn(QStringLiteral("deletePK %1 keeps image %2 outside the image folder")
-                            .arg(id)
-                            .arg(pk->img));
-        else
-            QFile::remove(path);
-    }
-    db.execute(QStringLiteral("deletePK"), QStringLiteral("delete from pk where id=:id"),
-               [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    // An imported resource item can carry the same image name as another item: the file goes
+    // only with the last item whose main image it is, and only once the row is gone.
+    const bool removeFile = pk && !pk->img.isEmpty() && countImg(pk->img) <= 1;
+    if (!db.execute(QStringLiteral("deletePK"), QStringLiteral("delete from pk where id=:id"),
+                    [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); }))
+        return;
+    if (!removeFile)
+        return;
+    const QString path = imageFile(pk->img);
+    if (path.isEmpty())
+        logger.warn(QStringLiteral("deletePK %1 keeps image %2 outside the image folder")
+                        .arg(id)
+                        .arg(pk->img));
+    else
+        QFile::remove(path);
 }
 
 void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
@@ -208,6 +217,7 @@ void PKDao::updatePKTags(unsigned int id, const QString& tags) {
 
 unsigned int PKDao::countCol(unsigned int cid) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select count(*) as n from pk where cid=:cid"));
     q.bindValue(QStringLiteral(":cid"), cid);
     return firstUInt(q, "countCol error %1");
@@ -215,6 +225,7 @@ unsigned int PKDao::countCol(unsigned int cid) const {
 
 unsigned int PKDao::countImgRefrence(const QString& s) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select count(*) as ref from pk where cont like :k"));
     q.bindValue(QStringLiteral(":k"), likeText(s));
     return firstUInt(q, "countImgRefrence error %1");
@@ -222,19 +233,29 @@ unsigned int PKDao::countImgRefrence(const QString& s) const {
 
 unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from pk where cid=:cid and id>:id order by id limit 1"));
     q.bindValue(QStringLiteral(":cid"), cid);
     q.bindValue(QStringLiteral(":id"), id);
     if (const unsigned int next = firstUInt(q, "getNextID error %1"))
         return next;
     QSqlQuery first;
+    first.setForwardOnly(true);
     first.prepare(QStringLiteral("select id from pk where cid=:cid order by id limit 1"));
     first.bindValue(QStringLiteral(":cid"), cid);
     return firstUInt(first, "getNextID error %1");
 }
 
+unsigned int PKDao::countImg(const QString& img) const {
+    QSqlQuery q;
+    q.prepare(QStringLiteral("select count(*) from pk where img=:img"));
+    q.bindValue(QStringLiteral(":img"), notNull(img));
+    return firstUInt(q, "countImg error %1");
+}
+
 unsigned int PKDao::getIDByImg(const QString& img) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from pk where img=:img"));
     q.bindValue(QStringLiteral(":img"), notNull(img));
     return firstUInt(q, "getIDByImg error %1");

@@ -33,6 +33,8 @@ public:
     [[nodiscard]] unsigned int countImgRefrence(const QString& s) const;
     // The next item of the collection after id, wrapping to the oldest; 0 when it is empty.
     [[nodiscard]] unsigned int getNextID(unsigned int cid, unsigned int id) const;
+    // Number of items whose main image is exactly img.
+    [[nodiscard]] unsigned int countImg(const QString& img) const;
     // The first item whose main image is exactly img, 0 when none.
     [[nodiscard]] unsigned int getIDByImg(const QString& img) const;
 

@@ -35,6 +35,7 @@ std::unique_ptr<Tag> readTag(QSqlQuery& q) {
 
 unsigned int TagDao::getMaxId() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select max(id) as maxid from tag")) || !q.next())
         return 0;
     return q.value(0).toUInt();
@@ -52,6 +53,7 @@ void TagDao::add(Tag* t) {
 
 std::unique_ptr<Tag> TagDao::get(unsigned int id) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select * from tag where id=") + QString::number(id))) {
         logger.error(QStringLiteral("get tag error %1").arg(q.lastError().text()));
         return nullptr;
@@ -61,6 +63,7 @@ std::unique_ptr<Tag> TagDao::get(unsigned int id) const {
 
 std::unique_ptr<Tag> TagDao::getByName(const QString& name) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select * from tag where tag=:tag"));
     q.bindValue(QStringLiteral(":tag"), notNull(name));
     if (!q.exec()) {
@@ -75,6 +78,7 @@ QList<Tag> TagDao::list(const QString& k) const {
     sql.replace(QStringLiteral("#search"),
                 k.isEmpty() ? QString() : QStringLiteral("and tag like :k"));
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(sql);
     if (!k.isEmpty())
         q.bindValue(QStringLiteral(":k"), likeText(k));
@@ -103,6 +107,7 @@ QMap<unsigned int, unsigned int> TagDao::countTag(unsigned int target) const {
     sql.replace(QStringLiteral("#del"), delCondOf(target));
     QMap<unsigned int, unsigned int> counts;
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(sql)) {
         logger.error(QStringLiteral("countTag error %1").arg(q.lastError().text()));
         return counts;
@@ -120,6 +125,7 @@ unsigned int TagDao::countTag(unsigned int tid, unsigned int target) const {
                   QStringLiteral(" where tags like :tid #del");
     sql.replace(QStringLiteral("#del"), delCondOf(target));
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(sql);
     q.bindValue(QStringLiteral(":tid"),
                 QStringLiteral("%#") + QString::number(tid) + QStringLiteral("#%"));
@@ -132,6 +138,7 @@ unsigned int TagDao::countTag(unsigned int tid, unsigned int target) const {
 
 QList<unsigned int> TagDao::findTagIdByTag(const QString& name) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from tag where tag like :tag"));
     q.bindValue(QStringLiteral(":tag"), likeText(name));
     QList<unsigned int> ids;

@@ -33,6 +33,7 @@ std::unique_ptr<Work> readWork(QSqlQuery& q) {
 
 unsigned int WorkDao::getMaxId() const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("select max(id) as maxid from work"))) {
         logger.error(QStringLiteral("getMaxId error %1").arg(q.lastError().text()));
         return 0;
@@ -42,6 +43,7 @@ unsigned int WorkDao::getMaxId() const {
 
 std::unique_ptr<Work> WorkDao::get(const QString& name, const QString& author) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral(
         "select id,name,author,time,t from work where name=:name and author=:author"));
     q.bindValue(QStringLiteral(":name"), notNull(name));
@@ -51,6 +53,7 @@ std::unique_ptr<Work> WorkDao::get(const QString& name, const QString& author) c
 
 std::unique_ptr<Work> WorkDao::get(unsigned int id) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select * from work where id=:id"));
     q.bindValue(QStringLiteral(":id"), id);
     return readWork(q);

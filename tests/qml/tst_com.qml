@@ -17,14 +17,15 @@ TestCase {
     function test_wrapKey_data() {
         return [
             {tag: "plain", cont: "a cat", k: "cat", want: "a " + Com.tag1 + "cat" + Com.tag2},
-            {tag: "case", cont: "Cat cAT", k: "cat", want: Com.tag1 + "cat" + Com.tag2 + " " + Com.tag1 + "cat" + Com.tag2},
+            {tag: "case kept", cont: "Cat cAT", k: "cat", want: Com.tag1 + "Cat" + Com.tag2 + " " + Com.tag1 + "cAT" + Com.tag2},
+            {tag: "key case", cont: "picking", k: "PICK", want: Com.tag1 + "pick" + Com.tag2 + "ing"},
             {tag: "paren", cont: "f(x)", k: "(", want: "f" + Com.tag1 + "(" + Com.tag2 + "x)"},
             {tag: "dot", cont: "a.b", k: ".", want: "a" + Com.tag1 + "." + Com.tag2 + "b"},
             {tag: "c++", cont: "<b>c++</b> and c", k: "c++", want: "<b>" + Com.tag1 + "c++" + Com.tag2 + "</b> and c"},
             {tag: "tag name p", cont: "<p style='x'>top</p>", k: "p", want: "<p style='x'>to" + Com.tag1 + "p" + Com.tag2 + "</p>"},
             {tag: "tag name br", cont: "a<br/>b", k: "br", want: "a<br/>b"},
             {tag: "entity nbsp", cont: "see&nbsp;below", k: "nbsp", want: "see&nbsp;below"},
-            {tag: "blank matches nbsp", cont: "see&nbsp;below", k: "e b", want: "se" + Com.tag1 + "e b" + Com.tag2 + "elow"},
+            {tag: "blank matches nbsp", cont: "see&nbsp;below", k: "e b", want: "se" + Com.tag1 + "e&nbsp;b" + Com.tag2 + "elow"},
             {tag: "entity char", cont: "a&amp;b", k: "&", want: "a" + Com.tag1 + "&amp;" + Com.tag2 + "b"},
             {tag: "escaped key", cont: "x&lt;y", k: "<", want: "x" + Com.tag1 + "&lt;" + Com.tag2 + "y"},
             {tag: "attribute", cont: "<a href='cat'>dog</a>", k: "cat", want: "<a href='cat'>dog</a>"},

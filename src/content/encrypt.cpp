@@ -1,0 +1,335 @@
+// Item encryption: the two steps (encrypt or decrypt into the user interface and a temporary
+// copy of the main image) and the commit that installs them.
+#include "content/encrypt.h"
+
+#include "content/global.h"
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "store/pkdao.h"
+#include "util/cipher.h"
+#include "util/ut.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray PNG_SIGNATURE("\x89PNG\r\n\x1a\n", 8);
+
+// What the last step on an item produced. The commit installs exactly that, or nothing: a copy
+// left by an older step, a step on an item that changed meanwhile, or a text that is not the one
+// the step delivered is refused.
+struct Step {
+    unsigned int jm = 0; // the flag the item had when the step was made
+    QString img;
+    QString cont;
+    bool hasCopy = false;
+    QByteArray digest;
+};
+
+QMutex stepsMutex;
+QHash<unsigned int, Step> steps;
+
+void putStep(unsigned int id, const Step& step) {
+    QMutexLocker lock(&stepsMutex);
+    steps.insert(id, step);
+}
+
+void dropStep(unsigned int id) {
+    QMutexLocker lock(&stepsMutex);
+    steps.remove(id);
+}
+
+bool takeStep(unsigned int id, Step* step) {
+    QMutexLocker lock(&stepsMutex);
+    if (!steps.contains(id))
+        return false;
+    *step = steps.take(id);
+    return true;
+}
+
+QString tmpCopyPath(const QString& img) {
+    return cfg.tmp_dir + QLatin1Char('/') + img;
+}
+
+QString imgPath(const QString& img) {
+    return cfg.img_dir + QLatin1Char('/') + img;
+}
+
+QByteArray digestOf(const QByteArray& data) {
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+}
+
+// Writes the temporary copy for the owner only: it may hold the plain image of an encrypted item.
+bool writeCopy(const QString& img, const QByteArray& data) {
+    const QString path = tmpCopyPath(img);
+    QDir().mkpath(QFileInfo(path).path());
+    const QString err = ut::file::writePrivate(path, data);
+    if (!err.isEmpty()) {
+        logger.error(QStringLiteral("write tmp img error %1 %2").arg(err, path));
+        return false;
+    }
+    return true;
+}
+
+void fail(const QString& text) {
+    st(1, text);
+}
+
+} // namespace
+
+void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
+    std::unique_ptr<PK> p(pk);
+    const bool debug = logger.isDebug();
+    if (p->jm == 0) {
+        Step step;
+        step.jm = 0;
+        step.img = p->img;
+        if (!p->cont.isEmpty()) {
+            const int before = p->cont.size();
+            p->cont = ut::cipher::encryptTextAES(k, p->cont);
+            if (debug)
+                logger.debug(
+                    QStringLiteral("encrypt pk cont len %1 -> %2").arg(before).arg(p->cont.size()));
+        }
+        if (!p->img.isEmpty()) {
+            const QString path = imgPath(p->img);
+            const QByteArray png = ut::img::toByteArray(path, QStringLiteral("PNG"));
+            // An empty copy would replace the image with nothing on commit.
+            if (png.isEmpty()) {
+                logger.error(
+                    QStringLiteral("encrypt pk id %1 img unreadable %2").arg(p->id).arg(path));
+                dropStep(p->id);
+                fail(QStringLiteral("The image of this item cannot be read."));
+                return;
+            }
+            const QByteArray data = ut::cipher::encryptAES(k, png);
+            if (!writeCopy(p->img, data)) {
+                dropStep(p->id);
+                fail(QStringLiteral("The encrypted image cannot be written."));
+                return;
+            }
+            step.hasCopy = true;
+            step.digest = digestOf(data);
+            if (debug)
+                logger.debug(QStringLiteral("encrypt pk img %1 %2 tmp img %3 %4")
+                                 .arg(QString::number(png.size()), path,
+                                      QString::number(data.size()), tmpCopyPath(p->img)));
+        }
+        step.cont = p->cont;
+        putStep(p->id, step);
+    }
+    QVariantMap m;
+    m.insert(QStringLiteral("cid"), p->cid);
+    m.insert(QStringLiteral("cont"), p->cont);
+    m.insert(QStringLiteral("simple_cont"), extractSimpleCont(p->cont, QString()));
+    sendMsg(cbid, m);
+}
+
+void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
+    std::unique_ptr<PK> p(pk);
+    const bool debug = logger.isDebug();
+    Step step;
+    const bool encrypted = p->jm != 0;
+    if (encrypted) {
+        step.jm = p->jm;
+        step.img = p->img;
+        if (!p->cont.isEmpty()) {
+            const int before = p->cont.size();
+            bool ok = false;
+            const QString plain = ut::cipher::decryptTextAES(k, p->cont, &ok);
+            if (!ok) {
+                logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
+                fail(QStringLiteral("Wrong password."));
+                return;
+            }
+            p->cont = plain;
+            if (debug)
+                logger.debug(QStringLiteral("decrypt id %1 cont len %2 -> %3")
+                                 .arg(p->id)
+                                 .arg(before)
+                                 .arg(p->cont.size()));
+        }
+        if (!p->img.isEmpty()) {
+            const QString path = imgPath(p->img);
+            const QByteArray raw = ut::file::toByteArray(path);
+            if (raw.isEmpty()) {
+                logger.error(
+                    QStringLiteral("decrypt id %1 img unreadable %2").arg(p->id).arg(path));
+                fail(QStringLiteral("The image of this item cannot be read."));
+                return;
+            }
+            bool ok = false;
+            const QByteArray plain = ut::cipher::decryptAES(k, raw, &ok);
+            // The encrypt step always stores PNG: anything else is a wrong password.
+            if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
+                logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
+                fail(QStringLiteral("Wrong password."));
+                return;
+            }
+            if (!writeCopy(p->img, plain)) {
+                fail(QStringLiteral("The decrypted image cannot be written."));
+                return;
+            }
+            step.hasCopy = true;
+            step.digest = digestOf(plain);
+            if (debug)
+                logger.debug(QStringLiteral("decrypt id %1 img %2 len %3 tmpImg %4 len %5")
+                                 .arg(QString::number(p->id), path, QString::number(raw.size()),
+                                      tmpCopyPath(p->img), QString::number(plain.size())));
+        }
+    }
+    p->simple_cont = extractSimpleCont(p->cont, QString());
+    const QVariantMap m = p->toVMap(true);
+    if (encrypted) {
+        // The text as delivered (the map normalises line ends) is what the commit gets back.
+        step.cont = m.value(QStringLiteral("cont")).toString();
+        putStep(p->id, step);
+    }
+    sendMsg(cbid, m);
+}
+
+namespace {
+
+// Puts `data` in place of `target` in one rename; the old file stays as `backup` until the
+// database has the matching text and flag.
+bool installImage(const QString& target, const QByteArray& data, const QString& backup) {
+    const QString part = target + QStringLiteral(".part");
+    const QString err = ut::file::writeData(part, data, ut::PERM_DATA);
+    if (!err.isEmpty()) {
+        logger.error(QStringLiteral("ensureEncryptOrDecrypt write error %1 %2").arg(err, part));
+        ut::file::rm(part);
+        return false;
+    }
+    const QByteArray t = QFile::encodeName(target);
+    const QByteArray b = QFile::encodeName(backup);
+    ::unlink(b.constData());
+    if (QFileInfo::exists(target) && ::link(t.constData(), b.constData()) != 0 &&
+        !QFile::copy(target, backup)) {
+        logger.error(QStringLiteral("ensureEncryptOrDecrypt backup error %1").arg(target));
+        ut::file::rm(part);
+        return false;
+    }
+    if (std::rename(QFile::encodeName(part).constData(), t.constData()) != 0) {
+        logger.error(QStringLiteral("ensureEncryptOrDecrypt rename error %1").arg(target));
+        ut::file::rm(part);
+        ::unlink(b.constData());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// 0 done, 1 no such item, 2 nothing from the last step to commit (or it no longer fits).
+int commitStep(unsigned int id, const QString& cont) {
+    const std::unique_ptr<PK> pk = pkDao.getPK(id);
+    if (!pk)
+        return 1;
+    const bool debug = logger.isDebug();
+    Step step;
+    if (!takeStep(id, &step) || step.jm != pk->jm || step.img != pk->img || step.cont != cont) {
+        logger.warn(
+            QStringLiteral("ensureEncryptOrDecrypt id %1 refused: no matching step").arg(id));
+        return 2;
+    }
+    bool changed = false;
+    if (!cont.isEmpty()) {
+        if (debug)
+            logger.debug(QStringLiteral("ensureEncryptOrDecrypt id %1 jm %2").arg(id).arg(pk->jm));
+        changed = true;
+    }
+    const QString target = imgPath(pk->img);
+    const QString backup = target + QStringLiteral(".bak");
+    const QString copy = step.hasCopy ? tmpCopyPath(pk->img) : QString();
+    bool installed = false;
+    if (step.hasCopy) {
+        const QByteArray data = ut::file::toByteArray(copy);
+        if (data.isEmpty() || digestOf(data) != step.digest) {
+            logger.warn(
+                QStringLiteral("ensureEncryptOrDecrypt id %1 refused: copy changed").arg(id));
+            ut::file::rm(copy);
+            return 2;
+        }
+        if (debug)
+            logger.debug(QStringLiteral("ensureEncryptOrDecrypt exists enOrDecryptFile %1 id %2 "
+                                        "jm %3")
+                             .arg(target, QString::number(id), QString::number(pk->jm)));
+        if (!installImage(target, data, backup))
+            return 2;
+        installed = true;
+        changed = true;
+    }
+    if (changed) {
+        const unsigned int jm = pk->jm == 0 ? 1 : 0;
+        const QString text = cont.isEmpty() ? pk->cont : cont;
+        pkDao.updatePK(id, text, jm, ut::time::getTime());
+        const std::unique_ptr<PK> after = pkDao.getPK(id);
+        if (!after || after->jm != jm || after->cont != text) {
+            logger.error(QStringLiteral("ensureEncryptOrDecrypt id %1 store failed").arg(id));
+            if (installed)
+                std::rename(QFile::encodeName(backup).constData(),
+                            QFile::encodeName(target).constData());
+            return 2;
+        }
+    }
+    if (installed)
+        ut::file::rm(backup);
+    if (!copy.isEmpty())
+        ut::file::rm(copy);
+    return 0;
+}
+
+void removeStaleImageCopies() {
+    // The steps' copies keep the image's relative name, so they live in sub-folders; the files
+    // directly in tmp_dir belong to external editing.
+    const QStringList dirs = QDir(cfg.tmp_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& d : dirs)
+        QDir(cfg.tmp_dir + QLatin1Char('/') + d).removeRecursively();
+    QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+}
+
+void App::encrypt(unsigned int id, const QString& k, unsigned int cbid) {
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("encrypt pk id %1").arg(id));
+    DB_Async.exe([id, k, cbid] {
+        PK* pk = pkDao.getPK(id).release();
+        if (!pk) {
+            fail(QStringLiteral("No such item."));
+            return;
+        }
+        Com_Async.exe([pk, k, cbid] { stepEncrypt(pk, k, cbid); });
+    });
+}
+
+void App::decrypt(unsigned int id, const QString& k, unsigned int cbid) {
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("decrypt %1").arg(id));
+    DB_Async.exe([id, k, cbid] {
+        PK* pk = pkDao.getPK(id).release();
+        if (!pk) {
+            fail(QStringLiteral("No such item."));
+            return;
+        }
+        Com_Async.exe([pk, k, cbid] { stepDecrypt(pk, k, cbid); });
+    });
+}
+
+void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned int cbid) {
+    DB_Async.exe([id, cont, cbid] {
+        const int r = commitStep(id, cont);
+        if (r == 2)
+            fail(QStringLiteral("Nothing to confirm: encrypt or decrypt the item again."));
+        sendMsg(cbid, r);
+    });
+}

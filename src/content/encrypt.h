@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+struct PK;
+
+// The two steps and the commit of item encryption, as the facade runs them (encrypt, decrypt,
+// ensureEncryptOrDecrypt). The steps run on the general worker and own `pk`; the commit runs on
+// the database worker.
+void stepEncrypt(PK* pk, const QString& k, unsigned int cbid);
+void stepDecrypt(PK* pk, const QString& k, unsigned int cbid);
+// 0 done, 1 no item with this id, 2 refused: no step of this session matches (none made, made
+// on an item that changed since, a different text, or its copy changed), or storing failed.
+int commitStep(unsigned int id, const QString& cont);
+
+// Removes the temporary image copies a run that did not shut down left behind (the steps' copies
+// under tmp_dir, decrypted ones among them, and the exchange-file previews under img_dir/tmp).
+void removeStaleImageCopies();

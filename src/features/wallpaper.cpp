@@ -1,0 +1,49 @@
+// Wallpaper rotation through one collection's images. Everything lives in three settings, so a
+// restart continues after the image shown last.
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "platform/desktop.h"
+#include "store/envdao.h"
+#include "store/pkdao.h"
+#include "util/ut.h"
+
+void App::setWallpaper(const QString& img) {
+    logger.debug(QStringLiteral("setWallpaper ") + img);
+    desktop.setWallpaper(img);
+}
+
+void App::checkWallpaper(bool now) {
+    DB_Async.exe([this, now] { checkWallpaper0(now, ut::time::getTime()); });
+}
+
+void App::checkWallpaper0(bool now, unsigned int t) {
+    const unsigned int cid = envDao.getUInt(ENV_K_WALLPAPER_CID);
+    if (cid == 0)
+        return;
+    const unsigned int lst = envDao.getUInt(ENV_K_WALLPAPER_LST);
+    if (!now) {
+        if (cfg.wallpaper_duration == 0)
+            return;
+        if (t - lst <= cfg.wallpaper_duration * 60u)
+            return;
+    }
+    unsigned int current = envDao.getUInt(ENV_K_WALLPAPER_PKID);
+    for (int step = 0; step < 1000; ++step) {
+        current = pkDao.getNextID(cid, current);
+        logger.debug(QStringLiteral("set wallpaper pkid %1").arg(current));
+        if (current == 0)
+            return;
+        const std::unique_ptr<PK> pk = pkDao.getPK(current);
+        if (!pk || pk->img.isEmpty())
+            continue;
+        QString path = cfg.img_dir + QLatin1Char('\\') + pk->img;
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+        path.replace(QLatin1Char('/'), QLatin1Char('\\'));
+        setWallpaper(path);
+        envDao.set(ENV_K_WALLPAPER_LST, t);
+        envDao.set(ENV_K_WALLPAPER_PKID, pk->id);
+        return;
+    }
+}

@@ -1,0 +1,139 @@
+#include "platform/opener.h"
+
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "util/ut.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QFileInfo>
+#include <QProcess>
+#include <QUrl>
+
+Opener opener;
+
+namespace {
+
+const QString DEFAULT_EDITOR = QStringLiteral("TextEdit");
+const QString VI_EDITOR = QStringLiteral("vi");
+const QString VI_SCRIPT = QStringLiteral("vi.command");
+const QString XDG_OPEN = QStringLiteral("xdg-open");
+const QString FILE_URL_PRE = QStringLiteral("file://");
+
+QString localPath(const QString& pathOrUrl) {
+    if (pathOrUrl.startsWith(FILE_URL_PRE))
+        return QUrl(pathOrUrl).toLocalFile();
+    return pathOrUrl;
+}
+
+} // namespace
+
+QString Opener::shellQuote(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString Opener::viScript(const QString& path) {
+    const QString p = shellQuote(path);
+    return QStringLiteral("#!/bin/sh\n"
+                          "if command -v vim >/dev/null 2>&1; then\n"
+                          "    exec vim -- %1\n"
+                          "fi\n"
+                          "exec vi -- %1\n")
+        .arg(p);
+}
+
+bool Opener::start(const QString& program, const QStringList& args, bool report) {
+    QProcess p;
+    p.setProgram(program);
+    p.setArguments(args);
+    p.setStandardInputFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (p.startDetached(&pid)) {
+        if (logger.isDebug())
+            logger.debug(QStringLiteral("started %1 %2 pid %3")
+                             .arg(program, ut::str::listToStr(args))
+                             .arg(pid));
+        return true;
+    }
+    if (report) {
+        logger.error(QStringLiteral("cannot start %1 %2").arg(program, ut::str::listToStr(args)));
+        st(1, QStringLiteral("Cannot start %1").arg(program));
+    }
+    return false;
+}
+
+bool Opener::openFile(const QString& path) {
+    const QString editor = cfg.editor.trimmed();
+    if (editor == VI_EDITOR) {
+        const QString script = cfg.tmp_dir + QLatin1Char('/') + VI_SCRIPT;
+        const QString err = ut::file::writeData(script, viScript(path).toUtf8(), ut::PERM_EXEC);
+        if (!err.isEmpty()) {
+            logger.error(QStringLiteral("write %1 error %2").arg(script, err));
+            st(1, QStringLiteral("Cannot write %1").arg(script));
+            return false;
+        }
+        return openInTerminal(script);
+    }
+    if (editor.isEmpty() || editor == DEFAULT_EDITOR)
+        return start(XDG_OPEN, {path});
+    return start(editor, {path});
+}
+
+bool Opener::openInTerminal(const QString& script) {
+    // Debian's alternative names the user's terminal; xterm is the one found almost everywhere.
+    if (start(QStringLiteral("x-terminal-emulator"), {QStringLiteral("-e"), script}, false))
+        return true;
+    if (start(QStringLiteral("xterm"), {QStringLiteral("-e"), script}, false))
+        return true;
+    logger.error(
+        QStringLiteral("cannot start a terminal (x-terminal-emulator, xterm) for %1").arg(script));
+    st(1, QStringLiteral("Cannot start a terminal"));
+    return false;
+}
+
+bool Opener::openImage(const QString& path) {
+    return start(XDG_OPEN, {localPath(path)});
+}
+
+void Opener::reveal(const QString& pathOrUrl) {
+    const QString path = localPath(pathOrUrl);
+    if (logger.isDebug())
+        logger.debug(QStringLiteral("openDir %1").arg(path));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!bus.isConnected() || !application) {
+        revealInFolder(path);
+        return;
+    }
+    QDBusMessage msg = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"),
+        QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    msg << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    // A file manager may take a while to start on activation: never wait for it on the GUI
+    // thread. The watcher lives on the GUI thread, whose event loop delivers the answer.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(msg, 10000));
+    watcher->moveToThread(application->thread());
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, application, [this, watcher, path] {
+            const QDBusPendingReply<> reply = *watcher;
+            if (reply.isError()) {
+                if (logger.isDebug())
+                    logger.debug(
+                        QStringLiteral("ShowItems %1: %2").arg(path, reply.error().message()));
+                revealInFolder(path);
+            }
+            watcher->deleteLater();
+        });
+}
+
+void Opener::revealInFolder(const QString& path) {
+    const QFileInfo fi(path);
+    start(XDG_OPEN, {fi.isDir() ? fi.absoluteFilePath() : fi.absolutePath()});
+}

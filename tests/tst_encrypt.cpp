@@ -1,0 +1,366 @@
+// Item encryption through the facade, on the real workers and a real database: the two steps,
+// the commit, and what is refused (wrong password, an unreadable image, no step to commit).
+#include "core/app.h"
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/log.h"
+#include "core/startup.h"
+#include "store/coldao.h"
+#include "store/pkdao.h"
+#include "store/sqlite_manager.h"
+#include "testenv.h"
+#include "util/cipher.h"
+#include "util/ut.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+const QString PWD = QStringLiteral("correct horse 马");
+const QString TEXT = QStringLiteral("Geheimnis 秘密\r\nsecond line ![1] !(2021/ref.4.3.png)");
+
+class Window final : public QObject {
+    Q_OBJECT
+public:
+    QMap<unsigned int, QVariant> answers;
+    QList<QPair<unsigned int, QString>> stats;
+    Q_INVOKABLE void onCallback(const QVariant& id, const QVariant& v) {
+        answers.insert(id.toUInt(), v);
+    }
+    Q_INVOKABLE void setStat(const QVariant& code, const QVariant& text) {
+        stats << qMakePair(code.toUInt(), text.toString());
+    }
+};
+
+bool onDb(const std::function<void()>& f) {
+    DB_Async.exe(f);
+    return DB_Async.finish(20000);
+}
+
+int mode(const QString& path) {
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray pngOf(const QString& path) {
+    return ut::img::toByteArray(path, "PNG");
+}
+
+} // namespace
+
+class TstEncrypt : public QObject {
+    Q_OBJECT
+
+    TestHome home;
+    App* facade = nullptr;
+    Window window;
+    int dbNumber = 0;
+    unsigned int nextCb = 100;
+
+    // Everything posted so far has run and its deliveries have arrived.
+    void settle() {
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(DB_Async.finish(20000));
+            QVERIFY(Com_Async.finish(20000));
+            QCoreApplication::processEvents();
+        }
+        QTest::qWait(20);
+    }
+
+    std::unique_ptr<PK> stored(unsigned int id) {
+        std::unique_ptr<PK> pk;
+        onDb([&] { pk = pkDao.getPK(id); });
+        return pk;
+    }
+
+    unsigned int addItem(const QString& cont, const QString& img) {
+        PK pk;
+        pk.cid = 1;
+        pk.cont = cont;
+        pk.img = img;
+        onDb([&] { pkDao.add(&pk); });
+        return pk.id;
+    }
+
+    QString writeJpeg(const QString& name, int w, int h) {
+        const QString path = cfg.img_dir + '/' + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(qRgb(10, 200, 30));
+        img.setPixel(1, 1, qRgb(255, 0, 0));
+        img.save(path, "JPG");
+        return path;
+    }
+
+    // One step or commit: its answer, or an invalid value when none came.
+    QVariant run(const std::function<void(unsigned int)>& call) {
+        const unsigned int cb = ++nextCb;
+        call(cb);
+        settle();
+        return window.answers.value(cb);
+    }
+
+    QString tmpCopy(const QString& img) const { return cfg.tmp_dir + '/' + img; }
+
+    // No stray files next to the image (partial writes, backups).
+    QStringList strays() const {
+        QStringList out;
+        QDirIterator it(cfg.img_dir, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString f = it.next();
+            if (f.endsWith(".part") || f.endsWith(".bak"))
+                out << f;
+        }
+        return out;
+    }
+
+private slots:
+    void initTestCase() {
+        home.enter();
+        cfg.log_level = QStringLiteral("trace");
+        QDir().mkpath(cfg.img_dir);
+        logger.init(cfg.log_file);
+        setRootObject(&window);
+        DB_Async.start();
+        Com_Async.start();
+        facade = new App();
+    }
+
+    void init() {
+        const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
+        QVERIFY(onDb([file] {
+            db.close();
+            cfg.db_file = file;
+            openDatabase();
+            colDao.init();
+            pkDao.init();
+        }));
+        window.answers.clear();
+        window.stats.clear();
+    }
+
+    // Encrypt, commit, view, decrypt, commit: the item ends as it began; while encrypted it
+    // holds the ciphertext of the text and of the image as PNG, and no references.
+    void fullCycle() {
+        const QString source = writeJpeg("2021/main.8.6.png", 8, 6);
+        const QByteArray png = pngOf(source);
+        const unsigned int ref = addItem("the referenced one", "2021/ref.4.3.png");
+        const unsigned int id = addItem(TEXT, "2021/main.8.6.png");
+        QCOMPARE(stored(id)->refids, QStringLiteral("#1#"));
+        Q_UNUSED(ref);
+
+        const QVariantMap enc = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); }).toMap();
+        const QString cipherText = ut::cipher::encryptTextAES(PWD, TEXT);
+        QCOMPARE(enc.value("cont").toString(), cipherText);
+        QCOMPARE(enc.value("cid").toUInt(), 1u);
+        QCOMPARE(enc.value("simple_cont").toString(), cipherText.left(200));
+        QCOMPARE(readAll(tmpCopy("2021/main.8.6.png")), ut::cipher::encryptAES(PWD, png));
+        QCOMPARE(mode(tmpCopy("2021/main.8.6.png")), 0600);
+        QCOMPARE(stored(id)->jm, 0u); // the step stores nothing
+
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, cipherText, cb); }),
+                 QVariant(0));
+        std::unique_ptr<PK> pk = stored(id);
+        QCOMPARE(pk->jm, 1u);
+        QCOMPARE(pk->cont, cipherText);
+        QCOMPARE(pk->refids, QString());
+        QCOMPARE(pk->refimgids, QString());
+        QVERIFY(pk->lst > 0);
+        QCOMPARE(readAll(source), ut::cipher::encryptAES(PWD, png));
+        QCOMPARE(mode(source), 0644);
+        QVERIFY(!QFile::exists(tmpCopy("2021/main.8.6.png")));
+        QCOMPARE(strays(), QStringList());
+
+        // Viewing: the decrypt step alone; the item stays encrypted.
+        const QVariantMap dec = run([&](unsigned cb) { facade->decrypt(id, PWD, cb); }).toMap();
+        const QString plain = QString(TEXT).replace("\r\n", "\n");
+        QCOMPARE(dec.value("cont").toString(), plain);
+        QCOMPARE(dec.value("id").toUInt(), id);
+        QVERIFY(dec.contains("html"));
+        QCOMPARE(readAll(tmpCopy("2021/main.8.6.png")), png);
+        QCOMPARE(mode(tmpCopy("2021/main.8.6.png")), 0600);
+        QCOMPARE(stored(id)->jm, 1u);
+
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, plain, cb); }),
+                 QVariant(0));
+        pk = stored(id);
+        QCOMPARE(pk->jm, 0u);
+        QCOMPARE(pk->cont, plain);
+        QCOMPARE(pk->refids, QStringLiteral("#1#"));
+        QCOMPARE(readAll(source), png);
+        QVERIFY(!QFile::exists(tmpCopy("2021/main.8.6.png")));
+        QCOMPARE(strays(), QStringList());
+
+        // Neither the password nor the text ever reaches the log.
+        const QByteArray log = readAll(cfg.log_file);
+        QVERIFY(!log.contains(PWD.toUtf8()));
+        QVERIFY(!log.contains("Geheimnis"));
+        QVERIFY(log.contains("ensureEncryptOrDecrypt id"));
+    }
+
+    // Two items with the same text and password get the same ciphertext.
+    void sameTextSameCiphertext() {
+        const unsigned int a = addItem("same words", QString());
+        const unsigned int b = addItem("same words", QString());
+        const QString ca =
+            run([&](unsigned cb) { facade->encrypt(a, PWD, cb); }).toMap().value("cont").toString();
+        const QString cb2 =
+            run([&](unsigned cb) { facade->encrypt(b, PWD, cb); }).toMap().value("cont").toString();
+        QCOMPARE(ca, cb2);
+        QVERIFY(!ca.isEmpty());
+    }
+
+    // A wrong password is reported, shows nothing, and leaves nothing to commit.
+    void wrongPassword() {
+        writeJpeg("2021/w.5.5.png", 5, 5);
+        const unsigned int id = addItem("a text long enough to span two blocks", "2021/w.5.5.png");
+        const QString cipherText = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); })
+                                       .toMap()
+                                       .value("cont")
+                                       .toString();
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, cipherText, cb); }),
+                 QVariant(0));
+        const QByteArray image = readAll(cfg.img_dir + "/2021/w.5.5.png");
+
+        window.stats.clear();
+        QVERIFY(!run([&](unsigned cb) { facade->decrypt(id, "wrong", cb); }).isValid());
+        QCOMPARE(window.stats.size(), 1);
+        QCOMPARE(window.stats[0].first, 1u);
+        QVERIFY(!QFile::exists(tmpCopy("2021/w.5.5.png")));
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, "garbage", cb); }),
+                 QVariant(2));
+        QCOMPARE(stored(id)->jm, 1u);
+        QCOMPARE(stored(id)->cont, cipherText);
+        QCOMPARE(readAll(cfg.img_dir + "/2021/w.5.5.png"), image);
+
+        // An image-only item: the image alone tells a wrong password.
+        const unsigned int img = addItem(QString(), "2021/w.5.5.png");
+        onDb([&] { pkDao.updatePK(img, QString(), 1, 1); });
+        QVERIFY(!run([&](unsigned cb) { facade->decrypt(img, "wrong", cb); }).isValid());
+        QVERIFY(!QFile::exists(tmpCopy("2021/w.5.5.png")));
+    }
+
+    // The commit installs only what the last step on that item produced.
+    void commitRefusals() {
+        writeJpeg("2021/r.5.5.png", 5, 5);
+        const unsigned int id = addItem("text", "2021/r.5.5.png");
+        const QByteArray image = readAll(cfg.img_dir + "/2021/r.5.5.png");
+        // Nothing to commit yet; a copy lying about is not installed.
+        QDir().mkpath(cfg.tmp_dir + "/2021");
+        ut::file::writeData(tmpCopy("2021/r.5.5.png"), "stale", ut::PERM_DATA);
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, "text", cb); }),
+                 QVariant(2));
+        QCOMPARE(readAll(cfg.img_dir + "/2021/r.5.5.png"), image);
+        QCOMPARE(stored(id)->jm, 0u);
+        // No such item.
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(9999, "x", cb); }),
+                 QVariant(1));
+
+        // A step whose copy was replaced afterwards.
+        const QString c = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); })
+                              .toMap()
+                              .value("cont")
+                              .toString();
+        ut::file::writeData(tmpCopy("2021/r.5.5.png"), "replaced", ut::PERM_DATA);
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, c, cb); }), QVariant(2));
+        QCOMPARE(readAll(cfg.img_dir + "/2021/r.5.5.png"), image);
+        QCOMPARE(stored(id)->jm, 0u);
+
+        // A text that is not the one the step delivered.
+        const QString c2 = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); })
+                               .toMap()
+                               .value("cont")
+                               .toString();
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, c2 + "x", cb); }),
+                 QVariant(2));
+        QCOMPARE(stored(id)->cont, QStringLiteral("text"));
+
+        // Encrypting an encrypted item delivers it unchanged and leaves nothing to commit (the
+        // commit would otherwise mark the ciphertext as plain text).
+        const QString c3 = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); })
+                               .toMap()
+                               .value("cont")
+                               .toString();
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, c3, cb); }),
+                 QVariant(0));
+        QVERIFY(!QFile::exists(tmpCopy("2021/r.5.5.png")));
+        QCOMPARE(run([&](unsigned cb) { facade->encrypt(id, PWD, cb); }).toMap().value("cont"),
+                 QVariant(c3));
+        QVERIFY(!QFile::exists(tmpCopy("2021/r.5.5.png")));
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, c3, cb); }),
+                 QVariant(2));
+        QCOMPARE(stored(id)->jm, 1u);
+        // Decrypting a plain item delivers it unchanged.
+        const unsigned int plain = addItem("plain", QString());
+        QCOMPARE(run([&](unsigned cb) { facade->decrypt(plain, PWD, cb); }).toMap().value("cont"),
+                 QVariant("plain"));
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(plain, "plain", cb); }),
+                 QVariant(2));
+    }
+
+    // An image that cannot be read fails the first step instead of making an empty copy.
+    void unreadableImage_data() {
+        QTest::addColumn<QByteArray>("file"); // empty: no file at all
+        QTest::newRow("missing") << QByteArray();
+        QTest::newRow("not an image") << QByteArray("definitely not an image");
+    }
+    void unreadableImage() {
+        QFETCH(QByteArray, file);
+        const QString path = cfg.img_dir + "/2021/bad.3.3.png";
+        QFile::remove(path);
+        if (!file.isEmpty()) {
+            QDir().mkpath(cfg.img_dir + "/2021");
+            ut::file::writeData(path, file, ut::PERM_DATA);
+        }
+        const unsigned int id = addItem("text", "2021/bad.3.3.png");
+        QVERIFY(!run([&](unsigned cb) { facade->encrypt(id, PWD, cb); }).isValid());
+        QCOMPARE(window.stats.size(), 1);
+        QVERIFY(!QFile::exists(tmpCopy("2021/bad.3.3.png")));
+        QCOMPARE(run([&](unsigned cb) {
+                     facade->ensureEncryptOrDecrypt(id, ut::cipher::encryptTextAES(PWD, "text"),
+                                                    cb);
+                 }),
+                 QVariant(2));
+        QCOMPARE(stored(id)->jm, 0u);
+        QCOMPARE(readAll(path), file);
+    }
+
+    // Nothing to encrypt: an empty text is delivered, and its commit changes nothing.
+    void emptyItem() {
+        const unsigned int id = addItem(QString(), QString());
+        const QVariantMap enc = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); }).toMap();
+        QCOMPARE(enc.value("cont").toString(), QString());
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, QString(), cb); }),
+                 QVariant(0));
+        QCOMPARE(stored(id)->jm, 0u);
+    }
+
+    // An id that names no item reports it and delivers nothing.
+    void noSuchItem() {
+        QVERIFY(!run([&](unsigned cb) { facade->encrypt(4242, PWD, cb); }).isValid());
+        QVERIFY(!run([&](unsigned cb) { facade->decrypt(4242, PWD, cb); }).isValid());
+        QCOMPARE(window.stats.size(), 2);
+    }
+
+    void cleanupTestCase() {
+        onDb([] { db.close(); });
+        DB_Async.close();
+        Com_Async.close();
+        DB_Async.wait(5000);
+        Com_Async.wait(5000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEncrypt)
+#include "tst_encrypt.moc"
