@@ -167,6 +167,11 @@ public:
         x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowname"), win}, {}, &out);
         return QString::fromUtf8(out).trimmed();
     }
+    [[nodiscard]] QString activeWindow() const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"), {QStringLiteral("getactivewindow")}, {}, &out);
+        return QString::fromUtf8(out).trimmed();
+    }
     // No status text: the window then carries the program's name.
     [[nodiscard]] bool idleTitle() const {
         const QString t = title();
@@ -440,6 +445,8 @@ void TestUi::exchangeFiles() {
     const QPoint imp = ui.origin() + QPoint(35, 640 - 10 - 30 - 8 - 15);
     ui.moveTo(imp);
     ui.button(QStringLiteral("click"), 1);
+    // The dialog is a window of its own; wait until it has the focus before typing into it.
+    QVERIFY(waitFor([&] { return ui.activeWindow() != ui.win; }, 15000));
     QThread::msleep(1500);
     ui.type(vy);
     ui.keys({QStringLiteral("Return")});
