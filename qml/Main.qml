@@ -308,6 +308,7 @@ ApplicationWindow {
                     | Qt.WindowMinimizeButtonHint | Qt.Window) : Qt.Window
 
     onWidthChanged: {
+        $app.setWinWidth(width)
         if (!isWin)
             saveWindowSize()
     }
@@ -319,6 +320,7 @@ ApplicationWindow {
     Component.onCompleted: {
         global_timer.start()
         global_timer2.start()
+        $app.setWinWidth(width)
         $app.init()
     }
     onClosing: $app.close()

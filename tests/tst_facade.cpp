@@ -1,5 +1,6 @@
 // The facade driven from a real QML object, as the window drives it: every answer is checked
 // for its method name, its arguments as QML sees them and its order.
+#include "content/global.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -356,6 +357,13 @@ private slots:
             for (uint id = older; id <= newer; ++id)
                 pkDao.deletePK(id);
         });
+    }
+
+    void windowWidthSizesImages() {
+        js("$app.setWinWidth(1000)");
+        const QList<QVariant> size = calWinHeight("2020/20200101000000.000.2000.1000.png", 0);
+        QCOMPARE(size.value(1).toInt(), 930); // the window less its margins
+        QCOMPARE(size.value(2).toInt(), 465);
     }
 
     void copyToClipboard() {

@@ -1,5 +1,6 @@
 #include "core/app.h"
 
+#include "content/global.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
@@ -112,6 +113,10 @@ QString App::getKeyName(int key, int modifiers) const {
         logger.debug(QStringLiteral("%1 %2 %3 %4 %5")
                          .arg(QString::number(key), QString::number(modifiers), mod, k, b64));
     return mod + k;
+}
+
+void App::setWinWidth(int width) {
+    setMainWindowWidth(width);
 }
 
 void App::setCfg(const QString& k, const QString& v) {

@@ -74,6 +74,8 @@ public:
     Q_INVOKABLE void getCfg(QObject* obj);
     Q_INVOKABLE QString getKeyName(int key, int modifiers) const;
     Q_INVOKABLE void setCfg(const QString& k, const QString& v);
+    // The window keeps its width current here: images in rendered text are sized to it.
+    Q_INVOKABLE void setWinWidth(int width);
 
     // Books and notes.
     Q_INVOKABLE void getWorkList(const QString& k, ulong fromTime, QObject* obj);
