@@ -49,10 +49,12 @@ QList<Note> readNotes(QSqlQuery& q) {
     return notes;
 }
 
+// Most notes are plain highlights: a text without "![" holds no item reference and one without
+// "!(" no image, so neither pattern (nor the per-image lookup in the items) runs for them.
 void fillRefs(Note& note) {
-    if (note.refids.isEmpty())
+    if (note.refids.isEmpty() && note.cont.contains(QLatin1String("![")))
         note.refids = extractRefIDs(note.cont);
-    if (note.refimgids.isEmpty())
+    if (note.refimgids.isEmpty() && note.cont.contains(QLatin1String("!(")))
         note.refimgids = extractRefimgids(note.cont);
 }
 
@@ -83,16 +85,26 @@ std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
     return std::make_unique<Note>(notes.first());
 }
 
-unsigned int NoteDao::getIdByTime(unsigned int time) const {
-    QSqlQuery q;
+NoteDao::TimeLookup::TimeLookup() {
     q.setForwardOnly(true);
+    // A failed prepare shows in the first exec, which logs it.
     q.prepare(QStringLiteral("select id from note where time=:time"));
+}
+
+unsigned int NoteDao::TimeLookup::idByTime(unsigned int time) {
     q.bindValue(QStringLiteral(":time"), time);
     if (!q.exec()) {
         logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
         return 0;
     }
-    return q.next() ? q.value(0).toUInt() : 0;
+    const unsigned int id = q.next() ? q.value(0).toUInt() : 0;
+    // Releases the read at once: the statement is kept, its open result would hold the lock.
+    q.finish();
+    return id;
+}
+
+unsigned int NoteDao::getIdByTime(unsigned int time) const {
+    return TimeLookup().idByTime(time);
 }
 
 void NoteDao::insert(Note& note) {
