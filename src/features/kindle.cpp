@@ -24,7 +24,6 @@
 #include <ctime>
 #include <limits>
 #include <memory>
-#include <optional>
 
 const QRegularExpression Reg_Kindle_Note(QStringLiteral("-.+您在.+[0-9]+.*的.+[|].+添加于.+"));
 
@@ -306,7 +305,7 @@ std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
     // One read transaction for the lookups: SQLite then takes its file lock once instead of once
     // per clipping. A stored book whose time is lowered is saved inside it.
     const bool tx = db.transaction();
-    NoteDao::TimeLookup taken;
+    NoteDao::Lookup taken;
     for (const Clipping& c : clippings) {
         if (taken.idByTime(c.time) != 0)
             continue;
@@ -372,10 +371,7 @@ int redoDuplicates(const QList<Note>& notes) {
     int stored = 0;
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
-    // Prepared only when there is something to redo, which is seldom.
-    std::optional<NoteDao::TimeLookup> taken;
-    if (!notes.isEmpty())
-        taken.emplace();
+    NoteDao::Lookup taken;
     for (Note n : notes) {
         if (logger.isDebug())
             logger.debug(QStringLiteral("-> ") + n.toString());
@@ -387,7 +383,7 @@ int redoDuplicates(const QList<Note>& notes) {
         if (w.texts.contains(n.cont))
             continue;
         while (w.next - start < maxTries) {
-            const unsigned int id = taken->idByTime(w.next);
+            const unsigned int id = taken.idByTime(w.next);
             if (id == 0) {
                 n.time = w.next;
                 noteDao.insert(n);
@@ -398,7 +394,7 @@ int redoDuplicates(const QList<Note>& notes) {
                 ++w.next;
                 break;
             }
-            const std::unique_ptr<Note> other = noteDao.get(id);
+            const std::unique_ptr<Note> other = taken.get(id);
             if (other)
                 w.texts.insert(other->cont);
             if (w.next == std::numeric_limits<unsigned int>::max())

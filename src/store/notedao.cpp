@@ -70,41 +70,52 @@ unsigned int NoteDao::getMaxId() const {
     return q.next() ? q.value(0).toUInt() : 0;
 }
 
-std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
-    QSqlQuery q;
+namespace {
+
+// Prepares the statement on first use.
+void ready(QSqlQuery& q, const QString& sql) {
+    if (!q.lastQuery().isEmpty())
+        return;
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from note where id=:id"));
-    q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
+    // A failed prepare shows in the exec that follows, which logs it.
+    q.prepare(sql);
+}
+
+} // namespace
+
+unsigned int NoteDao::Lookup::idByTime(unsigned int time) {
+    ready(byTime, QStringLiteral("select id from note where time=:time"));
+    byTime.bindValue(QStringLiteral(":time"), time);
+    if (!byTime.exec()) {
+        logger.error(QStringLiteral("get note error %1").arg(byTime.lastError().text()));
+        return 0;
+    }
+    const unsigned int id = byTime.next() ? byTime.value(0).toUInt() : 0;
+    // Releases the read at once: the statement is kept, its open result would hold the lock.
+    byTime.finish();
+    return id;
+}
+
+std::unique_ptr<Note> NoteDao::Lookup::get(unsigned int id) {
+    ready(byId, QStringLiteral("select * from note where id=:id"));
+    byId.bindValue(QStringLiteral(":id"), id);
+    if (!byId.exec()) {
+        logger.error(QStringLiteral("get note error %1").arg(byId.lastError().text()));
         return nullptr;
     }
-    QList<Note> notes = readNotes(q);
+    QList<Note> notes = readNotes(byId);
+    byId.finish();
     if (notes.isEmpty())
         return nullptr;
     return std::make_unique<Note>(notes.first());
 }
 
-NoteDao::TimeLookup::TimeLookup() {
-    q.setForwardOnly(true);
-    // A failed prepare shows in the first exec, which logs it.
-    q.prepare(QStringLiteral("select id from note where time=:time"));
-}
-
-unsigned int NoteDao::TimeLookup::idByTime(unsigned int time) {
-    q.bindValue(QStringLiteral(":time"), time);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    const unsigned int id = q.next() ? q.value(0).toUInt() : 0;
-    // Releases the read at once: the statement is kept, its open result would hold the lock.
-    q.finish();
-    return id;
+std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
+    return Lookup().get(id);
 }
 
 unsigned int NoteDao::getIdByTime(unsigned int time) const {
-    return TimeLookup().idByTime(time);
+    return Lookup().idByTime(time);
 }
 
 void NoteDao::insert(Note& note) {
