@@ -181,6 +181,60 @@ private slots:
         QVERIFY(kindle::readClippings(QStringLiteral("书 (者)\n") + H_LOC + "\n\ntext").isEmpty());
     }
 
+    // A whole file's times are read faster than one header at a time, and must come out the same
+    // in zones with summer time, half-hour changes and a skipped day: clock times that happen
+    // twice or never included, in file order as a device writes them.
+    void fileTimesAcrossZoneChanges_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<int>("year");
+        QTest::newRow("New York") << QByteArray("America/New_York") << 2020;
+        QTest::newRow("London") << QByteArray("Europe/London") << 1996;
+        QTest::newRow("Lord Howe, half hours") << QByteArray("Australia/Lord_Howe") << 2021;
+        QTest::newRow("Apia, a day skipped") << QByteArray("Pacific/Apia") << 2011;
+        QTest::newRow("Shanghai, summer time years") << QByteArray("Asia/Shanghai") << 1988;
+    }
+    void fileTimesAcrossZoneChanges() {
+        QFETCH(QByteArray, zone);
+        QFETCH(int, year);
+        QStringList headers;
+        // Every 17 minutes and 7 seconds through the year: each clock minute and second comes up.
+        for (QDateTime t(QDate(year, 1, 1), QTime(0, 0), Qt::UTC); t.date().year() == year;
+             t = t.addSecs(17 * 60 + 7))
+            headers << QStringLiteral("- 您在位置 #1-2的标注 | 添加于 %1年%2月%3日星期一 %4")
+                           .arg(t.date().year())
+                           .arg(t.date().month())
+                           .arg(t.date().day())
+                           .arg(t.time().toString(QStringLiteral("H:mm:ss")));
+        // Forwards as a device writes them, and backwards as after a clock was set back: a
+        // repeated clock time is then met from either side of the change.
+        for (const bool backwards : {false, true}) {
+            QString text;
+            for (int i = 0; i < headers.size(); ++i)
+                text += QStringLiteral("书 (者)\n") +
+                        headers[backwards ? headers.size() - 1 - i : i] +
+                        QStringLiteral("\n\n文本\n==========\n");
+            qputenv("TZ", zone);
+            tzset();
+            const QList<kindle::Clipping> cs = kindle::readClippings(text);
+            int wrong = 0;
+            QString first;
+            for (int i = 0; i < cs.size() && cs.size() == headers.size(); ++i) {
+                const QString& header = headers[backwards ? headers.size() - 1 - i : i];
+                const unsigned int one = kindle::parseTime(header);
+                if (cs[i].time != one && wrong++ == 0)
+                    first =
+                        QStringLiteral("%1: %2 instead of %3").arg(header).arg(cs[i].time).arg(one);
+            }
+            qputenv("TZ", "Asia/Shanghai");
+            tzset();
+            QCOMPARE(cs.size(), headers.size());
+            QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 times differ (%2), first %3")
+                                                .arg(wrong)
+                                                .arg(backwards ? "backwards" : "forwards")
+                                                .arg(first)));
+        }
+    }
+
     void readClippingsFile() {
         QTemporaryDir dir;
         const QString path = dir.filePath("My Clippings.txt");

@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -90,12 +91,12 @@ int closingGroupStart(const QString& line) {
     return -1;
 }
 
-} // namespace
-
-unsigned int parseTime(const QString& header) {
+// The date and clock after "添加于", on a 24-hour clock; false when the header holds none or
+// they cannot be read.
+bool readAddedAt(const QString& header, QDate* date, QTime* time) {
     const int at = header.indexOf(ADDED_AT);
     if (at < 0)
-        return 0;
+        return false;
     const QStringRef rest = header.midRef(at + ADDED_AT.size());
     QString marker = AFTERNOON;
     int markerAt = rest.indexOf(AFTERNOON);
@@ -112,12 +113,15 @@ unsigned int parseTime(const QString& header) {
         clock = rest.mid(rest.indexOf(DAY) + 1).trimmed();
         clock = clock.mid(clock.lastIndexOf(QLatin1Char(' ')) + 1);
     }
-    const QDate date = readDate(markerAt >= 0 ? rest.left(markerAt) : rest);
-    const QTime time = readClock(clock, marker);
+    *date = readDate(markerAt >= 0 ? rest.left(markerAt) : rest);
+    *time = readClock(clock, marker);
     // QDateTime reads an invalid time as midnight; a clipping whose clock is unreadable gets no
     // made-up time.
-    if (!date.isValid() || !time.isValid())
-        return 0;
+    return date->isValid() && time->isValid();
+}
+
+// A local date and clock as seconds since 1970, 0 outside the 32-bit range.
+unsigned int localSecs(const QDate& date, const QTime& time) {
     const QDateTime dt(date, time, Qt::LocalTime);
     if (!dt.isValid())
         return 0;
@@ -125,6 +129,66 @@ unsigned int parseTime(const QString& header) {
     if (secs < 0 || secs > std::numeric_limits<unsigned int>::max())
         return 0;
     return static_cast<unsigned int>(secs);
+}
+
+// Local times of many clippings. Each QDateTime conversion asks the C library's mktime, which
+// looks at the zone file again every time (tens of thousands of file checks in an import), while
+// the clippings of a file nearly all share one or two offsets. So the offset of the last result
+// is tried first, and taken only where it cannot differ from what QDateTime gives: the clock
+// read back through localtime_r (which uses the zone already loaded) is the one asked for, and
+// the offset is the same 26 hours before and after (the widest span between two offsets of a
+// zone), so that the clock is neither skipped nor repeated. Anything else, and times outside the
+// range where QDateTime uses the C library as it is, go the slow way. One reader serves one
+// import: a zone changed in between is seen by the next.
+class LocalClock final {
+public:
+    unsigned int toSecs(const QDate& date, const QTime& time) {
+        const qint64 wall = (date.toJulianDay() - UNIX_EPOCH_DAY) * SECS_PER_DAY +
+                            time.msecsSinceStartOfDay() / 1000;
+        if (known && wall > MARGIN && wall < std::numeric_limits<qint32>::max() - MARGIN) {
+            const qint64 secs = wall - offset;
+            if (sameOffset(secs - MARGIN) && sameOffset(secs + MARGIN) &&
+                showsClock(secs, date, time))
+                return static_cast<unsigned int>(secs);
+        }
+        const unsigned int secs = localSecs(date, time);
+        if (secs != 0) {
+            offset = wall - secs;
+            known = true;
+        }
+        return secs;
+    }
+
+private:
+    static constexpr qint64 UNIX_EPOCH_DAY = 2440588; // Julian day of 1970-01-01
+    static constexpr qint64 SECS_PER_DAY = 86400;
+    static constexpr qint64 MARGIN = 26 * 3600;
+
+    bool sameOffset(qint64 secs) const {
+        const time_t t = static_cast<time_t>(secs);
+        tm local{};
+        return localtime_r(&t, &local) && local.tm_gmtoff == offset;
+    }
+
+    bool showsClock(qint64 secs, const QDate& date, const QTime& time) const {
+        const time_t t = static_cast<time_t>(secs);
+        tm local{};
+        return localtime_r(&t, &local) && local.tm_gmtoff == offset &&
+               local.tm_year + 1900 == date.year() && local.tm_mon + 1 == date.month() &&
+               local.tm_mday == date.day() && local.tm_hour == time.hour() &&
+               local.tm_min == time.minute() && local.tm_sec == time.second();
+    }
+
+    qint64 offset = 0;
+    bool known = false;
+};
+
+} // namespace
+
+unsigned int parseTime(const QString& header) {
+    QDate date;
+    QTime time;
+    return readAddedAt(header, &date, &time) ? localSecs(date, time) : 0;
 }
 
 QString parseBookName(const QString& line) {
@@ -184,6 +248,7 @@ QList<Clipping> readClippings(const QString& text) {
     // Views into the text: a large file holds tens of thousands of pieces.
     const QVector<QStringRef> pieces = clean.splitRef(sep);
     out.reserve(pieces.size());
+    LocalClock clock;
     for (const QStringRef& piece : pieces) {
         // The book line, the header, then the text from the third line on.
         const QStringRef p = piece.trimmed();
@@ -198,7 +263,9 @@ QList<Clipping> readClippings(const QString& text) {
         Clipping c;
         c.name = parseBookName(bookLine);
         c.author = parseAuthorName(bookLine);
-        c.time = parseTime(header);
+        QDate date;
+        QTime time;
+        c.time = readAddedAt(header, &date, &time) ? clock.toSecs(date, time) : 0;
         std::tie(c.pos0, c.pos1) = parsePos(header);
         c.cont = p.mid(textAt + 1).trimmed().toString();
         c.bj = !cfg.kindle_note_mark.isEmpty() && header.contains(cfg.kindle_note_mark);
@@ -238,8 +305,9 @@ std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
     // One read transaction for the lookups: SQLite then takes its file lock once instead of once
     // per clipping. A stored book whose time is lowered is saved inside it.
     const bool tx = db.transaction();
+    NoteDao::Lookup taken;
     for (const Clipping& c : clippings) {
-        if (noteDao.getIdByTime(c.time) != 0)
+        if (taken.idByTime(c.time) != 0)
             continue;
         Note n;
         n.name = c.name;
@@ -303,6 +371,7 @@ int redoDuplicates(const QList<Note>& notes) {
     int stored = 0;
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
+    NoteDao::Lookup taken;
     for (Note n : notes) {
         if (logger.isDebug())
             logger.debug(QStringLiteral("-> ") + n.toString());
@@ -314,7 +383,7 @@ int redoDuplicates(const QList<Note>& notes) {
         if (w.texts.contains(n.cont))
             continue;
         while (w.next - start < maxTries) {
-            const unsigned int id = noteDao.getIdByTime(w.next);
+            const unsigned int id = taken.idByTime(w.next);
             if (id == 0) {
                 n.time = w.next;
                 noteDao.insert(n);
@@ -325,7 +394,7 @@ int redoDuplicates(const QList<Note>& notes) {
                 ++w.next;
                 break;
             }
-            const std::unique_ptr<Note> other = noteDao.get(id);
+            const std::unique_ptr<Note> other = taken.get(id);
             if (other)
                 w.texts.insert(other->cont);
             if (w.next == std::numeric_limits<unsigned int>::max())

@@ -49,10 +49,12 @@ QList<Note> readNotes(QSqlQuery& q) {
     return notes;
 }
 
+// Most notes are plain highlights: a text without "![" holds no item reference and one without
+// "!(" no image, so neither pattern (nor the per-image lookup in the items) runs for them.
 void fillRefs(Note& note) {
-    if (note.refids.isEmpty())
+    if (note.refids.isEmpty() && note.cont.contains(QLatin1String("![")))
         note.refids = extractRefIDs(note.cont);
-    if (note.refimgids.isEmpty())
+    if (note.refimgids.isEmpty() && note.cont.contains(QLatin1String("!(")))
         note.refimgids = extractRefimgids(note.cont);
 }
 
@@ -68,31 +70,52 @@ unsigned int NoteDao::getMaxId() const {
     return q.next() ? q.value(0).toUInt() : 0;
 }
 
-std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
-    QSqlQuery q;
+namespace {
+
+// Prepares the statement on first use.
+void ready(QSqlQuery& q, const QString& sql) {
+    if (!q.lastQuery().isEmpty())
+        return;
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select * from note where id=:id"));
-    q.bindValue(QStringLiteral(":id"), id);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
+    // A failed prepare shows in the exec that follows, which logs it.
+    q.prepare(sql);
+}
+
+} // namespace
+
+unsigned int NoteDao::Lookup::idByTime(unsigned int time) {
+    ready(byTime, QStringLiteral("select id from note where time=:time"));
+    byTime.bindValue(QStringLiteral(":time"), time);
+    if (!byTime.exec()) {
+        logger.error(QStringLiteral("get note error %1").arg(byTime.lastError().text()));
+        return 0;
+    }
+    const unsigned int id = byTime.next() ? byTime.value(0).toUInt() : 0;
+    // Releases the read at once: the statement is kept, its open result would hold the lock.
+    byTime.finish();
+    return id;
+}
+
+std::unique_ptr<Note> NoteDao::Lookup::get(unsigned int id) {
+    ready(byId, QStringLiteral("select * from note where id=:id"));
+    byId.bindValue(QStringLiteral(":id"), id);
+    if (!byId.exec()) {
+        logger.error(QStringLiteral("get note error %1").arg(byId.lastError().text()));
         return nullptr;
     }
-    QList<Note> notes = readNotes(q);
+    QList<Note> notes = readNotes(byId);
+    byId.finish();
     if (notes.isEmpty())
         return nullptr;
     return std::make_unique<Note>(notes.first());
 }
 
+std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
+    return Lookup().get(id);
+}
+
 unsigned int NoteDao::getIdByTime(unsigned int time) const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select id from note where time=:time"));
-    q.bindValue(QStringLiteral(":time"), time);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return Lookup().idByTime(time);
 }
 
 void NoteDao::insert(Note& note) {

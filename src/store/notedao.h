@@ -5,6 +5,7 @@
 #include "store/work.h"
 
 #include <QList>
+#include <QSqlQuery>
 
 #include <functional>
 #include <memory>
@@ -21,6 +22,20 @@ struct NoteKey final {
 // The notes (table note), the book list with note counts and the paged note list of a book.
 class NoteDao final : public BaseDao {
 public:
+    // Note lookups through statements prepared once: an import asks for every clipping's time,
+    // and preparing a statement each time costs more than the lookup itself. Keep it no longer
+    // than the database connection it was made on, and use it on that connection's thread.
+    class Lookup final {
+    public:
+        // The id of the note (live or deleted) with this time, 0 when none.
+        [[nodiscard]] unsigned int idByTime(unsigned int time);
+        [[nodiscard]] std::unique_ptr<Note> get(unsigned int id);
+
+    private:
+        QSqlQuery byTime;
+        QSqlQuery byId;
+    };
+
     [[nodiscard]] unsigned int getMaxId() const override;
     [[nodiscard]] std::unique_ptr<Note> get(unsigned int id) const;
     // The id of the note (live or deleted) with this time, 0 when none.
