@@ -66,7 +66,7 @@ private slots:
         QCOMPARE(welcome->refids, QStringLiteral("#2#"));
         QVERIFY(welcome->lst >= welcome->time && welcome->time > 0);
         QCOMPARE(pkDao.getPK(2)->refids, QStringLiteral("#1#"));
-        // The counters start above the seeded ids.
+        // The counters start above the ids of the first-run items.
         QCOMPARE(pkDao.increID(), 5u);
         QCOMPARE(colDao.increID(), 3u);
         QCOMPARE(t.logCount("[ERROR]"), 0);
