@@ -335,7 +335,6 @@ ApplicationWindow {
     Rectangle {
         id: rect
         anchors.fill: parent
-        layer.enabled: true
 
         TitleBar {
             id: title_bar
