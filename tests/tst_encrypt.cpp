@@ -38,16 +38,6 @@ public:
     }
 };
 
-bool onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    return DB_Async.finish(20000);
-}
-
-int mode(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -80,7 +70,7 @@ class TstEncrypt : public QObject {
 
     std::unique_ptr<PK> stored(unsigned int id) {
         std::unique_ptr<PK> pk;
-        onDb([&] { pk = pkDao.getPK(id); });
+        runOnDb([&] { pk = pkDao.getPK(id); });
         return pk;
     }
 
@@ -89,7 +79,7 @@ class TstEncrypt : public QObject {
         pk.cid = 1;
         pk.cont = cont;
         pk.img = img;
-        onDb([&] { pkDao.add(&pk); });
+        runOnDb([&] { pkDao.add(&pk); });
         return pk.id;
     }
 
@@ -139,7 +129,7 @@ private slots:
 
     void init() {
         const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
-        QVERIFY(onDb([file] {
+        QVERIFY(runOnDb([file] {
             db.close();
             cfg.db_file = file;
             openDatabase();
@@ -166,7 +156,7 @@ private slots:
         QCOMPARE(enc.value("cid").toUInt(), 1u);
         QCOMPARE(enc.value("simple_cont").toString(), cipherText.left(200));
         QCOMPARE(readAll(tmpCopy("2021/main.8.6.png")), ut::cipher::encryptAES(PWD, png));
-        QCOMPARE(mode(tmpCopy("2021/main.8.6.png")), 0600);
+        QCOMPARE(fileMode(tmpCopy("2021/main.8.6.png")), 0600);
         QCOMPARE(stored(id)->jm, 0u); // the step stores nothing
 
         QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, cipherText, cb); }),
@@ -178,7 +168,7 @@ private slots:
         QCOMPARE(pk->refimgids, QString());
         QVERIFY(pk->lst > 0);
         QCOMPARE(readAll(source), ut::cipher::encryptAES(PWD, png));
-        QCOMPARE(mode(source), 0644);
+        QCOMPARE(fileMode(source), 0644);
         QVERIFY(!QFile::exists(tmpCopy("2021/main.8.6.png")));
         QCOMPARE(strays(), QStringList());
 
@@ -189,7 +179,7 @@ private slots:
         QCOMPARE(dec.value("id").toUInt(), id);
         QVERIFY(dec.contains("html"));
         QCOMPARE(readAll(tmpCopy("2021/main.8.6.png")), png);
-        QCOMPARE(mode(tmpCopy("2021/main.8.6.png")), 0600);
+        QCOMPARE(fileMode(tmpCopy("2021/main.8.6.png")), 0600);
         QCOMPARE(stored(id)->jm, 1u);
 
         QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, plain, cb); }),
@@ -246,7 +236,7 @@ private slots:
 
         // An image-only item: the image alone tells a wrong password.
         const unsigned int img = addItem(QString(), "2021/w.5.5.png");
-        onDb([&] { pkDao.updatePK(img, QString(), 1, 1); });
+        runOnDb([&] { pkDao.updatePK(img, QString(), 1, 1); });
         QVERIFY(!run([&](unsigned cb) { facade->decrypt(img, "wrong", cb); }).isValid());
         QVERIFY(!QFile::exists(tmpCopy("2021/w.5.5.png")));
     }
@@ -354,7 +344,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        onDb([] { db.close(); });
+        runOnDb([] { db.close(); });
         DB_Async.close();
         Com_Async.close();
         DB_Async.wait(5000);

@@ -34,8 +34,7 @@ namespace {
 
 // Store calls belong to the database worker, as in the app.
 void onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    QVERIFY(DB_Async.finish(60000));
+    QVERIFY(runOnDb(f, 60000));
 }
 
 QString exportOnDb(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,

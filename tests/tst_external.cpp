@@ -44,8 +44,7 @@ public:
 namespace {
 
 void onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    QVERIFY(DB_Async.finish(30000));
+    QVERIFY(runOnDb(f, 30000));
 }
 
 QString storedText(unsigned int id) {

@@ -87,10 +87,7 @@ class TstFacade : public QObject {
     }
     static QString name(const QVariant& call) { return call.toMap().value("m").toString(); }
     static QVariantList args(const QVariant& call) { return call.toMap().value("a").toList(); }
-    void onDb(const std::function<void()>& f) {
-        DB_Async.exe(f);
-        QVERIFY(DB_Async.finish(5000));
-    }
+    void onDb(const std::function<void()>& f) { QVERIFY(runOnDb(f, 5000)); }
 
 private slots:
     void initTestCase() {

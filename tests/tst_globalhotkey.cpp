@@ -219,13 +219,9 @@ private slots:
 
 int main(int argc, char* argv[]) {
     XServer x;
-    if (!x.isRunning()) {
-        qCritical("Xvfb did not start");
+    if (!x.useForQt())
         return 1;
-    }
     xserver = &x;
-    qputenv("DISPLAY", x.display().toLatin1());
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QGuiApplication app(argc, argv);
     TstGlobalHotkey t;
     return QTest::qExec(&t, argc, argv);

@@ -47,14 +47,9 @@ public:
 };
 
 // Runs f on the database worker and waits for it.
-bool onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    return DB_Async.finish(120000);
-}
-
 QVariant scalar(const QString& sql) {
     QVariant v;
-    onDb([&] {
+    runOnDb([&] {
         QSqlQuery q;
         if (q.exec(sql) && q.next())
             v = q.value(0);
@@ -124,7 +119,7 @@ class TstKindleImport : public QObject {
     // A fresh, empty database for each test.
     void freshDb() {
         const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
-        QVERIFY(onDb([file] {
+        QVERIFY(runOnDb([file] {
             db.close();
             cfg.db_file = file;
             openDatabase();
@@ -166,7 +161,7 @@ class TstKindleImport : public QObject {
 
     QString envValue(const QString& k) {
         QString v;
-        onDb([&] { v = envDao.get(k); });
+        runOnDb([&] { v = envDao.get(k); });
         return v;
     }
 
@@ -287,7 +282,7 @@ private slots:
         importFile(FIXTURES + file);
         std::unique_ptr<Note> n;
         std::unique_ptr<Work> w;
-        onDb([&] {
+        runOnDb([&] {
             n = noteDao.get(noteDao.getIdByTime(time));
             if (n)
                 w = workDao.get(n->wid);
@@ -317,7 +312,7 @@ private slots:
 
         // The user deletes the first note of the file.
         const uint deletedTime = 1495544710u; // 2017-05-23 21:05:10, the first clipping
-        onDb([&] { noteDao.deleteNote(noteDao.getIdByTime(deletedTime)); });
+        runOnDb([&] { noteDao.deleteNote(noteDao.getIdByTime(deletedTime)); });
         QCOMPARE(count("from note where del=1"), 1);
 
         QFile f(copy);
@@ -410,7 +405,7 @@ private slots:
         const QString path = home.path() + QStringLiteral("/big.txt");
         writeFile(path, g.file);
         const QString file = home.path() + QStringLiteral("/killed.data");
-        QVERIFY(onDb([] { db.close(); }));
+        QVERIFY(runOnDb([] { db.close(); }));
 
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -429,7 +424,7 @@ private slots:
         // The transaction was open: its journal is still there for the next opening to undo.
         QVERIFY(QFile::exists(file + QStringLiteral("-journal")));
 
-        QVERIFY(onDb([file] {
+        QVERIFY(runOnDb([file] {
             cfg.db_file = file;
             openDatabase();
             workDao.init();
@@ -450,7 +445,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        onDb([] { db.close(); });
+        runOnDb([] { db.close(); });
         DB_Async.close();
         DB_Async.wait(5000);
     }

@@ -49,11 +49,6 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-int mode(const QString& path) {
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
-}
-
 // Every file under `root` with its size, the log left out.
 QStringList snapshot(const QString& root) {
     QStringList files;
@@ -169,7 +164,7 @@ private slots:
                     .match(path)
                     .hasMatch());
         QCOMPARE(QFileInfo(path).path(), cfg.file_dir);
-        QCOMPARE(mode(path), 0644);
+        QCOMPARE(fileMode(path), 0644);
         const QByteArray file = readAll(path);
         // qCompress: big-endian size, then a zlib stream at the best compression.
         QCOMPARE(file.mid(4, 2).toHex(), QByteArray("78da"));
@@ -254,7 +249,7 @@ private slots:
         QCOMPARE(open.cont, text);
         QCOMPARE(open.img, QStringLiteral("/tmp/%1/0.40.30.png").arg(open.uuid));
         QCOMPARE(readAll(cfg.img_dir + open.img), big);
-        QCOMPARE(mode(cfg.img_dir + open.img), 0600);
+        QCOMPARE(fileMode(cfg.img_dir + open.img), 0600);
     }
 
     // Only a main image is decrypted: without one, image 0 is a plain referenced image.

@@ -40,11 +40,6 @@ public:
     }
 };
 
-bool onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    return DB_Async.finish(20000);
-}
-
 QByteArray readAll(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -83,7 +78,7 @@ class TstVYImport : public QObject {
 
     QStringList column(const QString& sql) {
         QStringList out;
-        onDb([&] {
+        runOnDb([&] {
             QSqlQuery q;
             q.exec(sql);
             while (q.next())
@@ -136,7 +131,7 @@ private slots:
 
     void init() {
         const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
-        QVERIFY(onDb([file] {
+        QVERIFY(runOnDb([file] {
             db.close();
             cfg.db_file = file;
             openDatabase();
@@ -153,7 +148,7 @@ private slots:
     // items in "resources" (created last, as it was not there), one item in the first collection
     // whose text shows the two permanent names.
     void mainImageAndReferences() {
-        onDb([] {
+        runOnDb([] {
             colDao.del(colDao.getIDByName(FOLDER_RESOURCES));
             Collect other;
             other.name = "Other";
@@ -229,7 +224,7 @@ private slots:
     void withoutImages() {
         const QVariantMap pk = preview(writeItem(QString(), "just words"));
         QCOMPARE(import(pk)[3].toMap().value("name").toString(), FOLDER_RESOURCES);
-        onDb([] { colDao.del(colDao.getIDByName(FOLDER_RESOURCES)); });
+        runOnDb([] { colDao.del(colDao.getIDByName(FOLDER_RESOURCES)); });
         const QVariantList done = import(pk);
         QCOMPARE(done[3], QVariant(0));
         QCOMPARE(column("select count(*) from col where name='resources'"), QStringList{"0"});
@@ -327,7 +322,7 @@ private slots:
     }
 
     void cleanupTestCase() {
-        onDb([] { db.close(); });
+        runOnDb([] { db.close(); });
         DB_Async.close();
         DB_Async.wait(5000);
     }

@@ -1,5 +1,6 @@
 #include "testenv.h"
 
+#include "core/async.h"
 #include "core/cfg.h"
 
 #include <QDir>
@@ -98,4 +99,9 @@ int fileMode(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
+}
+
+bool runOnDb(const std::function<void()>& f, int timeoutMs) {
+    DB_Async.exe(f);
+    return DB_Async.finish(timeoutMs);
 }

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 // A throw-away home for one test: HOME and TMPDIR point into a temporary directory, both for
 // this process (so the single-instance key and the paths follow) and for the processes it starts.
 class TestHome final {
@@ -48,3 +50,6 @@ private:
 
 // The permission bits of a file (0644 and the like); -1 when it does not exist.
 [[nodiscard]] int fileMode(const QString& path);
+
+// Runs f on the database worker and waits (at most timeoutMs) until it has run.
+bool runOnDb(const std::function<void()>& f, int timeoutMs = 120000);

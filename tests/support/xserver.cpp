@@ -142,3 +142,13 @@ QByteArray XServer::readClip(const QString& type) const {
         return {};
     return out;
 }
+
+bool XServer::useForQt() const {
+    if (!isRunning()) {
+        qCritical("Xvfb did not start");
+        return false;
+    }
+    qputenv("DISPLAY", disp.toLatin1());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    return true;
+}

@@ -20,6 +20,9 @@ public:
     [[nodiscard]] bool isRunning() const { return !disp.isEmpty(); }
     // Such as ":3".
     [[nodiscard]] QString display() const { return disp; }
+    // Points the Qt application still to be created at this server (DISPLAY, the xcb platform).
+    // False, with a message, when the server did not start.
+    [[nodiscard]] bool useForQt() const;
 
     // Runs an X tool (xdotool, xclip, ...) on this display and waits for it while the calling
     // thread's event loop keeps running, so that a clipboard owned by this process can answer
