@@ -1,5 +1,6 @@
 // External editing through the temporary directory, and handing files to the desktop.
 #include "content/external.h"
+#include "content/vyimport.h"
 
 #include "content/global.h"
 #include "content/vy.h"
@@ -83,21 +84,6 @@ void showMainWindow() {
     }
 }
 
-// An exchange file as the item the window opens; none when it cannot be read (the reader logs
-// why).
-std::unique_ptr<PK> readExchangeFile(const QString& path) {
-    VYItem item;
-    if (vy.read(path, QString(), &item) != VYStatus::Ok)
-        return nullptr;
-    auto pk = std::make_unique<PK>();
-    pk->cont = item.cont;
-    pk->img = item.img;
-    pk->jm = item.jm;
-    pk->uuid = item.uuid;
-    pk->file = item.file;
-    return pk;
-}
-
 // The file a second start left: open the exchange file on its first line, bring the window up.
 void openHandOff(const QString& path) {
     const QString text = ut::file::readFile(path);
@@ -105,11 +91,8 @@ void openHandOff(const QString& path) {
         if (logger.isDebug())
             logger.debug(QStringLiteral("act data %1").arg(text));
         const QString file = text.split(QLatin1Char('\n')).first().trimmed();
-        if (!file.isEmpty()) {
-            const std::unique_ptr<PK> pk = readExchangeFile(file);
-            if (pk)
-                invokeRoot("openVY", {pk->toVMap(true)});
-        }
+        if (!file.isEmpty())
+            openVYInWindow(file);
     }
     showMainWindow();
     ut::file::rm(path);
