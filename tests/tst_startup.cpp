@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/stat.h>
 
 class TstStartup : public QObject {
     Q_OBJECT
@@ -71,6 +74,47 @@ private slots:
         QVERIFY(!ut::file::exists(home.baseDir() + "/tmp"));
         QVERIFY(!ut::file::exists(home.baseDir() + "/imgs/tmp"));
         QVERIFY(ut::file::exists(home.baseDir() + "/vesperly.data"));
+    }
+
+    // A killed instance leaves its segment behind. When its key files are gone too (a cleaned
+    // temporary folder), new key files can get the same inodes and so the same key: the guard
+    // must still see that nobody holds it.
+    void staleSegmentOfRemovedKeyFiles() {
+        TestHome home;
+        home.enter();
+        const QString tmp = QDir::tempPath();
+        const QByteArray keyFile = QFile::encodeName(QSharedMemory(SM_FLAG).nativeKey());
+        int id = -1;
+        struct stat before;
+        {
+            // An instance that is killed: its segment stays with nobody attached.
+            QSharedMemory killed(SM_FLAG);
+            QVERIFY(killed.create(1));
+            QCOMPARE(::stat(keyFile.constData(), &before), 0);
+            id = ::shmget(::ftok(keyFile.constData(), 'Q'), 0, 0);
+            QVERIFY(id != -1);
+            void* extra = ::shmat(id, nullptr, SHM_RDONLY); // keeps the segment past detach()
+            QVERIFY(extra != reinterpret_cast<void*>(-1));
+            killed.detach();
+            ::shmdt(extra);
+        }
+        for (const QString& f : QDir(tmp).entryList(QDir::Files))
+            QVERIFY(QFile::remove(tmp + QLatin1Char('/') + f));
+
+        SM guard;
+        const bool first = guard.createShareMemory();
+        struct stat after;
+        const bool sameKey = ::stat(keyFile.constData(), &after) == 0 &&
+                             (after.st_ino & 0xffff) == (before.st_ino & 0xffff);
+        struct shmid_ds ds;
+        const bool staleLeft = ::shmctl(id, IPC_STAT, &ds) == 0;
+        if (staleLeft)
+            ::shmctl(id, IPC_RMID, nullptr);
+        guard.close();
+        if (!sameKey && first)
+            QSKIP("the file system gave the new key file another inode");
+        QVERIFY(first);
+        QVERIFY(!staleLeft);
     }
 
     void configuredFoldersMoveData() {

@@ -448,7 +448,11 @@ void TestUi::exchangeFiles() {
     // The dialog is a window of its own; wait until it has the focus before typing into it.
     QVERIFY(waitFor([&] { return ui.activeWindow() != ui.win; }, 15000));
     QThread::msleep(1500);
-    ui.type(vy);
+    // Pasted rather than typed: typing characters the keyboard map lacks remaps keys on the fly,
+    // which a busy dialog can read half-way.
+    QVERIFY(ui.x.clipText(vy));
+    ui.keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v")});
+    QThread::msleep(300);
     ui.keys({QStringLiteral("Return")});
     titles.clear();
     QVERIFY(waitFor([&] {
