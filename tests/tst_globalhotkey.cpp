@@ -152,6 +152,32 @@ private slots:
         QCOMPARE(serverModifiers() & XCB_MOD_MASK_LOCK, 0);
     }
 
+    // A held combination is one press, however long the server repeats the key; releasing the
+    // modifiers first still ends it, so the next press counts again.
+    void holdingIsOnePress_data() {
+        QTest::addColumn<QStringList>("release");
+        QTest::newRow("key first") << QStringList{"x", "alt", "ctrl"};
+        QTest::newRow("modifiers first") << QStringList{"ctrl", "alt", "x"};
+    }
+    void holdingIsOnePress() {
+        QFETCH(QStringList, release);
+        GlobalHotkey hk(keys("Ctrl+Alt+X"));
+        GlobalHotkey marker(keys("Ctrl+Alt+M"));
+        QSignalSpy spy(&hk, &GlobalHotkey::activated);
+        QSignalSpy markerSpy(&marker, &GlobalHotkey::activated);
+        QCOMPARE(xserver->xdotool({"keydown", "ctrl+alt+x"}), 0);
+        QTRY_COMPARE(spy.count(), 1);
+        // Well past the server's repeat delay.
+        QTest::qWait(1500);
+        for (const QString& k : release)
+            QCOMPARE(xserver->xdotool({"keyup", k}), 0);
+        QCOMPARE(xserver->xdotool({"key", "ctrl+alt+m"}), 0);
+        QTRY_COMPARE(markerSpy.count(), 1);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(xserver->xdotool({"key", "ctrl+alt+x"}), 0);
+        QTRY_COMPARE(spy.count(), 2);
+    }
+
     // Presses are reported in order, so once the marker press has arrived every earlier press
     // has been seen too.
     void otherCombinationsDoNothing() {

@@ -299,12 +299,23 @@ bool GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* message,
     const quint8 type = ev->response_type & 0x7f;
     if (type == XCB_KEY_PRESS || type == XCB_KEY_RELEASE) {
         const auto* k = reinterpret_cast<const xcb_key_press_event_t*>(ev);
-        if (k->detail != keycode || k->event != QX11Info::appRootWindow() ||
-            (k->state & ModAll & ~lockMask) != mods)
+        if (k->detail != keycode || k->event != QX11Info::appRootWindow())
             return false;
         // Not consumed: every hotkey object of the combination sees the press, and Qt drops
         // key events for the root window anyway.
-        if (type == XCB_KEY_PRESS) {
+        if (type == XCB_KEY_RELEASE) {
+            // The grab holds the keyboard until the key goes up, so the release comes here
+            // whatever modifiers were let go first.
+            down = false;
+            released = true;
+            releasedAt = k->time;
+            return false;
+        }
+        if ((k->state & ModAll & ~lockMask) != mods)
+            return false;
+        const bool repeat = down || (released && k->time == releasedAt);
+        down = true;
+        if (!repeat) {
             // What the handler does (taking the clipboard, say) happens as of this press.
             QX11Info::setAppTime(k->time);
             QX11Info::setAppUserTime(k->time);

@@ -26,7 +26,7 @@ public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, long* result) override;
 
 signals:
-    // On the GUI thread, once for every press of the combination.
+    // On the GUI thread, once for every press of the combination (holding it is one press).
     void activated();
 
 private:
@@ -41,6 +41,12 @@ private:
     quint16 lockMask = 0;
     // Every modifier set that was grabbed (mods with each combination of the locks).
     QVector<quint16> grabbed;
+    // The combination is held: presses until its release are the server's auto-repeat.
+    bool down = false;
+    // When the key was last released. Without detectable auto-repeat the server sends each
+    // repeat as a release and a press with the same time.
+    quint32 releasedAt = 0;
+    bool released = false;
 };
 
 // The X keysym of a Qt key code (without modifiers), 0 when there is none. Keypad keys (the
