@@ -242,6 +242,8 @@ Rectangle {
             model: pk_list_model
             delegate: ComponentPK {}
             footer: pk_list_more_btn
+            // Room under the last row for the round buttons, so its time stays readable.
+            bottomMargin: 54
             cacheBuffer: 2000
             ScrollBar.vertical: ScrollBar {}
         }
