@@ -59,6 +59,18 @@ private slots:
         QVERIFY(ut::file::allLines(missing).isEmpty());
         QVERIFY(ut::file::toByteArray(missing).isEmpty());
 
+        // Written whole: the old file is replaced by a new one, never truncated in place.
+        const QString whole = dir.filePath("whole.txt");
+        QFile reader(whole);
+        ut::file::writeText(whole, "old", ut::PERM_DATA);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
+        QCOMPARE(ut::file::writeWhole(whole, "new text", ut::PERM_DATA), QString());
+        QCOMPARE(reader.readAll(), QByteArray("old"));
+        QCOMPARE(ut::file::toByteArray(whole), QByteArray("new text"));
+        QCOMPARE(fileMode(whole), 0644);
+        QVERIFY(!ut::file::writeWhole(missing, "x", ut::PERM_DATA).isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
+
         // rename never replaces an existing file
         const QString other = dir.filePath("other.txt");
         ut::file::writeText(other, "keep", ut::PERM_DATA);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
@@ -46,6 +47,24 @@ QString writeData(const QString& path, const QByteArray& data,
     }
     f.setPermissions(permissions);
     f.close();
+    return QString();
+}
+
+QString writeWhole(const QString& path, const QByteArray& data,
+                   QFileDevice::Permissions permissions) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return f.errorString().isEmpty() ? QStringLiteral("cannot open %1").arg(path)
+                                         : f.errorString();
+    if (f.write(data) != data.size() || !f.setPermissions(permissions)) {
+        const QString err = f.errorString();
+        f.cancelWriting();
+        f.commit();
+        return err.isEmpty() ? QStringLiteral("short write to %1").arg(path) : err;
+    }
+    if (!f.commit())
+        return f.errorString().isEmpty() ? QStringLiteral("cannot write %1").arg(path)
+                                         : f.errorString();
     return QString();
 }
 

@@ -31,6 +31,10 @@ void writeText(const QString& path, const QString& text, QFileDevice::Permission
 // writeData for private files (0600): the file is never readable by others, not even while it
 // is written. Symbolic links are not followed.
 QString writePrivate(const QString& path, const QByteArray& data);
+// writeData for a file another process reads at any moment: it appears whole or not at all
+// (written next to it, then renamed over it).
+QString writeWhole(const QString& path, const QByteArray& data,
+                   QFileDevice::Permissions permissions);
 [[nodiscard]] bool exists(const QString& path);
 void rm(const QString& path);
 void rename(const QString& from, const QString& to);
