@@ -83,6 +83,7 @@ private slots:
         TestHome home;
         home.enter();
         const QString tmp = QDir::tempPath();
+        QVERIFY2(tmp.startsWith(home.path()), qPrintable(tmp)); // its files are removed below
         const QByteArray keyFile = QFile::encodeName(QSharedMemory(SM_FLAG).nativeKey());
         int id = -1;
         struct stat before;
