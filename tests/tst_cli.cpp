@@ -10,9 +10,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <QtTest>
 
 namespace {
@@ -57,27 +54,6 @@ QJsonValue json(const Run& r) {
     if (e.error != QJsonParseError::NoError)
         qWarning() << "not JSON:" << r.out.left(200);
     return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
-}
-
-// Rows of a query on a database file, each row's columns joined by "|".
-QStringList rows(const QString& file, const QString& sql) {
-    QStringList out;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "rows");
-        d.setDatabaseName(file);
-        if (d.open()) {
-            QSqlQuery q(d);
-            q.exec(sql);
-            while (q.next()) {
-                QStringList cols;
-                for (int i = 0; i < q.record().count(); ++i)
-                    cols << q.value(i).toString();
-                out << cols.join('|');
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase("rows");
-    return out;
 }
 
 } // namespace
@@ -267,9 +243,9 @@ private slots:
         const QString sqlNote = "select id,wid,pos0,pos1,time,cont,bj,del from note order by id";
         const QString cliDb = byCli.baseDir() + "/vesperly.data";
         const QString appDb = byApp.baseDir() + "/vesperly.data";
-        QCOMPARE(rows(cliDb, sqlWork), rows(appDb, sqlWork));
-        QCOMPARE(rows(cliDb, sqlNote).size(), 334);
-        QCOMPARE(rows(cliDb, sqlNote), rows(appDb, sqlNote));
+        QCOMPARE(queryRows(cliDb, sqlWork), queryRows(appDb, sqlWork));
+        QCOMPARE(queryRows(cliDb, sqlNote).size(), 334);
+        QCOMPARE(queryRows(cliDb, sqlNote), queryRows(appDb, sqlNote));
     }
 };
 

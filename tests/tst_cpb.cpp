@@ -117,14 +117,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    XServer x;
-    if (!x.useForQt())
-        return 1;
-    xserver = &x;
-    QGuiApplication app(argc, argv);
-    TstCpb t;
-    return QTest::qExec(&t, argc, argv);
-}
+VESPERLY_X11_TEST_MAIN(TstCpb)
 
 #include "tst_cpb.moc"

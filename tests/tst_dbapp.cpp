@@ -5,30 +5,7 @@
 #include "util/ut.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-
-// Rows of a query on the database file, through a connection of the test's own.
-QStringList rows(const QString& file, const QString& sql) {
-    QStringList out;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");
-        d.setDatabaseName(file);
-        if (d.open()) {
-            QSqlQuery q(d);
-            q.exec(sql);
-            while (q.next())
-                out << q.value(0).toString();
-        }
-    }
-    QSqlDatabase::removeDatabase("check");
-    return out;
-}
-
-} // namespace
 
 class TstDbApp : public QObject {
     Q_OBJECT
@@ -41,11 +18,12 @@ private slots:
         QVERIFY(app.waitForLog(logFile, "vesperly started"));
         QCOMPARE(app.terminate(), 0);
         const QString file = home.baseDir() + "/vesperly.data";
-        QCOMPARE(rows(file, "select id||':'||name||':'||i from col order by id"),
+        QCOMPARE(queryRows(file, "select id||':'||name||':'||i from col order by id"),
                  (QStringList{"1:Default:0", "2:resources:1"}));
-        QCOMPARE(rows(file, "select id||':'||cid||':'||img||':'||refimgids from pk order by id"),
-                 (QStringList{"1:1::#3#4#", "2:1::", "3:2:2020/3-pick.640.360.png:",
-                              "4:2:2020/4-markup.640.360.png:"}));
+        QCOMPARE(
+            queryRows(file, "select id||':'||cid||':'||img||':'||refimgids from pk order by id"),
+            (QStringList{"1:1::#3#4#", "2:1::", "3:2:2020/3-pick.640.360.png:",
+                         "4:2:2020/4-markup.640.360.png:"}));
         QVERIFY(QFile::exists(home.baseDir() + "/imgs/2020/3-pick.640.360.png"));
         QCOMPARE(countInFile(logFile, "[ERROR]"), 0);
     }

@@ -38,11 +38,6 @@ public:
     }
 };
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray pngOf(const QString& path) {
     return ut::img::toByteArray(path, "PNG");
 }
@@ -155,7 +150,8 @@ private slots:
         QCOMPARE(enc.value("cont").toString(), cipherText);
         QCOMPARE(enc.value("cid").toUInt(), 1u);
         QCOMPARE(enc.value("simple_cont").toString(), cipherText.left(200));
-        QCOMPARE(readAll(tmpCopy("2021/main.8.6.png")), ut::cipher::encryptAES(PWD, png));
+        QCOMPARE(ut::file::toByteArray(tmpCopy("2021/main.8.6.png")),
+                 ut::cipher::encryptAES(PWD, png));
         QCOMPARE(fileMode(tmpCopy("2021/main.8.6.png")), 0600);
         QCOMPARE(stored(id)->jm, 0u); // the step stores nothing
 
@@ -167,7 +163,7 @@ private slots:
         QCOMPARE(pk->refids, QString());
         QCOMPARE(pk->refimgids, QString());
         QVERIFY(pk->lst > 0);
-        QCOMPARE(readAll(source), ut::cipher::encryptAES(PWD, png));
+        QCOMPARE(ut::file::toByteArray(source), ut::cipher::encryptAES(PWD, png));
         QCOMPARE(fileMode(source), 0644);
         QVERIFY(!QFile::exists(tmpCopy("2021/main.8.6.png")));
         QCOMPARE(strays(), QStringList());
@@ -178,7 +174,7 @@ private slots:
         QCOMPARE(dec.value("cont").toString(), plain);
         QCOMPARE(dec.value("id").toUInt(), id);
         QVERIFY(dec.contains("html"));
-        QCOMPARE(readAll(tmpCopy("2021/main.8.6.png")), png);
+        QCOMPARE(ut::file::toByteArray(tmpCopy("2021/main.8.6.png")), png);
         QCOMPARE(fileMode(tmpCopy("2021/main.8.6.png")), 0600);
         QCOMPARE(stored(id)->jm, 1u);
 
@@ -188,12 +184,12 @@ private slots:
         QCOMPARE(pk->jm, 0u);
         QCOMPARE(pk->cont, plain);
         QCOMPARE(pk->refids, QStringLiteral("#1#"));
-        QCOMPARE(readAll(source), png);
+        QCOMPARE(ut::file::toByteArray(source), png);
         QVERIFY(!QFile::exists(tmpCopy("2021/main.8.6.png")));
         QCOMPARE(strays(), QStringList());
 
         // Neither the password nor the text ever reaches the log.
-        const QByteArray log = readAll(cfg.log_file);
+        const QByteArray log = ut::file::toByteArray(cfg.log_file);
         QVERIFY(!log.contains(PWD.toUtf8()));
         QVERIFY(!log.contains("Geheimnis"));
         QVERIFY(log.contains("ensureEncryptOrDecrypt id"));
@@ -221,7 +217,7 @@ private slots:
                                        .toString();
         QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, cipherText, cb); }),
                  QVariant(0));
-        const QByteArray image = readAll(cfg.img_dir + "/2021/w.5.5.png");
+        const QByteArray image = ut::file::toByteArray(cfg.img_dir + "/2021/w.5.5.png");
 
         window.stats.clear();
         QVERIFY(!run([&](unsigned cb) { facade->decrypt(id, "wrong", cb); }).isValid());
@@ -232,7 +228,7 @@ private slots:
                  QVariant(2));
         QCOMPARE(stored(id)->jm, 1u);
         QCOMPARE(stored(id)->cont, cipherText);
-        QCOMPARE(readAll(cfg.img_dir + "/2021/w.5.5.png"), image);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + "/2021/w.5.5.png"), image);
 
         // An image-only item: the image alone tells a wrong password.
         const unsigned int img = addItem(QString(), "2021/w.5.5.png");
@@ -245,13 +241,13 @@ private slots:
     void commitRefusals() {
         writeJpeg("2021/r.5.5.png", 5, 5);
         const unsigned int id = addItem("text", "2021/r.5.5.png");
-        const QByteArray image = readAll(cfg.img_dir + "/2021/r.5.5.png");
+        const QByteArray image = ut::file::toByteArray(cfg.img_dir + "/2021/r.5.5.png");
         // Nothing to commit yet; a copy lying about is not installed.
         QDir().mkpath(cfg.tmp_dir + "/2021");
         ut::file::writeData(tmpCopy("2021/r.5.5.png"), "stale", ut::PERM_DATA);
         QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, "text", cb); }),
                  QVariant(2));
-        QCOMPARE(readAll(cfg.img_dir + "/2021/r.5.5.png"), image);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + "/2021/r.5.5.png"), image);
         QCOMPARE(stored(id)->jm, 0u);
         // No such item.
         QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(9999, "x", cb); }),
@@ -264,7 +260,7 @@ private slots:
                               .toString();
         ut::file::writeData(tmpCopy("2021/r.5.5.png"), "replaced", ut::PERM_DATA);
         QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, c, cb); }), QVariant(2));
-        QCOMPARE(readAll(cfg.img_dir + "/2021/r.5.5.png"), image);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + "/2021/r.5.5.png"), image);
         QCOMPARE(stored(id)->jm, 0u);
 
         // A text that is not the one the step delivered.
@@ -323,7 +319,7 @@ private slots:
                  }),
                  QVariant(2));
         QCOMPARE(stored(id)->jm, 0u);
-        QCOMPARE(readAll(path), file);
+        QCOMPARE(ut::file::toByteArray(path), file);
     }
 
     // Nothing to encrypt: an empty text is delivered, and its commit changes nothing.

@@ -243,14 +243,6 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    XServer x;
-    if (!x.useForQt())
-        return 1;
-    xserver = &x;
-    QGuiApplication app(argc, argv);
-    TstGlobalHotkey t;
-    return QTest::qExec(&t, argc, argv);
-}
+VESPERLY_X11_TEST_MAIN(TstGlobalHotkey)
 
 #include "tst_globalhotkey.moc"

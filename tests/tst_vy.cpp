@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "testenv.h"
 #include "util/cipher.h"
+#include "util/ut.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -42,11 +43,6 @@ void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Every file under `root` with its size, the log left out.
@@ -165,7 +161,7 @@ private slots:
                     .hasMatch());
         QCOMPARE(QFileInfo(path).path(), cfg.file_dir);
         QCOMPARE(fileMode(path), 0644);
-        const QByteArray file = readAll(path);
+        const QByteArray file = ut::file::toByteArray(path);
         // qCompress: big-endian size, then a zlib stream at the best compression.
         QCOMPARE(file.mid(4, 2).toHex(), QByteArray("78da"));
         const QByteArray payload = qUncompress(file);
@@ -178,8 +174,9 @@ private slots:
             want += be(0);
         QByteArray bytes;
         for (const QString& s : stored) {
-            const QByteArray d =
-                s.isEmpty() ? QByteArray() : readAll(cfg.img_dir + QLatin1Char('/') + s);
+            const QByteArray d = s.isEmpty()
+                                     ? QByteArray()
+                                     : ut::file::toByteArray(cfg.img_dir + QLatin1Char('/') + s);
             want += be(quint32(d.size()));
             bytes += d;
         }
@@ -208,16 +205,16 @@ private slots:
         QVERIFY(item.cont.endsWith(QStringLiteral("`!(tmp/%1/0.4.3.png)").arg(item.uuid)));
         QCOMPARE(QDir(dir).entryList(QDir::Files),
                  (QStringList{"0.4.3.png", "1.5.2.png", "3.7.1.png"}));
-        QCOMPARE(readAll(dir + "/0.4.3.png"), a);
-        QCOMPARE(readAll(dir + "/1.5.2.png"), b);
-        QCOMPARE(readAll(dir + "/3.7.1.png"), c);
+        QCOMPARE(ut::file::toByteArray(dir + "/0.4.3.png"), a);
+        QCOMPARE(ut::file::toByteArray(dir + "/1.5.2.png"), b);
+        QCOMPARE(ut::file::toByteArray(dir + "/3.7.1.png"), c);
 
         // Opening it again reuses the images and never rewrites them.
         writeFile(dir + "/1.5.2.png", "kept");
         VYItem again;
         QCOMPARE(vy.read(path, QString(), &again), VYStatus::Ok);
         QCOMPARE(again.cont, item.cont);
-        QCOMPARE(readAll(dir + "/1.5.2.png"), QByteArray("kept"));
+        QCOMPARE(ut::file::toByteArray(dir + "/1.5.2.png"), QByteArray("kept"));
     }
 
     // An encrypted item travels as ciphertext; a password opens it, a wrong one is refused.
@@ -241,14 +238,14 @@ private slots:
         QCOMPARE(locked.jm, 1u);
         QCOMPARE(locked.cont, cipherText);
         QCOMPARE(locked.img, QStringLiteral("/tmp/%1/0.0.0.png").arg(locked.uuid));
-        QCOMPARE(readAll(cfg.img_dir + locked.img), ut::cipher::encryptAES(pwd, big));
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + locked.img), ut::cipher::encryptAES(pwd, big));
 
         VYItem open;
         QCOMPARE(vy.read(path, pwd, &open), VYStatus::Ok);
         QCOMPARE(open.jm, 0u);
         QCOMPARE(open.cont, text);
         QCOMPARE(open.img, QStringLiteral("/tmp/%1/0.40.30.png").arg(open.uuid));
-        QCOMPARE(readAll(cfg.img_dir + open.img), big);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + open.img), big);
         QCOMPARE(fileMode(cfg.img_dir + open.img), 0600);
     }
 
@@ -264,7 +261,7 @@ private slots:
         QCOMPARE(vy.readPayload(payload, "p", pwd, &item), VYStatus::Ok);
         QCOMPARE(item.img, QString());
         QCOMPARE(item.cont, QStringLiteral("!(tmp/%1/0.5.2.png)").arg(ID));
-        QCOMPARE(readAll(tmpImgs() + QLatin1Char('/') + ID + "/0.5.2.png"), b);
+        QCOMPARE(ut::file::toByteArray(tmpImgs() + QLatin1Char('/') + ID + "/0.5.2.png"), b);
     }
 
     void textDetails_data() {
@@ -350,7 +347,8 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", QStringLiteral("pw"), &item), VYStatus::BadFile);
         QCOMPARE(snapshot(home.path()), before);
-        QVERIFY2(countInFile(logFile(), logLine) == 1, qPrintable(readAll(logFile())));
+        QVERIFY2(countInFile(logFile(), logLine) == 1,
+                 qPrintable(ut::file::toByteArray(logFile())));
         QVERIFY(item.uuid.isEmpty());
     }
 

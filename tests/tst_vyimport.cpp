@@ -40,17 +40,12 @@ public:
     }
 };
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QByteArray writePng(const QString& path, int w, int h, QRgb color) {
     QDir().mkpath(QFileInfo(path).path());
     QImage img(w, h, QImage::Format_RGB32);
     img.fill(color);
     img.save(path, "PNG");
-    return readAll(path);
+    return ut::file::toByteArray(path);
 }
 
 const QRegularExpression
@@ -183,9 +178,9 @@ private slots:
             const QStringList parts = f.split('.');
             bySize.insert(parts[parts.size() - 3] + '.' + parts[parts.size() - 2], year + '/' + f);
         }
-        QCOMPARE(readAll(cfg.img_dir + '/' + bySize["4.3"]), a);
-        QCOMPARE(readAll(cfg.img_dir + '/' + bySize["5.2"]), b);
-        QCOMPARE(readAll(cfg.img_dir + '/' + bySize["7.1"]), c);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + bySize["4.3"]), a);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + bySize["5.2"]), b);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + bySize["7.1"]), c);
 
         const QString resId = QString::number(res.value("id").toUInt());
         QCOMPARE(column("select img from pk where cid=" + resId + " order by id"),
@@ -288,7 +283,7 @@ private slots:
         QCOMPARE(column("select jm from pk where cid=1"), QStringList{"1"});
         const QString img = column("select img from pk where cid=1").value(0);
         QVERIFY(img.endsWith(".0.0.png"));
-        QCOMPARE(readAll(cfg.img_dir + '/' + img), enc);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + img), enc);
 
         window.stats.clear();
         const unsigned int cb = ++nextCb;
@@ -303,8 +298,8 @@ private slots:
         import(open);
         QCOMPARE(column("select cont from pk where cid=1 and jm=0"), QStringList{"secret"});
         const QString plainImg = column("select img from pk where cid=1 and jm=0").value(0);
-        QCOMPARE(readAll(cfg.img_dir + '/' + plainImg), a);
-        QVERIFY(!readAll(cfg.log_file).contains("secret"));
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + plainImg), a);
+        QVERIFY(!ut::file::toByteArray(cfg.log_file).contains("secret"));
     }
 
     // A taken name gets a counter in its time part; the file there is left alone.
@@ -317,8 +312,8 @@ private slots:
                  QStringLiteral("20240101120000.123_1.4.3.png"));
         QCOMPARE(copyImageAs(from, dir, "20240101120000.123", ".4.3.png"),
                  QStringLiteral("20240101120000.123_2.4.3.png"));
-        QCOMPARE(readAll(dir + "/20240101120000.123.4.3.png"), QByteArray("mine"));
-        QCOMPARE(readAll(dir + "/20240101120000.123_2.4.3.png"), a);
+        QCOMPARE(ut::file::toByteArray(dir + "/20240101120000.123.4.3.png"), QByteArray("mine"));
+        QCOMPARE(ut::file::toByteArray(dir + "/20240101120000.123_2.4.3.png"), a);
     }
 
     void cleanupTestCase() {

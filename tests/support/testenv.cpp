@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QThread>
 
 #include <csignal>
@@ -99,6 +102,27 @@ int fileMode(const QString& path) {
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
+}
+
+QStringList queryRows(const QString& file, const QString& sql) {
+    const QString conn = QStringLiteral("queryRows");
+    QStringList out;
+    {
+        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), conn);
+        d.setDatabaseName(file);
+        if (d.open()) {
+            QSqlQuery q(d);
+            q.exec(sql);
+            while (q.next()) {
+                QStringList cols;
+                for (int i = 0; i < q.record().count(); ++i)
+                    cols << q.value(i).toString();
+                out << cols.join(QLatin1Char('|'));
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(conn);
+    return out;
 }
 
 bool runOnDb(const std::function<void()>& f, int timeoutMs) {

@@ -51,5 +51,9 @@ private:
 // The permission bits of a file (0644 and the like); -1 when it does not exist.
 [[nodiscard]] int fileMode(const QString& path);
 
+// The rows a query gives on a database file, through a connection of the caller's own; each
+// row's columns joined by "|".
+[[nodiscard]] QStringList queryRows(const QString& file, const QString& sql);
+
 // Runs f on the database worker and waits (at most timeoutMs) until it has run.
 bool runOnDb(const std::function<void()>& f, int timeoutMs = 120000);

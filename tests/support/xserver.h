@@ -50,3 +50,16 @@ private:
     xcb_connection_t* conn = nullptr;
     quint32 clipboardAtom = 0;
 };
+
+// main() of a test that runs against a private X server: the server starts before the
+// application object, and the test's own `xserver` points at it while the tests run.
+#define VESPERLY_X11_TEST_MAIN(TestObject)                                                         \
+    int main(int argc, char* argv[]) {                                                             \
+        XServer x;                                                                                 \
+        if (!x.useForQt())                                                                         \
+            return 1;                                                                              \
+        xserver = &x;                                                                              \
+        QGuiApplication app(argc, argv);                                                           \
+        TestObject t;                                                                              \
+        return QTest::qExec(&t, argc, argv);                                                       \
+    }
