@@ -64,11 +64,11 @@ private slots:
         QFile reader(whole);
         ut::file::writeText(whole, "old", ut::PERM_DATA);
         QVERIFY(reader.open(QIODevice::ReadOnly));
-        QCOMPARE(ut::file::writeWhole(whole, "new text", ut::PERM_DATA), QString());
+        QCOMPARE(ut::file::writeData(whole, "new text", ut::PERM_DATA), QString());
         QCOMPARE(reader.readAll(), QByteArray("old"));
         QCOMPARE(ut::file::toByteArray(whole), QByteArray("new text"));
         QCOMPARE(fileMode(whole), 0644);
-        QVERIFY(!ut::file::writeWhole(missing, "x", ut::PERM_DATA).isEmpty());
+        QVERIFY(!ut::file::writeData(missing, "x", ut::PERM_DATA).isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 
         // rename never replaces an existing file

@@ -17,7 +17,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 #include <QWindow>
@@ -29,21 +28,12 @@ namespace {
 const QString FILE_URL_PRE = QStringLiteral("file://");
 const QRegularExpression Reg_Decimal(QStringLiteral("^[0-9]{1,10}$"));
 
-// The temporary file is replaced in one step, so a poll never reads it half written; it holds
-// the text of an item, so only its owner may read it.
+// The temporary file holds the text of an item, so only its owner may read it.
 bool writeTmpFile(const QString& path, const QString& text) {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly)) {
-        logger.error(QStringLiteral("write %1 error %2").arg(path, f.errorString()));
-        return false;
-    }
-    f.setPermissions(ut::PERM_PRIVATE);
-    f.write(text.toUtf8());
-    if (!f.commit()) {
-        logger.error(QStringLiteral("write %1 error %2").arg(path, f.errorString()));
-        return false;
-    }
-    return true;
+    const QString err = ut::file::writeData(path, text.toUtf8(), ut::PERM_PRIVATE);
+    if (!err.isEmpty())
+        logger.error(QStringLiteral("write %1 error %2").arg(path, err));
+    return err.isEmpty();
 }
 
 // Writes the item's or note's text to its temporary file and opens it in the editor.

@@ -120,7 +120,7 @@ int start(int argc, char* argv[]) {
         ut::file::rm(actFile);
 
     if (!sm.createShareMemory()) {
-        const QString err = ut::file::writeWhole(actFile, handOff.toUtf8(), ut::PERM_DATA);
+        const QString err = ut::file::writeData(actFile, handOff.toUtf8(), ut::PERM_DATA);
         if (!err.isEmpty())
             logger.error(QStringLiteral("write %1 error %2").arg(actFile, err));
         if (logger.isDebug())

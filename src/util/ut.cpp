@@ -36,27 +36,11 @@ QStringList allLines(const QString& path) {
 
 QString writeData(const QString& path, const QByteArray& data,
                   QFileDevice::Permissions permissions) {
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return f.errorString().isEmpty() ? QStringLiteral("cannot open %1").arg(path)
-                                         : f.errorString();
-    if (f.write(data) != data.size()) {
-        const QString err = f.errorString();
-        f.close();
-        return err.isEmpty() ? QStringLiteral("short write to %1").arg(path) : err;
-    }
-    f.setPermissions(permissions);
-    f.close();
-    return QString();
-}
-
-QString writeWhole(const QString& path, const QByteArray& data,
-                   QFileDevice::Permissions permissions) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return f.errorString().isEmpty() ? QStringLiteral("cannot open %1").arg(path)
                                          : f.errorString();
-    if (f.write(data) != data.size() || !f.setPermissions(permissions)) {
+    if (!f.setPermissions(permissions) || f.write(data) != data.size()) {
         const QString err = f.errorString();
         f.cancelWriting();
         f.commit();

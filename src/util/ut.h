@@ -24,17 +24,15 @@ constexpr QFileDevice::Permissions PERM_PRIVATE = QFileDevice::ReadOwner | QFile
 namespace file {
 [[nodiscard]] QString readFile(const QString& path);
 [[nodiscard]] QStringList allLines(const QString& path);
-// Empty on success, otherwise the error text; nothing is written on failure.
+// Empty on success, otherwise the error text. The file is written next to its place and renamed
+// over it, so a reader (another process, a poll) sees the old file or the new one whole, and a
+// failure leaves the old file as it was.
 QString writeData(const QString& path, const QByteArray& data,
                   QFileDevice::Permissions permissions);
 void writeText(const QString& path, const QString& text, QFileDevice::Permissions permissions);
 // writeData for private files (0600): the file is never readable by others, not even while it
 // is written. Symbolic links are not followed.
 QString writePrivate(const QString& path, const QByteArray& data);
-// writeData for a file another process reads at any moment: it appears whole or not at all
-// (written next to it, then renamed over it).
-QString writeWhole(const QString& path, const QByteArray& data,
-                   QFileDevice::Permissions permissions);
 [[nodiscard]] bool exists(const QString& path);
 void rm(const QString& path);
 void rename(const QString& from, const QString& to);
