@@ -9,8 +9,6 @@
 #include "store/pkdao.h"
 #include "testenv.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -28,6 +26,9 @@ int child() {
     DB_Async.start();
     for (int i = 0; i < WRITES; ++i) {
         DB_Async.exe([i] {
+            // A job that needs the GUI thread, as copying to the clipboard does.
+            if (i == 0)
+                ft.exec([] {});
             envDao.set(QStringLiteral("k%1").arg(i), QString::number(i));
             PK pk;
             pk.cid = 1;
@@ -37,21 +38,6 @@ int child() {
     }
     App().close(0);
     return 1; // close never returns
-}
-
-int countRows(const QString& file, const QString& sql) {
-    int n = -1;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "check");
-        d.setDatabaseName(file);
-        if (d.open()) {
-            QSqlQuery q(d);
-            if (q.exec(sql) && q.next())
-                n = q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase("check");
-    return n;
 }
 
 } // namespace
@@ -69,8 +55,10 @@ private slots:
         QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         const QString file = home.baseDir() + "/vesperly.data";
-        QCOMPARE(countRows(file, "select count(*) from env"), WRITES);
-        QCOMPARE(countRows(file, "select count(*) from pk where cont like 'queued %'"), WRITES);
+        QCOMPARE(queryRows(file, "select count(*) from env").value(0).toInt(), WRITES);
+        QCOMPARE(
+            queryRows(file, "select count(*) from pk where cont like 'queued %'").value(0).toInt(),
+            WRITES);
         QVERIFY(!QFile::exists(home.baseDir() + "/tmp"));
     }
 };

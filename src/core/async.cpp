@@ -3,6 +3,7 @@
 #include "core/log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QMutexLocker>
 #include <QQmlApplicationEngine>
@@ -16,6 +17,29 @@ Async SM_Async(QStringLiteral("sm"));
 FunctionTransfer ft;
 
 QQmlApplicationEngine* engine = nullptr;
+
+namespace {
+
+// Waits at most ms for the semaphore. On the GUI thread the closures that workers hand to it
+// through ft run meanwhile: a worker blocked on one of them would otherwise never get to what is
+// waited for.
+bool acquire(QSemaphore& s, int ms) {
+    const QCoreApplication* a = QCoreApplication::instance();
+    if (!a || QThread::currentThread() != a->thread())
+        return s.tryAcquire(1, ms);
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        QCoreApplication::sendPostedEvents(&ft, QEvent::MetaCall);
+        const qint64 left = ms - t.elapsed();
+        if (s.tryAcquire(1, static_cast<int>(qBound<qint64>(0, left, 10))))
+            return true;
+        if (left <= 0)
+            return false;
+    }
+}
+
+} // namespace
 
 Async::Async(const QString& name) : name(name) {}
 
@@ -39,7 +63,7 @@ bool Async::finish(int timeoutMs) {
         return true;
     auto done = std::make_shared<QSemaphore>();
     exe([done] { done->release(); });
-    return done->tryAcquire(1, timeoutMs);
+    return acquire(*done, timeoutMs);
 }
 
 bool Async::drain(int stallMs) {
@@ -50,7 +74,7 @@ bool Async::drain(int stallMs) {
     auto done = std::make_shared<QSemaphore>();
     exe([done] { done->release(); });
     quint64 seen = finished.load();
-    while (!done->tryAcquire(1, stallMs)) {
+    while (!acquire(*done, stallMs)) {
         const quint64 now = finished.load();
         if (now == seen)
             return false;
