@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(preview(url).value("cont").toString(), QStringLiteral("url"));
         QCOMPARE(preview("file://" + spaced).value("cont").toString(), QStringLiteral("url"));
         QCOMPARE(preview(spaced).value("file").toString(), spaced);
-        QCOMPARE(vyPath("file:///tmp/a.vy"), QStringLiteral("/tmp/a.vy"));
+        QCOMPARE(ut::file::localPath("file:///tmp/a.vy"), QStringLiteral("/tmp/a.vy"));
     }
 
     // An encrypted file: without password it is imported encrypted, image bytes as they are;

@@ -18,14 +18,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTextDocument>
-#include <QUrl>
 #include <QWindow>
 
 const QRegularExpression Reg_Text_Img(QStringLiteral(".+[.](txt|png|jpg|jpeg|bmp)$"));
 
 namespace {
 
-const QString FILE_URL_PRE = QStringLiteral("file://");
 const QRegularExpression Reg_Decimal(QStringLiteral("^[0-9]{1,10}$"));
 
 // The temporary file holds the text of an item, so only its owner may read it.
@@ -126,7 +124,7 @@ void App::plainText(const QString& html, unsigned int cbid) {
 }
 
 QStringList App::getFilesInDir(const QString& dir) {
-    QString folder = dir.startsWith(FILE_URL_PRE) ? QUrl(dir).toLocalFile() : dir;
+    QString folder = ut::file::localPath(dir);
     // The window passes the folder with its trailing "/"; a bare folder name must not glue the
     // folder and the file names together.
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))

@@ -17,7 +17,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QUrl>
 
 #include <memory>
 
@@ -70,18 +69,8 @@ QString copyImageAs(const QString& from, const QString& dir, const QString& stam
     }
 }
 
-QString vyPath(const QString& file) {
-    if (file.startsWith(QStringLiteral("file://"))) {
-        // Dropped files and dialogs hand over URLs, percent-encoded.
-        const QString local = QUrl(file).toLocalFile();
-        if (!local.isEmpty())
-            return local;
-    }
-    return ut::str::removePrefix(file, QStringLiteral("file://"));
-}
-
 void openVYInWindow(const QString& file) {
-    const std::unique_ptr<PK> pk = vy.openFile(vyPath(file), QString());
+    const std::unique_ptr<PK> pk = vy.openFile(ut::file::localPath(file), QString());
     if (pk)
         invokeRoot("openVY", {QVariant(pk->toVMap(true))});
 }
@@ -204,7 +193,7 @@ void importVY0(const QVariantMap& pkdata) {
 }
 
 void App::openVYFile(const QString& file, const QString& pwd, unsigned int cbid) {
-    const QString path = vyPath(file);
+    const QString path = ut::file::localPath(file);
     VYStatus status = VYStatus::Ok;
     const std::unique_ptr<PK> pk = vy.openFile(path, pwd, &status);
     if (pk) {

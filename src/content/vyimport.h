@@ -3,9 +3,6 @@
 #include <QString>
 #include <QVariantMap>
 
-// The path of an exchange file given as a path or as a "file://" URL.
-[[nodiscard]] QString vyPath(const QString& file);
-
 // Copies `from` into `dir` as stamp + suffix; when that name is taken, a counter goes into the
 // time part (stamp_1 + suffix, ...), so the size parts stay last and no file is overwritten.
 // The name given, or empty when the copy failed.

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QKeySequence>
-#include <QUrl>
 
 #include <memory>
 
@@ -73,18 +72,6 @@ bool askStartPK() {
 
 void sendFinished() {
     invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), QVariant(0)});
-}
-
-// A file URL from a drop or a file dialog, or a plain path.
-QString localPath(const QString& file) {
-    if (!file.startsWith(getFilePre()))
-        return file;
-    const QString stripped = file.mid(getFilePre().size());
-    if (ut::file::exists(stripped))
-        return stripped;
-    // An encoded URL ("%20" for a blank and the like).
-    const QString decoded = QUrl(file).toLocalFile();
-    return decoded.isEmpty() ? stripped : decoded;
 }
 
 } // namespace
@@ -199,7 +186,7 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
 }
 
 void App::pk(const QString& file) {
-    const QString path = localPath(file);
+    const QString path = ut::file::localPath(file);
     const unsigned long dropped = ut::cpb::eventTime();
     DB_Async.exe([this, path, dropped] {
         QImage image(path);

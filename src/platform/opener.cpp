@@ -22,13 +22,6 @@ const QString DEFAULT_EDITOR = QStringLiteral("TextEdit");
 const QString VI_EDITOR = QStringLiteral("vi");
 const QString VI_SCRIPT = QStringLiteral("vi.command");
 const QString XDG_OPEN = QStringLiteral("xdg-open");
-const QString FILE_URL_PRE = QStringLiteral("file://");
-
-QString localPath(const QString& pathOrUrl) {
-    if (pathOrUrl.startsWith(FILE_URL_PRE))
-        return QUrl(pathOrUrl).toLocalFile();
-    return pathOrUrl;
-}
 
 } // namespace
 
@@ -98,11 +91,11 @@ bool Opener::openInTerminal(const QString& script) {
 }
 
 bool Opener::openImage(const QString& path) {
-    return start(XDG_OPEN, {localPath(path)});
+    return start(XDG_OPEN, {ut::file::localPath(path)});
 }
 
 void Opener::reveal(const QString& pathOrUrl) {
-    const QString path = localPath(pathOrUrl);
+    const QString path = ut::file::localPath(pathOrUrl);
     if (logger.isDebug())
         logger.debug(QStringLiteral("openDir %1").arg(path));
     QDBusConnection bus = QDBusConnection::sessionBus();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QSaveFile>
+#include <QUrl>
 
 #include <cerrno>
 #include <cstring>
@@ -82,6 +83,14 @@ QString writePrivate(const QString& path, const QByteArray& data) {
     if (!err.isEmpty())
         ::unlink(QFile::encodeName(path).constData());
     return err;
+}
+
+QString localPath(const QString& pathOrUrl) {
+    static const QString filePre = QStringLiteral("file://");
+    if (!pathOrUrl.startsWith(filePre))
+        return pathOrUrl;
+    const QString local = QUrl(pathOrUrl).toLocalFile();
+    return local.isEmpty() ? pathOrUrl.mid(filePre.size()) : local;
 }
 
 bool exists(const QString& path) {

@@ -33,6 +33,9 @@ void writeText(const QString& path, const QString& text, QFileDevice::Permission
 // writeData for private files (0600): the file is never readable by others, not even while it
 // is written. Symbolic links are not followed.
 QString writePrivate(const QString& path, const QByteArray& data);
+// A local path from a plain path or a "file://" URL (drops and file dialogs hand over URLs,
+// percent-encoded).
+[[nodiscard]] QString localPath(const QString& pathOrUrl);
 [[nodiscard]] bool exists(const QString& path);
 void rm(const QString& path);
 void rename(const QString& from, const QString& to);
