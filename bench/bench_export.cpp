@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
     qputenv("HOME", home.path().toUtf8());
     initCfg();
     initPath();
-    DB_Async.exe(openDatabase);
+    initDB();
     DB_Async.start();
 
     // Photos of 1040x780 under the image folder, each item showing one as its main image.

@@ -46,8 +46,6 @@ void openFresh(const QString& file) {
     QFile::remove(file + QStringLiteral("-journal"));
     cfg.db_file = file;
     openDatabase();
-    workDao.init();
-    noteDao.init();
 }
 
 double median(std::vector<double> v) {

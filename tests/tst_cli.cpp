@@ -234,7 +234,7 @@ private slots:
         TestHome byApp;
         byApp.enter();
         initPath();
-        DB_Async.exe(openDatabase);
+        initDB();
         DB_Async.start();
         App a;
         a.import(kClippings, nullptr);

@@ -114,7 +114,7 @@ private slots:
         initPath();
         setRootObject(&root);
         setMainWindowWidth(870); // HTML images: at most 800 wide
-        DB_Async.exe(openDatabase);
+        initDB();
         DB_Async.start();
 
         QDir().mkpath(cfg.img_dir + "/2024");

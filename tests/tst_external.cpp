@@ -114,7 +114,7 @@ private slots:
         home.enter();
         initPath();
         setRootObject(&root);
-        DB_Async.exe(openDatabase);
+        initDB();
         DB_Async.start();
         onDb([&] {
             Collect c;

@@ -93,7 +93,7 @@ private slots:
     void initTestCase() {
         home.enter();
         initPath();
-        DB_Async.exe(openDatabase);
+        initDB();
         DB_Async.start();
         Com_Async.start();
         facade = new App();

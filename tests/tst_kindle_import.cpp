@@ -99,8 +99,6 @@ int importChild(int argc, char* argv[]) {
     QCoreApplication a(argc, argv);
     cfg.db_file = QString::fromLocal8Bit(argv[2]);
     openDatabase();
-    workDao.init();
-    noteDao.init();
     HaltHalfway window;
     kindle::importFile(QString::fromLocal8Bit(argv[3]), &window);
     return 3; // never reached when the parent kills in time
@@ -123,8 +121,6 @@ class TstKindleImport : public QObject {
             db.close();
             cfg.db_file = file;
             openDatabase();
-            workDao.init();
-            noteDao.init();
         }));
     }
 
@@ -427,8 +423,6 @@ private slots:
         QVERIFY(runOnDb([file] {
             cfg.db_file = file;
             openDatabase();
-            workDao.init();
-            noteDao.init();
         }));
         QCOMPARE(scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         QCOMPARE(count("from note"), 0);

@@ -22,8 +22,7 @@ int child() {
     initCfg();
     initPath();
     initLog();
-    initDB();
-    DB_Async.start();
+    startWorkers();
     for (int i = 0; i < WRITES; ++i) {
         DB_Async.exe([i] {
             // A job that needs the GUI thread, as copying to the clipboard does.

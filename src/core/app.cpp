@@ -5,10 +5,10 @@
 #include "core/cfg.h"
 #include "core/log.h"
 #include "core/sm.h"
+#include "core/startup.h"
 #include "features/pick.h"
 #include "platform/globalhotkey.h"
 #include "store/envdao.h"
-#include "store/sqlite_manager.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -143,18 +143,8 @@ void App::close(int r) {
     delete hk_change_wallpaper;
     hk_change_wallpaper = nullptr;
     logger.close();
-    // Let the database worker finish what is queued (as long as it makes progress; a worker stuck
-    // for 5 s is given up on), then close the connection on the thread that owns it. Closures
-    // posted after that are dropped.
-    DB_Async.drain(5000);
-    DB_Async.exe([] { db.close(); });
-    DB_Async.finish(2000);
+    stopWorkers(2000);
     sm.close();
-    DB_Async.close();
-    Com_Async.close();
-    SM_Async.close();
-    for (Async* w : {&DB_Async, &Com_Async, &SM_Async})
-        w->wait(2000);
     QDir(cfg.tmp_dir).removeRecursively();
     QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
     std::exit(0);

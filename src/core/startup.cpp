@@ -36,21 +36,42 @@ void initLog() {
     logger.init(cfg.log_file);
 }
 
-void openDatabase() {
+bool openDatabase(const QString& resDir) {
     if (!db.openDB()) {
         qDebug() << "db open error";
-        return;
+        return false;
     }
-    db.init();
+    db.init(resDir);
     workDao.init();
     noteDao.init();
     colDao.init();
     pkDao.init();
     tagDao.init();
+    return true;
 }
 
 void initDB() {
-    DB_Async.exe(openDatabase);
+    DB_Async.exe([] { openDatabase(); });
+}
+
+void startWorkers() {
+    initDB();
+    Com_Async.start();
+    DB_Async.start();
+    SM_Async.start();
+}
+
+void stopWorkers(int finishMs) {
+    // Let the database worker finish what is queued (as long as it makes progress; a worker stuck
+    // for 5 s is given up on), then close the connection on the thread that owns it. Closures
+    // posted after that are dropped.
+    DB_Async.drain(5000);
+    DB_Async.exe([] { db.close(); });
+    DB_Async.finish(finishMs);
+    for (Async* w : {&DB_Async, &Com_Async, &SM_Async})
+        w->close();
+    for (Async* w : {&DB_Async, &Com_Async, &SM_Async})
+        w->wait(2000);
 }
 
 int initGui(QGuiApplication& application) {
@@ -128,10 +149,7 @@ int start(int argc, char* argv[]) {
         return -1;
     }
 
-    initDB();
-    Com_Async.start();
-    DB_Async.start();
-    SM_Async.start();
+    startWorkers();
     // A desktop session that ends sends SIGTERM: shut down as if the window had been closed.
     installQuitSignalHandlers();
     return initGui(application);

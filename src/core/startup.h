@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QGuiApplication;
 
 // Start-up and shutdown of the app: main() calls start() and then close() with its result.
@@ -12,5 +14,12 @@ void initLog();
 void initDB();
 int initGui(QGuiApplication& application);
 
-// The database opening closure: open, schema and first-run data, then the id counters.
-void openDatabase();
+// The database opening closure: open, schema and first-run data (from resDir, by default the
+// "res_init" next to the executable), then the id counters. False when the file cannot be
+// opened as a database.
+bool openDatabase(const QString& resDir = QString());
+// Queues the database opening and starts the three workers.
+void startWorkers();
+// Lets the database worker finish its queue, closes the database on it (waiting at most
+// finishMs for that), then ends and joins the workers.
+void stopWorkers(int finishMs);

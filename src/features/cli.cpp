@@ -10,7 +10,6 @@
 #include "features/kindle.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
-#include "store/sqlite_manager.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -633,10 +632,7 @@ Args parseArgs(const QStringList& raw, const Command& cmd) {
 void startBackend(CliReceiver* rx) {
     initPath();
     initLog();
-    DB_Async.exe(openDatabase);
-    Com_Async.start();
-    DB_Async.start();
-    SM_Async.start();
+    startWorkers();
     app = new App();
     setRootObject(rx);
 }
@@ -644,13 +640,7 @@ void startBackend(CliReceiver* rx) {
 // The app's own shutdown removes its temporary folders, which a running app may be using; the
 // tool only lets the queued work finish and closes the database on its worker.
 void stopBackend() {
-    DB_Async.drain(5000);
-    DB_Async.exe([] { db.close(); });
-    DB_Async.finish(5000);
-    for (Async* w : {&DB_Async, &Com_Async, &SM_Async}) {
-        w->close();
-        w->wait(2000);
-    }
+    stopWorkers(5000);
     sm.close();
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/startup.h"
 #include "store/coldao.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
@@ -35,16 +36,8 @@ int TestDb::logCount(const QString& text) const {
 }
 
 bool TestDb::open(const QString& resDir) {
-    if (!db.openDB())
-        return false;
     // An empty folder of our own unless the test names one: nothing is seeded.
-    db.init(resDir.isEmpty() ? home.path() + QStringLiteral("/no-res") : resDir);
-    workDao.init();
-    noteDao.init();
-    colDao.init();
-    pkDao.init();
-    tagDao.init();
-    return true;
+    return openDatabase(resDir.isEmpty() ? home.path() + QStringLiteral("/no-res") : resDir);
 }
 
 bool TestDb::reopen(const QString& resDir) {
