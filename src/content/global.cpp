@@ -40,6 +40,9 @@ const QRegularExpression Reg_Win_Path = compiled(QStringLiteral("^[a-zA-Z]:.+$")
 
 QStringList extractImgsAsList(const QString& text, bool unique) {
     QStringList names;
+    // Most texts show no image: the pattern needs "!(" in any case.
+    if (!text.contains(QLatin1String("!(")))
+        return names;
     QSet<QString> seen;
     auto it = Reg_Find_Img.globalMatch(padded(text));
     while (it.hasNext()) {
@@ -65,6 +68,9 @@ QString extractImgs(const QString& text, bool unique) {
 
 QList<unsigned int> extractRefIDsAsList(const QString& text) {
     QList<unsigned int> ids;
+    // Most texts refer to no item: the pattern needs "![" in any case.
+    if (!text.contains(QLatin1String("![")))
+        return ids;
     auto it = Reg_Find_Refid.globalMatch(padded(text));
     while (it.hasNext()) {
         // An id too large for 32 bits converts to 0, as every unparsable id does.

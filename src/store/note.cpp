@@ -15,9 +15,7 @@ QVariantMap Note::toVMap() {
     m.insert(QStringLiteral("pos1"), pos1);
     m.insert(QStringLiteral("cont"), cont);
     m.insert(QStringLiteral("html"), doc_parser.docToHtml(cont, 0));
-    // Most texts show no image; the pattern needs "!(" in any case.
-    m.insert(QStringLiteral("imgs"),
-             cont.contains(QLatin1String("!(")) ? extractImgs(cont, false) : QString());
+    m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
     m.insert(QStringLiteral("tags"), tags);
     m.insert(QStringLiteral("bj"), bj);
     m.insert(QStringLiteral("refids"), refids);

@@ -49,12 +49,10 @@ QList<Note> readNotes(QSqlQuery& q) {
     return notes;
 }
 
-// Most notes are plain highlights: a text without "![" holds no item reference and one without
-// "!(" no image, so neither pattern (nor the per-image lookup in the items) runs for them.
 void fillRefs(Note& note) {
-    if (note.refids.isEmpty() && note.cont.contains(QLatin1String("![")))
+    if (note.refids.isEmpty())
         note.refids = extractRefIDs(note.cont);
-    if (note.refimgids.isEmpty() && note.cont.contains(QLatin1String("!(")))
+    if (note.refimgids.isEmpty())
         note.refimgids = extractRefimgids(note.cont);
 }
 

@@ -22,9 +22,7 @@ QVariantMap PK::toVMap(bool full) {
     m.insert(QStringLiteral("bj"), bj);
     m.insert(QStringLiteral("jm"), jm);
     m.insert(QStringLiteral("tags"), tags);
-    // Most texts show no image; the pattern needs "!(" in any case.
-    m.insert(QStringLiteral("imgs"),
-             cont.contains(QLatin1String("!(")) ? extractImgs(cont, false) : QString());
+    m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
     m.insert(QStringLiteral("uuid"), uuid);
     m.insert(QStringLiteral("file"), file);
     m.insert(QStringLiteral("refids"), refids);
