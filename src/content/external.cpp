@@ -26,14 +26,6 @@ namespace {
 
 const QRegularExpression Reg_Decimal(QStringLiteral("^[0-9]{1,10}$"));
 
-// The temporary file holds the text of an item, so only its owner may read it.
-bool writeTmpFile(const QString& path, const QString& text) {
-    const QString err = ut::file::writeData(path, text.toUtf8(), ut::PERM_PRIVATE);
-    if (!err.isEmpty())
-        logger.error(QStringLiteral("write %1 error %2").arg(path, err));
-    return err.isEmpty();
-}
-
 // Writes the item's or note's text to its temporary file and opens it in the editor.
 void editExternally(unsigned int id, bool note) {
     QString text;
@@ -48,8 +40,7 @@ void editExternally(unsigned int id, bool note) {
             return;
         text = pk->cont;
     }
-    const QString path = cfg.tmp_dir + QLatin1Char('/') +
-                         (note ? cfg.tmp_note_prefix : cfg.tmp_pk_prefix) + QString::number(id);
+    const QString path = tmpFilePath(id, note);
     if (!writeTmpFile(path, text)) {
         st(1, QStringLiteral("Cannot write %1").arg(path));
         return;
@@ -87,6 +78,19 @@ void openHandOff(const QString& path) {
 }
 
 } // namespace
+
+QString tmpFilePath(unsigned int id, bool note) {
+    return cfg.tmp_dir + QLatin1Char('/') + (note ? cfg.tmp_note_prefix : cfg.tmp_pk_prefix) +
+           QString::number(id);
+}
+
+// It holds the text of an item, so only its owner may read it.
+bool writeTmpFile(const QString& path, const QString& text) {
+    const QString err = ut::file::writeData(path, text.toUtf8(), ut::PERM_PRIVATE);
+    if (!err.isEmpty())
+        logger.error(QStringLiteral("write %1 error %2").arg(path, err));
+    return err.isEmpty();
+}
 
 void App::openInExternal(int type, const QString& img, unsigned int obj) {
     DB_Async.exe([type, img, obj] {

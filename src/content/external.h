@@ -4,3 +4,8 @@
 
 // File names a dropped folder contributes: texts and images by their (lower-case) extension.
 extern const QRegularExpression Reg_Text_Img;
+
+// The temporary file an item (or a note) is edited in outside the app.
+[[nodiscard]] QString tmpFilePath(unsigned int id, bool note);
+// Writes an item's text to its temporary file (owner-only); false, logged, on failure.
+bool writeTmpFile(const QString& path, const QString& text);

@@ -1,6 +1,7 @@
 // The collection and item operations of the facade: every one posts its work to the database
 // worker and answers the object (or callback id) it was given.
 #include "content/docparser.h"
+#include "content/external.h"
 #include "content/global.h"
 #include "core/app.h"
 #include "core/async.h"
@@ -151,10 +152,9 @@ void App::updatePK(uint id, const QString& cont, const QString& k, uint cbid) {
             m.insert(QStringLiteral("st"), 3);
         } else {
             pkDao.updatePK(id, cont, 0, ut::time::getTime());
-            const QString tmp =
-                cfg.tmp_dir + QLatin1Char('/') + cfg.tmp_pk_prefix + QString::number(id);
+            const QString tmp = tmpFilePath(id, false);
             if (ut::file::exists(tmp))
-                ut::file::writeText(tmp, cont, ut::PERM_PRIVATE);
+                writeTmpFile(tmp, cont);
             const QString simple = extractSimpleCont(cont, k);
             m.insert(QStringLiteral("st"), 0);
             m.insert(QStringLiteral("simple_cont"), simple);
