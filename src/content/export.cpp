@@ -134,7 +134,7 @@ Gathered gatherCollection(unsigned int fileType, unsigned int cid, bool batch, c
                     g.written = path;
             } else if (fileType == FILE_TYPE_VY) {
                 if (!pk.img.isEmpty())
-                    g.text += QStringLiteral("!(") + pk.img + QStringLiteral(")\n");
+                    g.text += pk.getImgLink() + QLatin1Char('\n');
                 if (!pk.cont.isEmpty())
                     g.text += pk.cont + QStringLiteral("\n\n");
             } else {

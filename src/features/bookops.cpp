@@ -84,7 +84,8 @@ void App::addNote(uint wid, const QString& cont, uint pos0, uint pos1, uint bj, 
         // A note's time is unique; a second note within the same second takes the next free one,
         // as imported clippings do.
         n.time = ut::time::getTime();
-        while (noteDao.getIdByTime(n.time) != 0)
+        NoteDao::Lookup taken;
+        while (taken.idByTime(n.time) != 0)
             ++n.time;
         noteDao.insert(n);
         sendMsg(cbid, n.id ? noteMap(n.id) : QVariantMap());

@@ -150,7 +150,7 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
                        .arg(tr("IMAGE"))
                        .arg(image->width())
                        .arg(image->height());
-            link = QStringLiteral("!(") + p.img + QLatin1Char(')');
+            link = p.getImgLink();
         }
     }
 

@@ -59,7 +59,7 @@ std::unique_ptr<Work> WorkDao::get(unsigned int id) const {
     return readWork(q);
 }
 
-void WorkDao::insert(Work& work) {
+void WorkDao::add(Work& work) {
     if (work.id == 0)
         work.id = increID();
     if (logger.isDebug())
@@ -76,10 +76,6 @@ void WorkDao::insert(Work& work) {
                });
 }
 
-void WorkDao::add(Work& work) {
-    insert(work);
-}
-
 void WorkDao::add(QList<Work>& works) {
     if (!db.transaction()) {
         logger.error(
@@ -87,7 +83,7 @@ void WorkDao::add(QList<Work>& works) {
         return;
     }
     for (Work& w : works)
-        insert(w);
+        add(w);
     if (!db.commit()) {
         db.rollback();
         logger.error(QStringLiteral("add works error %1").arg(works.size()));

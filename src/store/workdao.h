@@ -20,9 +20,6 @@ public:
     void update(const Work& work);
     // The book only; its notes stay, hidden by the joins of the note queries.
     void del(unsigned int id);
-
-private:
-    void insert(Work& work);
 };
 
 extern WorkDao workDao;
