@@ -10,13 +10,12 @@
 #include "store/tagdao.h"
 #include "store/workdao.h"
 #include "testdb.h"
+#include "testenv.h"
 #include "util/ut.h"
 
 #include <QDir>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -54,9 +53,7 @@ private slots:
         for (const QString img : {"3-pick.640.360.png", "4-markup.640.360.png"}) {
             const QString copy = cfg.img_dir + "/2020/" + img;
             QCOMPARE(ut::file::toByteArray(copy), ut::file::toByteArray(resInit + "/" + img));
-            struct stat st {};
-            QCOMPARE(::stat(QFile::encodeName(copy).constData(), &st), 0);
-            QCOMPARE(st.st_mode & 0777, 0644u);
+            QCOMPARE(fileMode(copy), 0644);
         }
         // The welcome text was saved again once the image items existed.
         const auto welcome = pkDao.getPK(1);

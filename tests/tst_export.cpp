@@ -40,8 +40,8 @@ void onDb(const std::function<void()>& f) {
 QString exportOnDb(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,
                    bool batch = false) {
     QString path;
-    DB_Async.exe([&] { path = exportFile(fileType, type, gid, id, batch, QString()); });
-    DB_Async.finish(120000);
+    if (!runOnDb([&] { path = exportFile(fileType, type, gid, id, batch, QString()); }))
+        qFatal("the database worker is stuck");
     return path;
 }
 

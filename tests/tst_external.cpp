@@ -49,8 +49,8 @@ void onDb(const std::function<void()>& f) {
 
 QString storedText(unsigned int id) {
     QString text;
-    DB_Async.exe([&] { text = pkDao.getPK(id)->cont; });
-    DB_Async.finish(30000);
+    if (!runOnDb([&] { text = pkDao.getPK(id)->cont; }, 30000))
+        qFatal("the database worker is stuck");
     return text;
 }
 
@@ -94,15 +94,17 @@ class TstExternal : public QObject {
 
     unsigned int addPK(const QString& text, unsigned int jm = 0) {
         unsigned int id = 0;
-        DB_Async.exe([&] {
-            PK p;
-            p.cid = cid;
-            p.cont = text;
-            p.jm = jm;
-            pkDao.add(&p);
-            id = p.id;
-        });
-        DB_Async.finish(30000);
+        if (!runOnDb(
+                [&] {
+                    PK p;
+                    p.cid = cid;
+                    p.cont = text;
+                    p.jm = jm;
+                    pkDao.add(&p);
+                    id = p.id;
+                },
+                30000))
+            qFatal("the database worker is stuck");
         return id;
     }
     QString tmpFile(const QString& prefix, unsigned int id) const {
@@ -267,8 +269,8 @@ private slots:
         for (int i = 0; i < files; ++i) {
             QString cont = QStringLiteral("exchange text %1").arg(i);
             QString path;
-            DB_Async.exe([&] { path = vy.createVYFile(QString::number(i), QString(), cont, ""); });
-            DB_Async.finish(5000);
+            QVERIFY(runOnDb(
+                [&] { path = vy.createVYFile(QString::number(i), QString(), cont, ""); }, 5000));
             act += path + "\n";
         }
         const QString actFile = cfg.tmp_dir + "/act";
