@@ -79,9 +79,11 @@ class TstFacade : public QObject {
                 return !calls.isEmpty() && calls.last().toMap().value("m") == "done";
             },
             10000);
-        if (!arrived)
-            qWarning("answers did not arrive in time");
         root->setProperty("calls", QVariantList());
+        if (!arrived) {
+            QTest::qFail("answers did not arrive in time", __FILE__, __LINE__);
+            return calls;
+        }
         calls.removeLast();
         return calls;
     }
@@ -128,7 +130,7 @@ private slots:
         QCOMPARE(after.size(), 3);
         QCOMPARE(after[2].toMap().value("total").toUInt(), 0u);
         QCOMPARE(after[2].toMap().value("name").toString(), QStringLiteral("Books"));
-        // A key of blanks is a search: only folders holding matches.
+        // A search lists only the folders holding matches: none for a word no item holds.
         js("$app.getCollects('zzqq-none', root)");
         QCOMPARE(args(settle()[0])[0].toList().size(), 0);
     }

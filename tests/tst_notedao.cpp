@@ -57,7 +57,7 @@ void library() {
     const unsigned int emma = addWork("Emma", "Austen", 100);
     addWork("Empty", "Nobody", 50);
     addNote(anna, 1001, "the train came", 10, "#1#");
-    addNote(anna, 1002, "happy families", 5);
+    addNote(anna, 1002, "happy families", 15);
     addNote(war, 1003, "war and train", 1);
     addNote(emma, 1004, "a love story", 1, "#1#");
 }
@@ -155,13 +155,13 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("book order") << ""
                                     << "p"
-                                    << "happy families,the train came";
+                                    << "the train came,happy families";
         QTest::newRow("newest first") << ""
                                       << "t"
                                       << "happy families,the train came";
         QTest::newRow("author alone filters nothing") << "a Tolstoy"
                                                       << "p"
-                                                      << "happy families,the train came";
+                                                      << "the train came,happy families";
         QTest::newRow("author and word") << "a Tolstoy train"
                                          << "p"
                                          << "the train came";
