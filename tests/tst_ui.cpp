@@ -5,6 +5,7 @@
 // row), the window title (the status line), the database file and the screen's trace lines.
 #include "core/app.h"
 #include "testenv.h"
+#include "util/ut.h"
 #include "xserver.h"
 
 #include <QApplication>
@@ -203,9 +204,6 @@ public:
         }
         return p;
     }
-    void mouse(const QStringList& args) const {
-        x.xdotool(QStringList{QStringLiteral("mousemove")} + args);
-    }
     void moveTo(QPoint p) const {
         x.xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
         QThread::msleep(60);
@@ -287,38 +285,14 @@ public:
     }
 };
 
-// The facade operations a test drives; until they are all built the test is skipped.
-bool hasFacade(std::initializer_list<const char*> methods) {
-    for (const char* m : methods) {
-        if (App::staticMetaObject.indexOfMethod(m) < 0)
-            return false;
-    }
-    return true;
-}
-
-#define NEEDS(...)                                                                                 \
-    if (!hasFacade({"getCollects(QString,QObject*)", "tagList(QString,uint,QObject*)",             \
-                    "getPKList(QString,uint,uint,QObject*)", "countCol(uint,uint)",                \
-                    "getNewPKList(uint,uint,QObject*)", "copyPK(uint,uint)", __VA_ARGS__}))        \
-    QSKIP("the facade does not offer these operations yet")
-
 // An exchange file holding one text and no images.
 QByteArray vyData(const QString& text) {
     QByteArray p = QUuid::createUuid().toString(QUuid::Id128).toLatin1();
-    auto be = [&p](quint32 v) {
-        const char b[4] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        p.append(b, 4);
-    };
-    be(0); // not encrypted
-    be(0); // no images
-    be(0); // no main image
+    ut::byte::writeUInt(&p, 0); // not encrypted
+    ut::byte::writeUInt(&p, 0); // no images
+    ut::byte::writeUInt(&p, 0); // no main image
     p += text.toUtf8();
     return qCompress(p, 9);
-}
-
-bool writeFile(const QString& path, const QByteArray& data) {
-    QFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
 bool waitFor(const std::function<bool()>& f, int ms = 10000) {
@@ -347,12 +321,10 @@ private slots:
 
 void TestUi::initTestCase() {
     XServer x;
-    if (!x.isRunning())
-        QSKIP("Xvfb is not available");
+    QVERIFY2(x.isRunning(), "Xvfb did not start");
 }
 
 void TestUi::hotkeyPickIsTheNewTopRow() {
-    NEEDS("pk(QString)");
     Ui ui;
     QVERIFY(ui.start());
     auto inDefault = [&] {
@@ -382,7 +354,6 @@ void TestUi::hotkeyPickIsTheNewTopRow() {
 }
 
 void TestUi::droppedImage() {
-    NEEDS("pk(QString)");
     Ui ui;
     QVERIFY(ui.start());
     // A folder and a file name with a blank and Chinese letters arrive percent-encoded.
@@ -410,17 +381,18 @@ void TestUi::droppedImage() {
 }
 
 void TestUi::exchangeFiles() {
-    NEEDS("openVYFile(QString,QString,uint)", "importVY(QVariantMap)");
     Ui ui;
     QVERIFY(ui.start());
     const QString vy = ui.home.path() + QStringLiteral("/交换 文件.vy");
-    QVERIFY(writeFile(vy, vyData(QStringLiteral("from another desk"))));
+    QCOMPARE(ut::file::writeData(vy, vyData(QStringLiteral("from another desk")), ut::PERM_DATA),
+             QString());
     auto stored = [&] {
         return ui.one(QStringLiteral("select count(*) from pk where cont='from another desk'"))
             .toInt();
     };
 
-    // Dropped, it is only previewed: no progress in the title, nothing stored.
+    // Dropped, it is read and handed to the detail view (whose trace is the sign it got there),
+    // never imported: no progress in the title, nothing stored.
     QStringList titles;
     QVERIFY(ui.drop({vy}));
     QVERIFY(waitFor([&] {
@@ -435,7 +407,8 @@ void TestUi::exchangeFiles() {
 
     // A file that is not an exchange file says so and imports nothing.
     const QString bad = ui.home.path() + QStringLiteral("/broken.vy");
-    QVERIFY(writeFile(bad, QByteArray("not an exchange file")));
+    QCOMPARE(ut::file::writeData(bad, QByteArray("not an exchange file"), ut::PERM_DATA),
+             QString());
     QVERIFY(ui.drop({bad}));
     QVERIFY(waitFor([&] { return ui.title().startsWith(QLatin1String("Failure")); }, 5000));
     // Status texts share one countdown; let this one run out before the next.
@@ -463,8 +436,6 @@ void TestUi::exchangeFiles() {
 }
 
 void TestUi::folders() {
-    NEEDS("addCol(QString,QObject*)", "editCol(uint,QString,QObject*)", "delCol(uint,uint)",
-          "sortingCol(uint,uint,uint,uint)", "updatePKCid(uint,uint,uint,QObject*)");
     Ui ui;
     QVERIFY(ui.start());
     auto folder = [&](const QString& name) {
@@ -567,7 +538,6 @@ void TestUi::folders() {
 }
 
 void TestUi::pagingWithMore() {
-    NEEDS("getPK(uint,uint)");
     Ui ui;
     QVERIFY(ui.start());
     ui.stop();

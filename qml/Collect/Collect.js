@@ -827,11 +827,9 @@ function onKeysPressed(event) {
 }
 
 // The tag side of the items: the current row and how its tag set is stored.
-function PKTagDelegate() {
+var PKTagDelegate = Tag.derive(function () {
     Tag.TagDelegate.call(this)
-}
-PKTagDelegate.prototype = Object.create(Tag.TagDelegate.prototype)
-PKTagDelegate.prototype.constructor = PKTagDelegate
+})
 
 PKTagDelegate.prototype.getCurrentItem = function () {
     return currentPK()
@@ -872,8 +870,7 @@ function ensureYes(row) {
             return
         var q = pk_list_model.get(at)
         pk_list_model.setProperty(at, "jm_ensure", false)
-        pk_list_model.setProperty(at, "img_path", q.img ? Com.fileUrl($app.getCfgVal("img_dir") + "/"
-                                                                      + q.img) : "")
+        pk_list_model.setProperty(at, "img_path", Com.imgUrl(q.img))
     }))
 }
 

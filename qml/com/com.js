@@ -205,11 +205,6 @@ function convStrToTime(s) {
     return new Date(y, m - 1, d).getTime()
 }
 
-function escapeHtml(s) {
-    return String(s).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;").replace(
-                /"/g, "&quot;").replace(/'/g, "&#39;")
-}
-
 var named_entities = {
     "amp": "&",
     "lt": "<",
@@ -377,9 +372,14 @@ function num(v) {
     return v === undefined || v === null || v === "" ? 0 : Number(v)
 }
 
+// The URL an image of the image folder is shown from; empty for no image.
+function imgUrl(img) {
+    return img ? fileUrl(app_img_dir + "/" + img) : ""
+}
+
 function convPK(preDateStr, preTimeStr, e) {
     var img = text(e.img)
-    var img_path = img ? fileUrl($app.imgDir + "/" + img) : ""
+    var img_path = imgUrl(img)
     var tm = parseTime(e.time, 1)
     var src_w = 0
     var src_h = 0

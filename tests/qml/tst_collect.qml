@@ -45,14 +45,7 @@ TestCase {
         return r
     }
 
-    function init() {
-        if (!win)
-            skip("the facade does not list collections yet")
-    }
-
     function initTestCase() {
-        if (typeof $app.getPKList !== "function" || typeof $app.getCollects !== "function")
-            return
         var c = Qt.createComponent(Qt.resolvedUrl("../../qml/Main.qml"))
         compare(c.status, Component.Ready, c.errorString())
         win = c.createObject(null)

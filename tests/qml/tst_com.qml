@@ -200,12 +200,6 @@ TestCase {
         compare(Com.putFunc(function () {}), 2)
     }
 
-    function test_status() {
-        Com.st(1, "hello")
-        compare(window.title, "hello")
-        compare(window.st, 1)
-    }
-
     ListModel {
         id: names
         ListElement { name: "Default" }

@@ -212,7 +212,7 @@ TestCase {
         tryCompare(ownPrompt, "opened", true)
         keyClick(Qt.Key_Escape)
         tryCompare(ownPrompt, "visible", false)
-        verify(ownPrompt.cancels >= 1)
+        compare(ownPrompt.cancels, 1)
     }
 
     function test_keys_data() {

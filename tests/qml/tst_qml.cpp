@@ -3,20 +3,18 @@
 #include "core/app.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "testenv.h"
 
 #include <QDir>
 #include <QQmlContext>
 #include <QQmlEngine>
-#include <QTemporaryDir>
 #include <QtQuickTest>
 
 class Setup final : public QObject {
     Q_OBJECT
 public slots:
     void applicationAvailable() {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("TMPDIR", home.path().toUtf8());
-        initCfg();
+        home.enter();
         QDir().mkpath(cfg.tmp_dir);
         app = new App();
     }
@@ -26,7 +24,7 @@ public slots:
     }
 
 private:
-    QTemporaryDir home;
+    TestHome home;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(vesperly, Setup)

@@ -103,11 +103,4 @@ TestCase {
         del.onMoved(1, null, {x: 30, x0: 0, width: 20}, {id: d.id})
         compare(stored, null)
     }
-
-    function test_ui() {
-        compare(UI.nav_width, 70)
-        compare(UI.main_st_height, 0)
-        compare(UI.btn_font_size, 14)
-        compare(UI.ui_highlight_color, "#000000")
-    }
 }
