@@ -579,6 +579,12 @@ function onSure(y) {
     var p = currentPK()
     if (!p)
         return
+    // Answers are matched to requests in order, and an item already gone gets none: confirming
+    // a row again while its deletion is on its way must not ask a second time.
+    for (var i = 0; i < deletes.length; i++) {
+        if (deletes[i].pkId === p.id)
+            return
+    }
     deletes.push({
                      "pkId": p.id,
                      "cid": p.cid

@@ -137,4 +137,30 @@ TestCase {
         compare(colView.model.get(0).name, "B")
         page.tagManager.search_bar.text = ""
     }
+
+    function test_5_deleteConfirmedTwiceAsksOnce() {
+        loadFolders([col(1, "Default", 0, 0), col(2, "Two", 3, 1)])
+        colView.currentIndex = 1
+        // Answers go to the requests in order; those earlier tests left unanswered come first.
+        for (var i = 0; i < 10 && ids().length === 0; i++)
+            pkList.pushPK([pk(30, 2), pk(29, 2), pk(28, 2)])
+        compare(ids(), [30, 29, 28])
+        // A popup is no visual child: look among the page's objects.
+        var ensure = null
+        for (var j = 0; j < page.data.length; j++) {
+            if (page.data[j].objectName === "ensure_popup")
+                ensure = page.data[j]
+        }
+        verify(ensure)
+        // Row 30 is confirmed twice before its answer arrives, then row 28 once.
+        pkView.currentIndex = 0
+        ensure.onSure(true)
+        ensure.onSure(true)
+        pkView.currentIndex = 2
+        ensure.onSure(true)
+        ensure.onDeleted(0)
+        ensure.onDeleted(0)
+        compare(ids(), [29])
+        compare(colView.model.get(1).total, 1)
+    }
 }
