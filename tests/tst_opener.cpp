@@ -272,6 +272,13 @@ private slots:
         QCOMPARE(::mainImgConvHtml("2024/x.300.100.png"),
                  "<img src='file://" + cfg.img_dir +
                      "/2024/x.300.100.png' width='300' height='100'/>");
+        // A quote in the folder or the name cannot end the attribute.
+        const QString dir = cfg.img_dir;
+        cfg.img_dir = "/home/o'neil/imgs & more";
+        const QString html = ::mainImgConvHtml("2024/it's.300.100.png");
+        cfg.img_dir = dir;
+        QCOMPARE(html, QStringLiteral("<img src='file:///home/o&#39;neil/imgs &amp; more/2024/"
+                                      "it&#39;s.300.100.png' width='300' height='100'/>"));
     }
 };
 

@@ -17,16 +17,6 @@ const QString FILE_PRE = QStringLiteral("file://");
 const QString DEFAULT_QUOTE_BG = QStringLiteral("#F9FAFF");
 const QString DEFAULT_QUOTE_TEXT = QStringLiteral("#393939");
 
-// The renderer writes every attribute value between single quotes, which toHtmlEscaped leaves
-// alone; without this a link line could add attributes (an event handler) to exported HTML.
-QString attr(const QString& escaped) {
-    if (!escaped.contains(QLatin1Char('\'')))
-        return escaped;
-    QString out = escaped;
-    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
-    return out;
-}
-
 // A colour from the configuration goes into a style attribute, so only #RGB and #RRGGBB pass.
 QString colour(const QString& value, const QString& fallback) {
     static const QRegularExpression hex(QStringLiteral("^#(?:[0-9a-fA-F]{3}|[0-9a-fA-F]{6})$"));
@@ -72,7 +62,7 @@ QList<QVariant> titledLink(const QString& content) {
     const QString target = s < c ? content.left(c) : content;
     if (!isLinkTarget(target))
         return {content, QStringLiteral("!["), QStringLiteral("]")};
-    return {title, QStringLiteral("<a href='") + attr(target) + QStringLiteral("'>"),
+    return {title, QStringLiteral("<a href='") + htmlAttr(target) + QStringLiteral("'>"),
             QStringLiteral("</a>")};
 }
 
@@ -147,11 +137,11 @@ QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*end
     // Lines that begin with an address: element 0 keeps the shown text, element 1 is the target.
     if (startTag == HTTP_PRE || startTag == HTTPS_PRE || startTag == FTP_PRE ||
         startTag == FILE_PRE)
-        return {content, attr(content)};
+        return {content, htmlAttr(content)};
     if (startTag == QLatin1String("!(")) {
         // The name sits inside the src attribute.
         QList<QVariant> size = calWinHeight(content, extra.toUInt());
-        size[0] = attr(content);
+        size[0] = htmlAttr(content);
         return size;
     }
     if (startTag == QLatin1String("!["))
@@ -179,7 +169,7 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         QStringLiteral(";margin:3px;color:") + colour(cfg.ui_quote_text_color, DEFAULT_QUOTE_TEXT) +
         QStringLiteral(";'><br/>");
     const QString imgStart =
-        QStringLiteral("<p><img src='file:///") + attr(cfg.img_dir.toHtmlEscaped()) + '/';
+        QStringLiteral("<p><img src='file:///") + htmlAttr(cfg.img_dir.toHtmlEscaped()) + '/';
     const QString linkStart = QStringLiteral("<p><a href='");
     const QString linkEnd = QStringLiteral("</a></p>");
     const QString br = QStringLiteral("<br/>");

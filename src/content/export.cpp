@@ -15,6 +15,7 @@
 #include "store/workdao.h"
 #include "util/ut.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfWriter>
@@ -209,13 +210,11 @@ QString writeHtml(const QString& path, const QString& html) {
 }
 
 QString writePdf(const QString& path, const QString& html) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        logger.error(QStringLiteral("write pdf error %1 %2").arg(file.errorString(), path));
-        return QString();
-    }
+    QByteArray pdf;
     {
-        QPdfWriter writer(&file);
+        QBuffer buffer(&pdf);
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QPageSize::A4));
         writer.setCreator(QStringLiteral("vesperly"));
         writer.setTitle(QStringLiteral("vesperly"));
@@ -223,15 +222,12 @@ QString writePdf(const QString& path, const QString& html) {
         doc.setHtml(html);
         doc.print(&writer);
     }
-    const bool ok = file.error() == QFileDevice::NoError && file.size() > 0;
-    if (!ok)
-        logger.error(QStringLiteral("write pdf error %1 %2").arg(file.errorString(), path));
-    file.close();
-    if (!ok) {
-        QFile::remove(path);
+    const QString err = pdf.isEmpty() ? QStringLiteral("nothing printed")
+                                      : ut::file::writeData(path, pdf, ut::PERM_DATA);
+    if (!err.isEmpty()) {
+        logger.error(QStringLiteral("write pdf error %1 %2").arg(err, path));
         return QString();
     }
-    file.setPermissions(ut::PERM_DATA);
     return path;
 }
 
@@ -308,5 +304,6 @@ QString mainImgConvHtml(const QString& img) {
         return QString();
     const QList<QVariant> size = calWinHeight(img, PDF_IMG_WIDTH);
     return QStringLiteral("<img src='file://%1/%2' width='%3' height='%4'/>")
-        .arg(cfg.img_dir, img, size.value(1).toString(), size.value(2).toString());
+        .arg(htmlAttr(cfg.img_dir.toHtmlEscaped()), htmlAttr(img.toHtmlEscaped()),
+             size.value(1).toString(), size.value(2).toString());
 }

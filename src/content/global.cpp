@@ -118,6 +118,14 @@ QList<QVariant> calWinHeight(const QString& img, unsigned int maxWidth) {
     return {img, width, height};
 }
 
+QString htmlAttr(const QString& escaped) {
+    if (!escaped.contains(QLatin1Char('\'')))
+        return escaped;
+    QString out = escaped;
+    out.replace(QLatin1Char('\''), QStringLiteral("&#39;"));
+    return out;
+}
+
 QString getFilePre() {
     return QStringLiteral("file://");
 }

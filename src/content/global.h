@@ -34,6 +34,9 @@ extern const QRegularExpression Reg_Win_Path;
 // than `maxWidth`; 0 stands for the main window's width less its margins.
 [[nodiscard]] QList<QVariant> calWinHeight(const QString& img, unsigned int maxWidth);
 [[nodiscard]] QString getFilePre();
+// An HTML-escaped value made safe for a single-quoted attribute (toHtmlEscaped leaves "'"
+// alone): without it a value could close the attribute and add others, an event handler say.
+[[nodiscard]] QString htmlAttr(const QString& escaped);
 
 // The main window keeps its width here (it lives on the GUI thread, the renderer runs on
 // workers). Before any window exists the default window width stands in.
