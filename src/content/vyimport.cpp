@@ -47,26 +47,12 @@ QString copyImageAs(const QString& from, const QString& dir, const QString& stam
     const QByteArray data = ut::file::toByteArray(from);
     if (data.isEmpty())
         return QString();
-    for (int n = 0;; ++n) {
-        const QString name =
-            stamp + (n ? QLatin1Char('_') + QString::number(n) : QString()) + suffix;
-        QFile f(dir + QLatin1Char('/') + name);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (f.exists())
-                continue;
-            logger.error(QStringLiteral("copy res error %1 %2").arg(f.errorString(), f.fileName()));
-            return QString();
-        }
-        const bool written = f.write(data) == data.size();
-        f.close();
-        if (!written || f.error() != QFileDevice::NoError) {
-            logger.error(QStringLiteral("copy res error %1 %2").arg(f.errorString(), f.fileName()));
-            f.remove();
-            return QString();
-        }
-        f.setPermissions(ut::PERM_DATA);
-        return name;
-    }
+    QString error;
+    const QString name = ut::file::createNew(
+        dir, stamp, suffix, [&data](QFile& f) { return f.write(data) == data.size(); }, &error);
+    if (name.isEmpty())
+        logger.error(QStringLiteral("copy res error %1 %2 in %3").arg(error, from, dir));
+    return name;
 }
 
 void openVYInWindow(const QString& file) {
@@ -102,8 +88,10 @@ void importVY0(const QVariantMap& pkdata) {
         if (dot <= 0)
             continue;
         QDir().mkpath(yearDir);
-        const QString name = copyImageAs(tmpDir + QLatin1Char('/') + entry, yearDir,
-                                         ut::time::getCurrentTimeStr(), entry.mid(dot));
+        // One stamp for the whole import, the one the year folder comes from; the counter keeps
+        // the names apart.
+        const QString name =
+            copyImageAs(tmpDir + QLatin1Char('/') + entry, yearDir, stamp0, entry.mid(dot));
         if (name.isEmpty())
             continue;
         nameMap.insert(entry, name);

@@ -34,27 +34,18 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
         return {};
     }
     const QString size = QStringLiteral(".%1.%2.png").arg(image.width()).arg(image.height());
-    for (int n = 0;; ++n) {
-        const QString name = stamp + (n ? QLatin1Char('_') + QString::number(n) : QString()) + size;
-        QFile f(dir + QLatin1Char('/') + name);
-        // NewOnly creates the file or fails when it exists, in one step.
-        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            if (f.exists())
-                continue;
-            *error = f.errorString();
-            return {};
-        }
-        const bool encoded = png.isEmpty() ? image.save(&f, "PNG") : f.write(png) == png.size();
-        f.close(); // flushes: a full disk shows here
-        if (!encoded || f.error() != QFileDevice::NoError) {
-            *error = f.error() != QFileDevice::NoError ? f.errorString()
-                                                       : QStringLiteral("PNG encoding failed");
-            f.remove();
-            return {};
-        }
-        f.setPermissions(ut::PERM_DATA);
-        return year + QLatin1Char('/') + name;
+    const QString name = ut::file::createNew(
+        dir, stamp, size,
+        [&](QFile& f) {
+            return png.isEmpty() ? image.save(&f, "PNG") : f.write(png) == png.size();
+        },
+        error);
+    if (name.isEmpty()) {
+        if (error->isEmpty())
+            *error = QStringLiteral("PNG encoding failed");
+        return {};
     }
+    return year + QLatin1Char('/') + name;
 }
 
 namespace {

@@ -112,6 +112,31 @@ QByteArray toByteArray(const QString& path) {
     return f.readAll();
 }
 
+QString createNew(const QString& dir, const QString& stamp, const QString& suffix,
+                  const std::function<bool(QFile&)>& write, QString* error) {
+    for (int n = 0;; ++n) {
+        const QString name =
+            stamp + (n ? QLatin1Char('_') + QString::number(n) : QString()) + suffix;
+        QFile f(dir + QLatin1Char('/') + name);
+        // NewOnly creates the file or fails when it exists, in one step.
+        if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (f.exists())
+                continue;
+            *error = f.errorString();
+            return {};
+        }
+        const bool written = write(f);
+        f.close(); // flushes: a full disk shows here
+        if (!written || f.error() != QFileDevice::NoError) {
+            *error = f.error() != QFileDevice::NoError ? f.errorString() : QString();
+            f.remove();
+            return {};
+        }
+        f.setPermissions(PERM_DATA);
+        return name;
+    }
+}
+
 } // namespace file
 
 namespace str {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+
+#include <functional>
 
 // Small stateless helpers shared by the whole program, so that permissions, encodings and time
 // formats are the same everywhere. All of them may be called from any thread.
@@ -40,6 +43,12 @@ QString writePrivate(const QString& path, const QByteArray& data);
 void rm(const QString& path);
 void rename(const QString& from, const QString& to);
 [[nodiscard]] QByteArray toByteArray(const QString& path);
+// Creates dir/stamp+suffix, or stamp_1+suffix, stamp_2+suffix ... when the name is taken (the
+// counter goes into the time part, so size parts in the suffix stay last), and lets `write` fill
+// it; an existing file is never overwritten. Returns the name. On failure: empty, the file
+// removed, and *error the file's error (empty when `write` failed without one).
+QString createNew(const QString& dir, const QString& stamp, const QString& suffix,
+                  const std::function<bool(QFile&)>& write, QString* error);
 } // namespace file
 
 namespace str {
