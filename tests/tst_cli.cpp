@@ -117,10 +117,13 @@ private slots:
         r = cli(home, {"add", "--collection", "2", "in resources"});
         QCOMPARE(r.status, 0);
 
+        r = cli(home, {"--json", "items", "2", "in resources"});
+        QCOMPARE(json(r).toArray().size(), 1);
+        r = cli(home, {"--json", "items", "1", "in resources"});
+        QCOMPARE(json(r).toArray().size(), 0);
         r = cli(home, {"--json", "items", "1"});
         QJsonArray items = json(r).toArray();
         QVERIFY(items.size() >= 3);
-        r = cli(home, {"notes", QString::number(books.at(0).toObject().value("id").toInt())});
         r = cli(home, {"--json", "items", "1", "standard"});
         QCOMPARE(json(r).toArray().size(), 1);
         r = cli(home, {"--json", "collections"});

@@ -175,9 +175,9 @@ Gathered gatherNote(unsigned int fileType, unsigned int id) {
 Gathered gatherBook(unsigned int fileType, unsigned int wid) {
     Gathered g;
     QString merged;
+    // The order the user last chose in the book's list.
+    const QString sort = envDao.get(ENV_K_LAST_SORT, QStringLiteral("p"));
     for (unsigned int page = 0;; ++page) {
-        // The order the user last chose in the book's list.
-        const QString sort = envDao.get(ENV_K_LAST_SORT, QStringLiteral("p"));
         const QList<Note> notes = noteDao.getNoteList(QString(), wid, page, sort);
         if (notes.isEmpty())
             break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/basedao.h"
+
 #include <QMap>
 #include <QObject>
 #include <QString>
@@ -47,7 +49,7 @@ public:
     // The temporary files as last read back (or found at start-up), by file name.
     QMap<QString, TmpFileStamp> tmpFileTimes;
 
-    unsigned int getPageSize() const { return 50; }
+    unsigned int getPageSize() const { return PAGE_SIZE; }
     QString getTag1() const { return Tag1; }
     QString getTag2() const { return Tag2; }
     unsigned int getMaxTag() const { return 6; }

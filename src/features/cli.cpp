@@ -1,5 +1,6 @@
 #include "features/cli.h"
 
+#include "content/export.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -29,8 +30,6 @@
 namespace {
 
 enum Status { StatusOk = 0, StatusFailure = 1, StatusUsage = 2, StatusRunning = 3 };
-
-constexpr unsigned int PAGE = 50;
 
 struct Args {
     QStringList positional;
@@ -161,7 +160,7 @@ QVariantList pages(Ctx& c, const char* answer, Cursor cursor, bool onePage, Fetc
         fetch(cursor);
         const QVariantList got = listArg(c.rx->settle(), *c.rx, answer);
         all += got;
-        if (onePage || got.size() < int(PAGE))
+        if (onePage || got.size() < int(PAGE_SIZE))
             break;
         cursor = next(got, cursor);
         if (cursor == 0)
@@ -290,7 +289,8 @@ int cmdTags(Ctx& c) {
 }
 
 int cmdExport(Ctx& c) {
-    static const QMap<QString, uint> formats{{"pdf", 3}, {"html", 4}, {"vy", 5}};
+    static const QMap<QString, uint> formats{
+        {"pdf", FILE_TYPE_PDF}, {"html", FILE_TYPE_HTML}, {"vy", FILE_TYPE_VY}};
     const QString format = c.args.positional.value(0);
     if (!formats.contains(format))
         throw UsageError(QStringLiteral("the format is html, pdf or vy, not \"%1\"").arg(format));
@@ -300,8 +300,10 @@ int cmdExport(Ctx& c) {
         uint type;
         bool group;
     };
-    const Target targets[] = {
-        {"item", 0, false}, {"collection", 0, true}, {"note", 1, false}, {"book", 1, true}};
+    const Target targets[] = {{"item", EXPORT_TYPE_PK, false},
+                              {"collection", EXPORT_TYPE_PK, true},
+                              {"note", EXPORT_TYPE_BOOK, false},
+                              {"book", EXPORT_TYPE_BOOK, true}};
     const Target* chosen = nullptr;
     uint id = 0;
     for (const Target& t : targets) {
@@ -316,14 +318,14 @@ int cmdExport(Ctx& c) {
     if (!chosen)
         throw UsageError(QStringLiteral("give one of --item, --collection, --note, --book"));
     const bool batch = c.args.flags.contains(QStringLiteral("batch"));
-    if (batch && !(chosen->group && chosen->type == 0 && fileType == 5))
+    if (batch && !(chosen->group && chosen->type == EXPORT_TYPE_PK && fileType == FILE_TYPE_VY))
         throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
     app->genFile(fileType, chosen->type, chosen->group ? id : 0, chosen->group ? 0 : id, batch,
                  QString());
     const QList<CliReceiver::Call> calls = c.rx->settle();
     const CliReceiver::Call* done = c.rx->find(calls, "onGenFile");
     const QString path = done ? done->args.value(0).toString() : QString();
-    if (path.isEmpty() || QFileInfo(path).isDir()) {
+    if (path.isEmpty()) {
         c.err << "vesperly-cli: nothing was exported (no such " << chosen->option
               << ", or nothing to write)\n";
         return StatusFailure;

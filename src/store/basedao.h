@@ -3,6 +3,9 @@
 #include <QMutex>
 #include <QString>
 
+// Rows in a page of the paged lists (items, books, notes), for the stores and their readers.
+constexpr unsigned int PAGE_SIZE = 50;
+
 // Base of the record stores: an id counter seeded from the table's largest id.
 class BaseDao {
 public:

@@ -17,8 +17,6 @@ NoteDao noteDao;
 
 namespace {
 
-constexpr unsigned int PAGE_SIZE = 50;
-
 QList<Note> readNotes(QSqlQuery& q) {
     QList<Note> notes;
     const QSqlRecord r = q.record();

@@ -19,8 +19,6 @@ PKDao pkDao;
 
 namespace {
 
-constexpr unsigned int PAGE_SIZE = 50;
-
 unsigned int firstUInt(QSqlQuery& q, const char* failure) {
     if (!q.exec()) {
         logger.error(QString::fromLatin1(failure).arg(q.lastError().text()));
