@@ -339,12 +339,6 @@ int cmdExport(Ctx& c) {
 
 int cmdImportKindle(Ctx& c) {
     const QString path = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
-    bool readable = false;
-    const int clippings = kindle::readClippings(kindle::readClippingsFile(path, &readable)).size();
-    if (!readable) {
-        c.err << "vesperly-cli: cannot read " << path << '\n';
-        return StatusFailure;
-    }
     const bool bar = ::isatty(STDERR_FILENO) != 0;
     c.rx->onCall = [&c, bar](const CliReceiver::Call& call) {
         if (call.name != "onFinished" || !bar)
@@ -364,7 +358,11 @@ int cmdImportKindle(Ctx& c) {
     c.rx->onCall = nullptr;
     if (bar)
         c.err << '\n';
-    const int skipped = qMax(0, clippings - stats->notes);
+    if (!stats->readable) {
+        c.err << "vesperly-cli: cannot read " << path << '\n';
+        return StatusFailure;
+    }
+    const int skipped = qMax(0, stats->clippings - stats->notes);
     if (c.json) {
         printJson(c, QVariantMap{{"file", path},
                                  {"books_added", stats->books},

@@ -294,7 +294,7 @@ QString readClippingsFile(const QString& path, bool* ok) {
     return text;
 }
 
-std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
+std::pair<QList<Work>, QList<Note>> parseNote(const QString& text, int* clippingCount) {
     QList<Work> works;
     QList<Note> notes;
     // Books met in this parse, by title and author: the index into works, or -1 for a stored
@@ -302,6 +302,8 @@ std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
     QHash<QPair<QString, QString>, int> seen;
     QHash<QPair<QString, QString>, Work> stored;
     const QList<Clipping> clippings = readClippings(text);
+    if (clippingCount)
+        *clippingCount = clippings.size();
     // One read transaction for the lookups: SQLite then takes its file lock once instead of once
     // per clipping. A stored book whose time is lowered is saved inside it.
     const bool tx = db.transaction();
@@ -425,7 +427,8 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
             invoke(obj, "onFinished", {CONT_TYPE_BOOK, 0, 0, 0});
         return;
     }
-    auto [works, notes] = parseNote(text);
+    int clippings = 0;
+    auto [works, notes] = parseNote(text, &clippings);
     if (logger.isDebug())
         logger.debug(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
                          .arg(path)
@@ -442,6 +445,8 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
     });
     const int redone = redoDuplicates(collided);
     if (stats) {
+        stats->readable = true;
+        stats->clippings = clippings;
         stats->books = works.size();
         stats->notes = total - collided.size() + redone;
     }

@@ -53,7 +53,9 @@ struct Clipping {
 // The books and notes a clippings text adds to the store, in file order. A clipping whose time
 // the store already holds (imported before, or deleted since) is left out. New books get their
 // ids here; a stored book that meets an older clipping gets that clipping's time at once.
-[[nodiscard]] std::pair<QList<Work>, QList<Note>> parseNote(const QString& text);
+// clippingCount (may be null) receives how many clippings the text holds, known ones included.
+[[nodiscard]] std::pair<QList<Work>, QList<Note>> parseNote(const QString& text,
+                                                            int* clippingCount = nullptr);
 
 // Stores the notes whose time was taken: a note with the same text at that time is the same
 // clipping and is dropped, otherwise the note moves on to the next free second. Returns how
@@ -62,6 +64,9 @@ int redoDuplicates(const QList<Note>& notes);
 
 // What one import added.
 struct ImportStats {
+    bool readable = false;
+    // In the file, known ones included.
+    int clippings = 0;
     int books = 0;
     int notes = 0;
 };
