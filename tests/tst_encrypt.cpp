@@ -124,13 +124,7 @@ private slots:
 
     void init() {
         const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
-        QVERIFY(runOnDb([file] {
-            db.close();
-            cfg.db_file = file;
-            openDatabase();
-            colDao.init();
-            pkDao.init();
-        }));
+        QVERIFY(openFreshDb(file));
         window.answers.clear();
         window.stats.clear();
     }

@@ -117,11 +117,7 @@ class TstKindleImport : public QObject {
     // A fresh, empty database for each test.
     void freshDb() {
         const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
-        QVERIFY(runOnDb([file] {
-            db.close();
-            cfg.db_file = file;
-            openDatabase();
-        }));
+        QVERIFY(openFreshDb(file));
     }
 
     // Imports through the facade and waits for the end of the import.

@@ -126,13 +126,7 @@ private slots:
 
     void init() {
         const QString file = home.path() + QStringLiteral("/db%1.data").arg(++dbNumber);
-        QVERIFY(runOnDb([file] {
-            db.close();
-            cfg.db_file = file;
-            openDatabase();
-            colDao.init();
-            pkDao.init();
-        }));
+        QVERIFY(openFreshDb(file));
         QDir(yearDir()).removeRecursively();
         QDir(cfg.img_dir + "/tmp").removeRecursively();
         window.answers.clear();

@@ -2,6 +2,8 @@
 
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/startup.h"
+#include "store/sqlite_manager.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -123,6 +125,14 @@ QStringList queryRows(const QString& file, const QString& sql) {
     }
     QSqlDatabase::removeDatabase(conn);
     return out;
+}
+
+bool openFreshDb(const QString& file) {
+    return runOnDb([file] {
+        db.close();
+        cfg.db_file = file;
+        openDatabase();
+    });
 }
 
 bool runOnDb(const std::function<void()>& f, int timeoutMs) {

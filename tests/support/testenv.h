@@ -55,5 +55,9 @@ private:
 // row's columns joined by "|".
 [[nodiscard]] QStringList queryRows(const QString& file, const QString& sql);
 
+// On the database worker: closes the database and opens `file` in its place, as start-up opens
+// its database (schema, first-run data, id counters).
+bool openFreshDb(const QString& file);
+
 // Runs f on the database worker and waits (at most timeoutMs) until it has run.
 bool runOnDb(const std::function<void()>& f, int timeoutMs = 120000);
