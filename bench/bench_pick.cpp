@@ -11,8 +11,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QImage>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -52,18 +50,8 @@ bool waitForNote(NotificationSink& sink, int count, int timeoutMs) {
 }
 
 int countItems(const QString& dbFile) {
-    int n = -1;
-    {
-        QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("r"));
-        d.setDatabaseName(dbFile);
-        if (d.open()) {
-            QSqlQuery q(d);
-            if (q.exec(QStringLiteral("select count(*) from pk")) && q.next())
-                n = q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("r"));
-    return n;
+    const QStringList rows = queryRows(dbFile, QStringLiteral("select count(*) from pk"));
+    return rows.isEmpty() ? -1 : rows.first().toInt();
 }
 
 // One series: put something on the clipboard (not timed), measure the floor, then the pick.

@@ -2,6 +2,8 @@
 // home, then the same home again) and, as the floor, for an empty QQmlApplicationEngine window
 // started the same way. Runs on an X server of its own (Xvfb); the first frame is the moment the
 // window shows the colour of the navigation bar.
+#include "xserver.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -41,41 +43,25 @@ int runFloor(int argc, char* argv[]) {
     return a.exec();
 }
 
-struct XServer final {
+// The test helpers' X server, with an Xlib connection to read the screen through.
+struct XScreen final {
+    XServer server;
     ::Display* dpy = nullptr;
-    QProcess server;
-    QString name;
 
     bool start() {
-        for (int n = 91; n < 120; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            name = QStringLiteral(":%1").arg(n);
-            server.start(QStringLiteral("Xvfb"),
-                         {name, QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1600x1000x24"), QStringLiteral("-nolisten"),
-                          QStringLiteral("tcp")});
-            if (!server.waitForStarted())
-                return false;
-            for (int i = 0; i < 100 && !dpy; ++i) {
-                QThread::msleep(50);
-                dpy = XOpenDisplay(name.toLocal8Bit().constData());
-            }
-            return dpy != nullptr;
-        }
-        return false;
+        if (server.isRunning())
+            dpy = XOpenDisplay(server.display().toLocal8Bit().constData());
+        return dpy != nullptr;
     }
-    ~XServer() {
+    ~XScreen() {
         if (dpy)
             XCloseDisplay(dpy);
-        server.terminate();
-        server.waitForFinished(3000);
     }
 };
 
 // Milliseconds from the start of the process until a top-level window shows NavColor at the
 // probe point, or -1 after the time limit.
-double timeToFirstFrame(XServer& d, const QString& program, const QStringList& args,
+double timeToFirstFrame(XScreen& d, const QString& program, const QStringList& args,
                         const QProcessEnvironment& env) {
     ::Display* dpy = d.dpy;
     const Window root = DefaultRootWindow(dpy);
@@ -149,14 +135,14 @@ int main(int argc, char* argv[]) {
         return runFloor(argc, argv);
 
     QCoreApplication a(argc, argv);
-    XServer d;
+    XScreen d;
     if (!d.start()) {
         std::fprintf(stderr, "cannot start Xvfb\n");
         return 1;
     }
     auto env = [&d](const QString& home) {
         QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
-        e.insert(QStringLiteral("DISPLAY"), d.name);
+        e.insert(QStringLiteral("DISPLAY"), d.server.display());
         e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         e.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
         e.insert(QStringLiteral("HOME"), home);
