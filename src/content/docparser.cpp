@@ -218,9 +218,13 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
 
     const QString extra = QString::number(width);
     QString out = text + lf;
-    for (const TagRule& r : rules)
-        out = ut::str::replaceAllTag(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode, extra,
-                                     r.callback);
+    // Two buffers take turns, so a rule that changes the text allocates nothing new.
+    QString spare;
+    for (const TagRule& r : rules) {
+        if (ut::str::replaceAllTagInto(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode,
+                                       extra, r.callback, &spare))
+            out.swap(spare);
+    }
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
     return out;
