@@ -3,8 +3,16 @@
 #include <QMutex>
 #include <QString>
 
+class QSqlQuery;
+
 // Rows in a page of the paged lists (items, books, notes), for the stores and their readers.
 constexpr unsigned int PAGE_SIZE = 50;
+
+// The first column of the first row of a prepared query as a number, 0 when there is no row. A
+// failure is logged with `failure`, whose "%1" takes the driver's error, and gives 0.
+[[nodiscard]] unsigned int firstUInt(QSqlQuery& q, const char* failure);
+// The same for a statement without parameters.
+[[nodiscard]] unsigned int firstUInt(const QString& sql, const char* failure);
 
 // Base of the record stores: an id counter seeded from the table's largest id.
 class BaseDao {

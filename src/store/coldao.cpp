@@ -35,13 +35,7 @@ void ColDao::init() {
 }
 
 unsigned int ColDao::getMaxId() const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select max(id) as maxid from col"))) {
-        logger.error(QStringLiteral("getMaxId error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return firstUInt(QStringLiteral("select max(id) as maxid from col"), "getMaxId error %1");
 }
 
 void ColDao::add(Collect* c) {
@@ -127,13 +121,7 @@ void ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int ds
 }
 
 unsigned int ColDao::getMaxI() const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select max(i) as maxI from col"))) {
-        logger.error(QStringLiteral("getMaxI error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return firstUInt(QStringLiteral("select max(i) as maxI from col"), "getMaxI error %1");
 }
 
 std::unique_ptr<Collect> ColDao::getCollect(unsigned int id) const {
@@ -199,13 +187,7 @@ QList<Collect> ColDao::getCollects(const QString& k) const {
 }
 
 unsigned int ColDao::count() const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select count(*) as c from col"))) {
-        logger.error(QStringLiteral("count col error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return firstUInt(QStringLiteral("select count(*) as c from col"), "count col error %1");
 }
 
 unsigned int ColDao::getIDByName(const QString& name) const {
@@ -213,11 +195,7 @@ unsigned int ColDao::getIDByName(const QString& name) const {
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from col where name=:name"));
     q.bindValue(QStringLiteral(":name"), notNull(name));
-    if (!q.exec()) {
-        logger.error(QStringLiteral("getIDByName error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return firstUInt(q, "getIDByName error %1");
 }
 
 void ColDao::setX(unsigned int id, unsigned int x) {

@@ -57,13 +57,7 @@ void fillRefs(Note& note) {
 } // namespace
 
 unsigned int NoteDao::getMaxId() const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select max(id) as maxid from note"))) {
-        logger.error(QStringLiteral("get getMaxId error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return firstUInt(QStringLiteral("select max(id) as maxid from note"), "get getMaxId error %1");
 }
 
 namespace {

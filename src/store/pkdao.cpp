@@ -19,14 +19,6 @@ PKDao pkDao;
 
 namespace {
 
-unsigned int firstUInt(QSqlQuery& q, const char* failure) {
-    if (!q.exec()) {
-        logger.error(QString::fromLatin1(failure).arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
-}
-
 // The main image file of an item, when its name stays inside the image directory. Names come
 // from exchange files too, and such a name must never make a deletion reach other files.
 QString imageFile(const QString& img) {

@@ -34,11 +34,7 @@ std::unique_ptr<Tag> readTag(QSqlQuery& q) {
 } // namespace
 
 unsigned int TagDao::getMaxId() const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select max(id) as maxid from tag")) || !q.next())
-        return 0;
-    return q.value(0).toUInt();
+    return firstUInt(QStringLiteral("select max(id) as maxid from tag"), "getMaxId error %1");
 }
 
 void TagDao::add(Tag* t) {

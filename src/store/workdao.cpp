@@ -32,13 +32,7 @@ std::unique_ptr<Work> readWork(QSqlQuery& q) {
 } // namespace
 
 unsigned int WorkDao::getMaxId() const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select max(id) as maxid from work"))) {
-        logger.error(QStringLiteral("getMaxId error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    return firstUInt(QStringLiteral("select max(id) as maxid from work"), "getMaxId error %1");
 }
 
 std::unique_ptr<Work> WorkDao::get(const QString& name, const QString& author) const {
