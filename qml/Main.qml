@@ -144,10 +144,11 @@ ApplicationWindow {
         if (pk.jm) {
             encrypt_cont_popup.delegate = {
                 "onSubmit": function () {
-                    $app.openVYFile(vyfile, encrypt_cont_popup.text, Com.putFunc(function (pk2) {
+                    // A wrong password gets no answer: the prompt stays for another try.
+                    readVY(vyfile, encrypt_cont_popup.text, function (pk2) {
                         encrypt_cont_popup.cancel()
                         openVY(pk2)
-                    }))
+                    })
                 },
                 "onCancel": function () {
                     pageCall("fuckFocus")
@@ -251,18 +252,26 @@ ApplicationWindow {
         }
     }
 
-    // The reader answers inside the call or not at all; a file it cannot read is counted as done
-    // so that the import counter never waits for it.
+    // Reads an exchange file; cb gets its item. The reader answers inside the call or not at
+    // all, so a callback left unanswered is dropped at once. True when it answered.
+    function readVY(entry, pwd, cb) {
+        var id = Com.putFunc(cb)
+        $app.openVYFile(entry, pwd, id)
+        if (cbs[id] === undefined)
+            return true
+        delete cbs[id]
+        return false
+    }
+
+    // A file the reader cannot read is counted as done, so the import counter never waits for it.
     function openVYFile(t, entry) {
-        var id = Com.putFunc(function (pk) {
+        var answered = readVY(entry, "", function (pk) {
             if (t === 0)
                 openVY(pk)
             else
                 importVY(pk)
         })
-        $app.openVYFile(entry, "", id)
-        if (cbs[id] !== undefined) {
-            delete cbs[id]
+        if (!answered) {
             Com.st(1, Com.msgs[1] + " " + entry)
             if (t !== 0)
                 fileGaveNothing()

@@ -106,4 +106,14 @@ TestCase {
         win.onGenFile("")
         compare(win.title, "generated failure.")
     }
+
+    // The reader answers inside the call or not at all: a file it cannot read (or a wrong
+    // password) leaves no callback behind.
+    function test_unreadableExchangeFile() {
+        var before = Object.keys(win.cbs).length
+        var answered = []
+        verify(!win.readVY("/nonexistent/x.vy", "secret", function (pk) { answered.push(pk) }))
+        compare(Object.keys(win.cbs).length, before)
+        compare(answered, [])
+    }
 }
