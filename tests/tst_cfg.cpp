@@ -52,6 +52,15 @@ private slots:
         QTest::newRow("duration no number") << "wallpaper_duration=ten"
                                             << "wallpaper_duration"
                                             << "0";
+        QTest::newRow("data_dir ~") << "data_dir=~"
+                                    << "data_dir"
+                                    << "$HOME";
+        QTest::newRow("data_dir ~/") << "data_dir=~/Sync"
+                                     << "data_dir"
+                                     << "$HOME/Sync";
+        QTest::newRow("data_dir relative") << "data_dir=Sync/./notes"
+                                           << "data_dir"
+                                           << "$HOME/Sync/notes";
         QTest::newRow("garbage") << QString::fromLatin1("\x01\xff\x00zz\n=\n===\n#\n", 12) << "user"
                                  << "vesperly";
     }
@@ -63,7 +72,7 @@ private slots:
         if (!file.isEmpty())
             home.writeCfg(file);
         home.enter();
-        QCOMPARE(cfg.toVMap().value(field).toString(), value);
+        QCOMPARE(cfg.toVMap().value(field).toString(), value.replace("$HOME", home.path()));
     }
 
     void userAndDataDirMovePaths() {
@@ -116,6 +125,14 @@ private slots:
                                              << "data_dir"
                                              << "/d"
                                              << "data_dir=/d";
+        QTest::newRow("data_dir ~ made absolute") << "data_dir=/old"
+                                                  << "data_dir"
+                                                  << " ~/Sync "
+                                                  << "data_dir=$HOME/Sync";
+        QTest::newRow("data_dir relative made absolute") << ""
+                                                         << "data_dir"
+                                                         << "Sync"
+                                                         << "data_dir=$HOME/Sync";
     }
     void writing() {
         QFETCH(QString, before);
@@ -127,7 +144,8 @@ private slots:
             home.writeCfg(before);
         home.enter();
         QVERIFY(writeCfg(k, v));
-        QCOMPARE(QString::fromUtf8(ut::file::toByteArray(cfg.cfg_file)), after);
+        QCOMPARE(QString::fromUtf8(ut::file::toByteArray(cfg.cfg_file)),
+                 after.replace("$HOME", home.path()));
         QCOMPARE(fileMode(cfg.cfg_file), 0644);
     }
 

@@ -56,6 +56,18 @@ CfgEntry parseCfgLine(const QString& line) {
     return e;
 }
 
+QString absoluteDataDir(const QString& dir) {
+    if (dir.isEmpty() || QDir::isAbsolutePath(dir))
+        return dir;
+    const QString home = QDir::homePath();
+    if (dir == QLatin1String("~"))
+        return home;
+    if (dir.startsWith(QLatin1String("~/")))
+        return QDir::cleanPath(home + dir.mid(1));
+    // Taken from the home folder, not from wherever the program happens to be started.
+    return QDir::cleanPath(home + QLatin1Char('/') + dir);
+}
+
 namespace {
 
 unsigned int toUInt(const QString& v) {
@@ -67,7 +79,7 @@ unsigned int toUInt(const QString& v) {
 // Key of the configuration file -> field it sets.
 void applyEntry(Cfg& c, const QString& k, const QString& v) {
     if (k == QLatin1String("data_dir"))
-        c.data_dir = v;
+        c.data_dir = absoluteDataDir(v);
     else if (k == QLatin1String("user"))
         c.user = v;
     else if (k == QLatin1String("log.level"))
@@ -110,26 +122,29 @@ void initCfg() {
 bool writeCfg(const QString& k, const QString& v) {
     if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
         return false;
+    // The folder is stored as the absolute path it stands for, so the file says where the data is.
+    const QString value =
+        k == QLatin1String("data_dir") ? absoluteDataDir(v.trimmed()) : QString(v);
     QString out;
     bool found = false;
     for (const QString& line : cfgFileLines(cfg.cfg_file)) {
         const CfgEntry e = parseCfgLine(line);
         if (e.valid && e.key == k) {
-            out += k + QLatin1Char('=') + v.trimmed() + QLatin1Char('\n');
+            out += k + QLatin1Char('=') + value.trimmed() + QLatin1Char('\n');
             found = true;
         } else {
             out += line.trimmed() + QLatin1Char('\n');
         }
     }
     if (!found)
-        out += k + QLatin1Char('=') + v + QLatin1Char('\n');
+        out += k + QLatin1Char('=') + value + QLatin1Char('\n');
     ut::file::writeText(cfg.cfg_file, out.trimmed(), ut::PERM_DATA);
 
     if (k == QLatin1String("wallpaper_duration"))
-        cfg.wallpaper_duration = toUInt(v);
+        cfg.wallpaper_duration = toUInt(value);
     else if (k == QLatin1String("hot_key_pk"))
-        cfg.hot_key_pk = v;
+        cfg.hot_key_pk = value;
     else if (k == QLatin1String("editor"))
-        cfg.editor = v;
+        cfg.editor = value;
     return true;
 }

@@ -54,11 +54,15 @@ struct CfgEntry {
 };
 [[nodiscard]] CfgEntry parseCfgLine(const QString& line);
 
+// The data folder a configured value stands for: a leading "~" is the home folder, a relative
+// path is taken from the home folder, an absolute one stays as it is.
+[[nodiscard]] QString absoluteDataDir(const QString& dir);
+
 // Resets the record to its defaults (for the current home directory), overlays the configuration
 // file and recomputes the paths.
 void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
-// ("wallpaper_duration", "hot_key_pk", "editor"). Returns false, leaving the file and the record
-// unchanged, when the value holds a line break.
+// ("wallpaper_duration", "hot_key_pk", "editor"); "data_dir" is written as an absolute path.
+// Returns false, leaving the file and the record unchanged, when the value holds a line break.
 bool writeCfg(const QString& k, const QString& v);
