@@ -1,4 +1,3 @@
-// VESPERLY_TEST_SERIAL: starts app instances that share the single-instance key.
 // Start-up between real processes: the single-instance guard, the hand-off file, the data paths.
 #include "core/cfg.h"
 #include "core/sm.h"
@@ -9,9 +8,29 @@
 #include <QtTest>
 
 #include <csignal>
-#include <sys/ipc.h>
-#include <sys/shm.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a process to its end and gives its exit code (-1 when it crashed or hung).
+int runToEnd(QProcess& p, const QString& program, const QStringList& args) {
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(program, args);
+    if (!p.waitForFinished(30000))
+        return -1;
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+QProcessEnvironment offscreen(QProcessEnvironment e) {
+    e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    e.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    return e;
+}
+
+} // namespace
 
 class TstStartup : public QObject {
     Q_OBJECT
@@ -39,7 +58,6 @@ private slots:
         QCOMPARE(fileMode(actFile), 0644);
         // No database or worker in a second instance.
         QVERIFY(!ut::file::exists(home.baseDir() + "/vesperly.data"));
-        first.close();
     }
 
     void unwritableHandOffStillEnds() {
@@ -53,7 +71,57 @@ private slots:
         AppProcess second(home, {"x.vy"});
         QVERIFY(second.proc().waitForFinished(20000));
         QCOMPARE(second.proc().exitCode(), 255);
-        first.close();
+    }
+
+    // The guard belongs to the folder, whatever the path that names it, and is released on close.
+    void guardFollowsTheDataFolder() {
+        QTemporaryDir root;
+        const QString a = root.path() + "/a", b = root.path() + "/b";
+        QVERIFY(QDir().mkpath(a));
+        QVERIFY(QFile::link(a, root.path() + "/link"));
+        SM holder, other, third;
+        QVERIFY(holder.createShareMemory(a));
+        QVERIFY(!other.createShareMemory(a));
+        QVERIFY(!other.createShareMemory(root.path() + "/link"));
+        QVERIFY(third.createShareMemory(b)); // created on the way
+        QCOMPARE(fileMode(b + "/vesperly.lock"), 0644);
+        holder.close();
+        QVERIFY(other.createShareMemory(a));
+    }
+
+    // A holder that crashes while a program it started (an editor, a viewer) lives on: the
+    // program must not have inherited the lock and keep every later start out.
+    void crashedHoldersChildKeepsNoLock() {
+        QTemporaryDir root;
+        const QString dir = root.path();
+        int fds[2];
+        QCOMPARE(::pipe(fds), 0);
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            SM h;
+            if (!h.createShareMemory(dir))
+                ::_exit(1);
+            pid_t sleeper = 0;
+            char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
+            if (::posix_spawnp(&sleeper, "sleep", nullptr, nullptr, argv, environ) != 0)
+                ::_exit(2);
+            const bool told = ::write(fds[1], &sleeper, sizeof sleeper) == sizeof sleeper;
+            ::_exit(told ? 0 : 3); // no release, as in a crash
+        }
+        ::close(fds[1]);
+        pid_t sleeper = 0;
+        const bool spawned = ::read(fds[0], &sleeper, sizeof sleeper) == sizeof sleeper;
+        ::close(fds[0]);
+        int status = -1;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        SM next;
+        const bool free = next.createShareMemory(dir);
+        if (spawned)
+            ::kill(sleeper, SIGKILL);
+        QVERIFY(spawned);
+        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY(free);
     }
 
     void killedInstanceDoesNotBlockTheNext() {
@@ -76,46 +144,89 @@ private slots:
         QVERIFY(ut::file::exists(home.baseDir() + "/vesperly.data"));
     }
 
-    // A killed instance leaves its segment behind. When its key files are gone too (a cleaned
-    // temporary folder), new key files can get the same inodes and so the same key: the guard
-    // must still see that nobody holds it.
-    void staleSegmentOfRemovedKeyFiles() {
+    // Another temporary folder is no other data: the app and the tool's writing commands
+    // started with it are refused while the app runs on the same home.
+    void sameDataFromAnotherTmpdirRefused() {
         TestHome home;
-        home.enter();
-        const QString tmp = QDir::tempPath();
-        QVERIFY2(tmp.startsWith(home.path()), qPrintable(tmp)); // its files are removed below
-        const QByteArray keyFile = QFile::encodeName(QSharedMemory(SM_FLAG).nativeKey());
-        int id = -1;
-        struct stat before;
-        {
-            // An instance that is killed: its segment stays with nobody attached.
-            QSharedMemory killed(SM_FLAG);
-            QVERIFY(killed.create(1));
-            QCOMPARE(::stat(keyFile.constData(), &before), 0);
-            id = ::shmget(::ftok(keyFile.constData(), 'Q'), 0, 0);
-            QVERIFY(id != -1);
-            void* extra = ::shmat(id, nullptr, SHM_RDONLY); // keeps the segment past detach()
-            QVERIFY(extra != reinterpret_cast<void*>(-1));
-            killed.detach();
-            ::shmdt(extra);
-        }
-        for (const QString& f : QDir(tmp).entryList(QDir::Files))
-            QVERIFY(QFile::remove(tmp + QLatin1Char('/') + f));
+        home.writeCfg("log.level=info");
+        AppProcess running(home);
+        QVERIFY(running.waitForLog(home.path() + "/vesperly/log.txt", "vesperly started"));
 
-        SM guard;
-        const bool first = guard.createShareMemory();
-        struct stat after;
-        const bool sameKey = ::stat(keyFile.constData(), &after) == 0 &&
-                             (after.st_ino & 0xffff) == (before.st_ino & 0xffff);
-        struct shmid_ds ds;
-        const bool staleLeft = ::shmctl(id, IPC_STAT, &ds) == 0;
-        if (staleLeft)
-            ::shmctl(id, IPC_RMID, nullptr);
-        guard.close();
-        if (!sameKey && first)
-            QSKIP("the file system gave the new key file another inode");
-        QVERIFY(first);
-        QVERIFY(!staleLeft);
+        QTemporaryDir otherTmp;
+        QProcessEnvironment env = offscreen(home.env());
+        env.insert("TMPDIR", otherTmp.path());
+        QProcess second;
+        second.setProcessEnvironment(env);
+        QCOMPARE(runToEnd(second, VESPERLY_APP_BIN, {"/x/a.vy"}), 255);
+        QCOMPARE(QString::fromUtf8(ut::file::toByteArray(home.baseDir() + "/tmp/act")),
+                 QStringLiteral("/x/a.vy\n"));
+        QProcess tool;
+        tool.setProcessEnvironment(env);
+        QCOMPARE(runToEnd(tool, VESPERLY_CLI_BIN, {"add", "x"}), 3);
+        QCOMPARE(running.terminate(), 0);
+        QProcess after;
+        after.setProcessEnvironment(env);
+        QCOMPARE(runToEnd(after, VESPERLY_CLI_BIN, {"add", "x"}), 0);
+    }
+
+    // Two users of one machine, each with a home of their own and the same temporary folder,
+    // both run the app at the same time.
+    void twoUsersBothRun() {
+        if (::geteuid() != 0)
+            QSKIP("running the app as two users needs root (setpriv)");
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            QSKIP("setpriv (util-linux) is not installed");
+        QTemporaryDir root; // under the system's temporary folder, which others can enter
+        QVERIFY(::chmod(QFile::encodeName(root.path()).constData(), 0755) == 0);
+        const QString sharedTmp = root.path() + "/tmp";
+        QVERIFY(QDir().mkpath(sharedTmp));
+        QVERIFY(::chmod(QFile::encodeName(sharedTmp).constData(), 01777) == 0);
+
+        struct User {
+            uid_t uid;
+            QString home;
+            QProcess proc;
+        };
+        User users[2];
+        for (int i = 0; i < 2; ++i) {
+            User& u = users[i];
+            u.uid = static_cast<uid_t>(54321 + i); // no account needed, only an id
+            u.home = root.path() + QStringLiteral("/home%1").arg(i);
+            const QString runtime = u.home + "/run";
+            QVERIFY(QDir().mkpath(runtime));
+            ut::file::writeText(u.home + "/vesperly.cfg", "log.level=info", ut::PERM_DATA);
+            for (const QString& p : {u.home, runtime, u.home + "/vesperly.cfg"})
+                QVERIFY(::chown(QFile::encodeName(p).constData(), u.uid, u.uid) == 0);
+            QVERIFY(::chmod(QFile::encodeName(runtime).constData(), 0700) == 0);
+
+            QProcessEnvironment e = offscreen(QProcessEnvironment::systemEnvironment());
+            e.insert("HOME", u.home);
+            e.insert("TMPDIR", sharedTmp);
+            e.insert("XDG_RUNTIME_DIR", runtime);
+            e.remove("DBUS_SESSION_BUS_ADDRESS"); // the test's bus is root's
+            u.proc.setProcessEnvironment(e);
+            u.proc.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            u.proc.setWorkingDirectory(u.home);
+            u.proc.start("setpriv", {QStringLiteral("--reuid=%1").arg(u.uid),
+                                     QStringLiteral("--regid=%1").arg(u.uid), "--clear-groups",
+                                     "--", VESPERLY_APP_BIN});
+            QVERIFY(u.proc.waitForStarted());
+        }
+        for (User& u : users) {
+            const QString log = u.home + "/vesperly/log.txt";
+            QElapsedTimer t;
+            t.start();
+            while (countInFile(log, "vesperly started") == 0 &&
+                   u.proc.state() == QProcess::Running && t.elapsed() < 20000)
+                QTest::qWait(50);
+            QVERIFY2(countInFile(log, "vesperly started") == 1, qPrintable(u.home));
+            QVERIFY(ut::file::exists(u.home + "/vesperly/vesperly/vesperly.data"));
+        }
+        for (User& u : users) {
+            ::kill(static_cast<pid_t>(u.proc.processId()), SIGTERM);
+            QVERIFY(u.proc.waitForFinished(10000));
+            QCOMPARE(u.proc.exitCode(), 0);
+        }
     }
 
     void configuredFoldersMoveData() {
