@@ -41,15 +41,24 @@ private slots:
         QTest::newRow("two files")
             << QStringList{"/tmp/a b.vy", "/tmp/二.vy"} << "/tmp/a b.vy\n/tmp/二.vy\n";
         QTest::newRow("no arguments") << QStringList{} << "";
+        // Started in the folder "B" of the home: the running instance has a folder of its own.
+        QTest::newRow("relative paths, URL as it is")
+            << QStringList{"shared.vy", "../B/sub/../c d.vy", "file:///x/y.vy"}
+            << "$HOME/B/shared.vy\n$HOME/B/c d.vy\nfile:///x/y.vy\n";
     }
     void secondStartHandsOff() {
         QFETCH(QStringList, args);
         QFETCH(QString, act);
         TestHome home;
         home.enter();
+        act.replace("$HOME", home.path());
         SM first; // this process holds the guard, as a running instance does
         QVERIFY(first.createShareMemory());
+        QVERIFY(QDir().mkpath(home.path() + "/B"));
+        const QString cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(home.path() + "/B")); // the second start inherits it
         AppProcess second(home, args);
+        QDir::setCurrent(cwd);
         QVERIFY(second.proc().waitForFinished(20000));
         QCOMPARE(second.proc().exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.proc().exitCode(), 255);

@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
@@ -112,6 +113,12 @@ int initGui(QGuiApplication& application) {
     return application.exec();
 }
 
+QString handOffArg(const QString& arg) {
+    if (arg.isEmpty() || arg.startsWith(QLatin1String("file://")))
+        return arg;
+    return QFileInfo(arg).absoluteFilePath();
+}
+
 int start(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // Widgets, so that the platform file and folder dialogs work on Linux desktops. Qt keeps a
@@ -131,7 +138,7 @@ int start(int argc, char* argv[]) {
     for (int i = 0; i < args.size(); ++i) {
         oneLine += args[i] + QLatin1Char(' ');
         if (i > 0)
-            handOff += args[i] + QLatin1Char('\n');
+            handOff += handOffArg(args[i]) + QLatin1Char('\n');
     }
     if (logger.isDebug())
         logger.debug(QStringLiteral("start args %1 %2").arg(args.size()).arg(oneLine));

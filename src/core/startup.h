@@ -9,6 +9,10 @@ int start(int argc, char* argv[]);
 // Named apart from POSIX close(), which it would clash with wherever <unistd.h> is seen.
 void closeApp(int r);
 
+// An argument as a second start writes it into the hand-off file: a path made absolute from this
+// process's working folder (the running instance has its own), a "file://" URL as it is.
+[[nodiscard]] QString handOffArg(const QString& arg);
+
 void initPath();
 void initLog();
 void initDB();
