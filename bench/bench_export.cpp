@@ -96,13 +96,10 @@ int main(int argc, char* argv[]) {
     QString htmlFile;
     for (int r = 0; r < Runs; ++r) {
         html.push_back(seconds([&] {
-            onDb([&] {
-                htmlFile = exportFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, cid, 0, false, QString());
-            });
+            onDb([&] { htmlFile = exportFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, cid, 0, false); });
         }));
         pdf.push_back(seconds([&] {
-            onDb(
-                [&] { (void)exportFile(FILE_TYPE_PDF, EXPORT_TYPE_PK, cid, 0, false, QString()); });
+            onDb([&] { (void)exportFile(FILE_TYPE_PDF, EXPORT_TYPE_PK, cid, 0, false); });
         }));
     }
     // The floor renders the PDF's own HTML (images at 520), on the same worker.

@@ -78,7 +78,7 @@ int main(int argc, char* argv[]) {
 
     QString cont = text;
     const QByteArray payload = vy.buildPayload(QStringLiteral("0123456789abcdef0123456789abcdef"),
-                                               names[0], cont, QString());
+                                               names[0], cont, VYContent::Plain);
     QByteArray compressed;
     const double compressMs = timeIt([&] { compressed = qCompress(payload, 9); });
     const double uncompressMs = timeIt([&] { (void)qUncompress(compressed); });
@@ -86,7 +86,7 @@ int main(int argc, char* argv[]) {
     QStringList written;
     const double writeMs = timeIt([&] {
         QString c = text;
-        written << vy.createVYFile(QStringLiteral("bench"), names[0], c, QString());
+        written << vy.createVYFile(QStringLiteral("bench"), names[0], c, VYContent::Plain);
     });
     const QString file = written.last();
     for (const QString& w : written)

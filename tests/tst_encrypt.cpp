@@ -1,5 +1,7 @@
 // Item encryption through the facade, on the real workers and a real database: the two steps,
 // the commit, and what is refused (wrong password, an unreadable image, no step to commit).
+#include "content/encrypt.h"
+#include "content/external.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -137,7 +139,7 @@ private slots:
         const unsigned int ref = addItem("the referenced one", "2021/ref.4.3.png");
         const unsigned int id = addItem(TEXT, "2021/main.8.6.png");
         QCOMPARE(stored(id)->refids, QStringLiteral("#1#"));
-        Q_UNUSED(ref);
+        QCOMPARE(stored(id)->refimgids, QStringLiteral("#1#"));
 
         const QVariantMap enc = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); }).toMap();
         const QString cipherText = ut::cipher::encryptTextAES(PWD, TEXT);
@@ -154,8 +156,12 @@ private slots:
         std::unique_ptr<PK> pk = stored(id);
         QCOMPARE(pk->jm, 1u);
         QCOMPARE(pk->cont, cipherText);
-        QCOMPARE(pk->refids, QString());
-        QCOMPARE(pk->refimgids, QString());
+        // The plaintext's references stay known, so its image is still counted as shown.
+        QCOMPARE(pk->refids, QStringLiteral("#1#"));
+        QCOMPARE(pk->refimgids, QStringLiteral("#1#"));
+        unsigned int shows = 0;
+        runOnDb([&] { shows = pkDao.countImgRefrence("!(2021/ref.4.3.png)", ref); });
+        QCOMPARE(shows, 1u);
         QVERIFY(pk->lst > 0);
         QCOMPARE(ut::file::toByteArray(source), ut::cipher::encryptAES(PWD, png));
         QCOMPARE(fileMode(source), 0644);
@@ -187,6 +193,36 @@ private slots:
         QVERIFY(!log.contains(PWD.toUtf8()));
         QVERIFY(!log.contains("Geheimnis"));
         QVERIFY(log.contains("ensureEncryptOrDecrypt id"));
+    }
+
+    // The plaintext an external edit left in the item's edit file goes with the encryption, and
+    // a run that did not shut down leaves none: the start-up clean-up removes the edit files of
+    // encrypted items, and only those.
+    void editFilesOfEncryptedItems() {
+        QDir().mkpath(cfg.tmp_dir);
+        const unsigned int id = addItem("edited outside", QString());
+        const QString edit = tmpFilePath(id, false);
+        QVERIFY(writeTmpFile(edit, "edited outside"));
+        const QString c = run([&](unsigned cb) { facade->encrypt(id, PWD, cb); })
+                              .toMap()
+                              .value("cont")
+                              .toString();
+        QVERIFY(QFile::exists(edit)); // the step alone changes nothing
+        QCOMPARE(run([&](unsigned cb) { facade->ensureEncryptOrDecrypt(id, c, cb); }), QVariant(0));
+        QVERIFY(!QFile::exists(edit));
+
+        const unsigned int locked = addItem("secret", QString());
+        runOnDb([&] { pkDao.updatePK(locked, ut::cipher::encryptTextAES(PWD, "secret"), 1, 1); });
+        const unsigned int plain = addItem("still being edited", QString());
+        const QStringList kept{tmpFilePath(plain, false), tmpFilePath(locked, true),
+                               tmpFilePath(locked, false) + "~"};
+        for (const QString& f : kept + QStringList{tmpFilePath(locked, false)})
+            QVERIFY(writeTmpFile(f, "text"));
+        removeStaleImageCopies();
+        settle();
+        QVERIFY(!QFile::exists(tmpFilePath(locked, false)));
+        for (const QString& f : kept)
+            QVERIFY2(QFile::exists(f), qPrintable(f));
     }
 
     // Two items with the same text and password get the same ciphertext.

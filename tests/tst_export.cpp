@@ -13,6 +13,7 @@
 #include "store/pkdao.h"
 #include "store/workdao.h"
 #include "testenv.h"
+#include "util/cipher.h"
 #include "util/ut.h"
 
 #include <QDir>
@@ -40,7 +41,7 @@ void onDb(const std::function<void()>& f) {
 QString exportOnDb(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,
                    bool batch = false) {
     QString path;
-    if (!runOnDb([&] { path = exportFile(fileType, type, gid, id, batch, QString()); }))
+    if (!runOnDb([&] { path = exportFile(fileType, type, gid, id, batch); }))
         qFatal("the database worker is stuck");
     return path;
 }
@@ -259,6 +260,40 @@ private slots:
         // The oldest item comes last.
         QVERIFY2(QFileInfo(last).fileName().startsWith("entry_001_text_"), qPrintable(last));
         QCOMPARE(vyText(last), itemText(1));
+    }
+
+    // A single item's exchange file carries the flag of what it holds: an encrypted item's file
+    // opens with the recipient's password, a plain item's file is never decrypted.
+    void exchangeFileFlag() {
+        const QString pwd = QStringLiteral("pass wört");
+        const QByteArray png = ut::img::toByteArray(cfg.img_dir + "/" + img, "PNG");
+        const QString lockedImg = QStringLiteral("2024/locked.1040.780.png");
+        ut::file::writeData(cfg.img_dir + "/" + lockedImg, ut::cipher::encryptAES(pwd, png),
+                            ut::PERM_DATA);
+        unsigned int locked = 0;
+        onDb([&] {
+            PK pk;
+            pk.cid = emptyCid + 2000; // no collection shows it
+            pk.img = lockedImg;
+            pk.cont = ut::cipher::encryptTextAES(pwd, "the secret text");
+            pk.jm = 1;
+            pkDao.add(&pk);
+            locked = pk.id;
+        });
+        const QString path = exportOnDb(FILE_TYPE_VY, EXPORT_TYPE_PK, 0, locked);
+        VYItem item;
+        QCOMPARE(vy.read(path, QString(), &item), VYStatus::Ok);
+        QCOMPARE(item.jm, 1u);
+        QCOMPARE(vy.read(path, pwd, &item), VYStatus::Ok);
+        QCOMPARE(item.jm, 0u);
+        QCOMPARE(item.cont, QStringLiteral("the secret text"));
+        QCOMPARE(item.img, "/tmp/" + item.uuid + "/0.1040.780.png");
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + item.img), png);
+
+        const QString plain = exportOnDb(FILE_TYPE_VY, EXPORT_TYPE_PK, 0, imgPkId);
+        QCOMPARE(vy.read(plain, pwd, &item), VYStatus::Ok);
+        QCOMPARE(item.jm, 0u);
+        QVERIFY(item.cont.startsWith("# Meeting: 5/6\n"));
     }
 
     void bookInBothSortOrders_data() {

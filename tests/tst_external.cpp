@@ -186,6 +186,10 @@ private slots:
         QCOMPARE(storedText(id), QString("U2FsdGVkX1+cipher"));
         QVERIFY(root.updatedPK.isEmpty());
         QVERIFY(root.stats.contains("Encrypted items are not changed from the editor"));
+        // What was saved is not kept on disk, and the file is no longer watched.
+        QVERIFY(!QFile::exists(file));
+        pollOnce();
+        QVERIFY(!app->tmpFileTimes.contains("pk_" + QString::number(id)));
     }
 
     // A file caught empty (or unreadable) never erases the text; it is tried again.
@@ -270,7 +274,10 @@ private slots:
             QString cont = QStringLiteral("exchange text %1").arg(i);
             QString path;
             QVERIFY(runOnDb(
-                [&] { path = vy.createVYFile(QString::number(i), QString(), cont, ""); }, 5000));
+                [&] {
+                    path = vy.createVYFile(QString::number(i), QString(), cont, VYContent::Plain);
+                },
+                5000));
             act += path + "\n";
         }
         const QString actFile = cfg.tmp_dir + "/act";

@@ -1,9 +1,11 @@
 // Picked items: paging, search keys, the rotation order, removal with the image, the map, and
 // the reference lists computed from the text.
 #include "core/cfg.h"
+#include "store/notedao.h"
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
+#include "store/workdao.h"
 #include "testdb.h"
 #include "util/ut.h"
 
@@ -81,14 +83,20 @@ private slots:
         TestDb t;
         const unsigned int img = addItem(2, "", "2021/b.10.10.png");
         const unsigned int id = addItem(1, "old");
-        pkDao.updatePK(id, "new ![9]\n!(2021/b.10.10.png)", 1, 77);
+        pkDao.updatePK(id, "new ![9]\n!(2021/b.10.10.png)", 0, 77);
         auto pk = pkDao.getPK(id);
         QCOMPARE(pk->cont, QStringLiteral("new ![9]\n!(2021/b.10.10.png)"));
-        QCOMPARE(pk->jm, 1u);
+        QCOMPARE(pk->jm, 0u);
         QCOMPARE(pk->lst, 77u);
         QCOMPARE(pk->refids, QStringLiteral("#9#"));
         QCOMPARE(pk->refimgids, "#" + QString::number(img) + "#");
-        pkDao.updatePK(id, "plain", 0, 78);
+        // An encrypted text keeps the lists of its plaintext; a plain one computes them again.
+        pkDao.updatePK(id, "cipher", 1, 78);
+        pk = pkDao.getPK(id);
+        QCOMPARE(pk->jm, 1u);
+        QCOMPARE(pk->refids, QStringLiteral("#9#"));
+        QCOMPARE(pk->refimgids, "#" + QString::number(img) + "#");
+        pkDao.updatePK(id, "plain", 0, 79);
         pk = pkDao.getPK(id);
         QCOMPARE(pk->refids, QString());
         QCOMPARE(pk->refimgids, QString());
@@ -234,13 +242,47 @@ private slots:
         QVERIFY(!pkDao.getPK(id));
     }
 
+    // Every text that shows an image counts: plain item texts, encrypted items through the lists
+    // kept from their plaintext, and the live notes of existing books.
     void countsImageReferences() {
         TestDb t;
+        const unsigned int owner = addItem(1, "", "2021/a.png");
+        const unsigned int other = addItem(1, "", "2021/b.png");
         addItem(1, "!(2021/a.png)");
         addItem(1, "x !(2021/a.png) y");
         addItem(1, "!(2021/b.png)");
-        QCOMPARE(pkDao.countImgRefrence("!(2021/a.png)"), 2u);
-        QCOMPARE(pkDao.countImgRefrence("!(2021/c.png)"), 0u);
+        QCOMPARE(pkDao.countImgRefrence("!(2021/a.png)", owner), 2u);
+        QCOMPARE(pkDao.countImgRefrence("!(2021/c.png)", 0), 0u);
+
+        // Encrypted: its ciphertext shows nothing, its kept list still names the owner.
+        const unsigned int locked = addItem(1, "secret !(2021/a.png) ![2]");
+        pkDao.updatePK(locked, "Q2lwaGVydGV4dA==", 1, 5);
+        QCOMPARE(pkDao.getPK(locked)->refimgids, "#" + QString::number(owner) + "#");
+        QCOMPARE(pkDao.getPK(locked)->refids, QStringLiteral("#2#"));
+        QCOMPARE(pkDao.countImgRefrence("!(2021/a.png)", owner), 3u);
+        QCOMPARE(pkDao.countImgRefrence("!(2021/b.png)", other), 1u);
+
+        // Notes: a live one counts; a deleted note and the notes of a deleted book do not.
+        Work book;
+        book.name = "Book";
+        workDao.add(book);
+        Work gone;
+        gone.name = "Gone";
+        workDao.add(gone);
+        auto note = [](unsigned int wid, unsigned int time, const QString& cont) {
+            Note n;
+            n.wid = wid;
+            n.time = time;
+            n.cont = cont;
+            noteDao.insert(n);
+            return n.id;
+        };
+        note(book.id, 1, "see !(2021/a.png)");
+        noteDao.deleteNote(note(book.id, 2, "!(2021/a.png) again"));
+        note(gone.id, 3, "!(2021/a.png) in a deleted book");
+        workDao.del(gone.id);
+        QCOMPARE(pkDao.countImgRefrence("!(2021/a.png)", owner), 4u);
+        QCOMPARE(t.logCount("[ERROR]"), 0);
     }
 
     void map_data() {

@@ -155,7 +155,9 @@ private slots:
         QFETCH(QStringList, stored);
         QFETCH(QString, wantText);
 
-        const QString path = vy.createVYFile(QStringLiteral("stem"), mainImg, cont, pwd);
+        const QString path =
+            vy.createVYFile(QStringLiteral("stem"), mainImg, cont,
+                            pwd.isEmpty() ? VYContent::Plain : VYContent::Encrypted);
         QVERIFY(QRegularExpression(QStringLiteral("/stem_\\d{14}\\.\\d{3}\\.vy$"))
                     .match(path)
                     .hasMatch());
@@ -190,7 +192,8 @@ private slots:
     void roundTrip() {
         QString cont = QStringLiteral("Über 中文 😀\n!(2021/b.png)\n!(2021/none.png)\n"
                                       "!(2021/c.png)\n`!(2021/a.png)");
-        const QString path = vy.createVYFile(QStringLiteral("rt"), "2021/a.png", cont, "");
+        const QString path =
+            vy.createVYFile(QStringLiteral("rt"), "2021/a.png", cont, VYContent::Plain);
         VYItem item;
         QCOMPARE(vy.read(path, QString(), &item), VYStatus::Ok);
         const QString dir = tmpImgs() + QLatin1Char('/') + item.uuid;
@@ -225,7 +228,8 @@ private slots:
         writeFile(cfg.img_dir + QStringLiteral("/2021/enc.png"), ut::cipher::encryptAES(pwd, big));
         QString cont = ut::cipher::encryptTextAES(pwd, text);
         const QString cipherText = cont;
-        const QString path = vy.createVYFile(QStringLiteral("enc"), "2021/enc.png", cont, pwd);
+        const QString path =
+            vy.createVYFile(QStringLiteral("enc"), "2021/enc.png", cont, VYContent::Encrypted);
         QCOMPARE(cont, cipherText);
 
         const QStringList before = snapshot(home.path());

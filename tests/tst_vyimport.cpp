@@ -66,6 +66,7 @@ class TstVYImport : public QObject {
     void settle() {
         for (int i = 0; i < 3; ++i) {
             QVERIFY(DB_Async.finish(20000));
+            QVERIFY(Com_Async.finish(20000));
             QCoreApplication::processEvents();
         }
         QTest::qWait(20);
@@ -106,8 +107,8 @@ class TstVYImport : public QObject {
 
     QStringList yearFiles() const { return QDir(yearDir()).entryList(QDir::Files, QDir::Name); }
 
-    QString writeItem(const QString& mainImg, QString cont, const QString& pwd = QString()) {
-        return vy.createVYFile(QStringLiteral("item"), mainImg, cont, pwd);
+    QString writeItem(const QString& mainImg, QString cont, VYContent content = VYContent::Plain) {
+        return vy.createVYFile(QStringLiteral("item"), mainImg, cont, content);
     }
 
 private slots:
@@ -118,6 +119,7 @@ private slots:
         logger.init(cfg.log_file);
         setRootObject(&window);
         DB_Async.start();
+        Com_Async.start();
         facade = new App();
         a = writePng(cfg.img_dir + "/1999/a.4.3.png", 4, 3, qRgb(200, 0, 0));
         b = writePng(cfg.img_dir + "/1999/b.5.2.png", 5, 2, qRgb(0, 200, 0));
@@ -268,8 +270,8 @@ private slots:
         const QByteArray enc = ut::cipher::encryptAES(pwd, a);
         QDir().mkpath(cfg.img_dir + "/1999");
         ut::file::writeData(cfg.img_dir + "/1999/e.4.3.png", enc, ut::PERM_DATA);
-        const QString file =
-            writeItem("1999/e.4.3.png", ut::cipher::encryptTextAES(pwd, "secret"), pwd);
+        const QString file = writeItem("1999/e.4.3.png", ut::cipher::encryptTextAES(pwd, "secret"),
+                                       VYContent::Encrypted);
 
         const QVariantMap locked = preview(file);
         QCOMPARE(locked.value("jm").toUInt(), 1u);
@@ -296,6 +298,52 @@ private slots:
         QVERIFY(!ut::file::toByteArray(cfg.log_file).contains("secret"));
     }
 
+    // An encrypted file opened with its password and then imported without it: only the
+    // encrypted image the item refers to is copied, never the decrypted preview beside it. Its
+    // decryption later gives the image the name of its real size.
+    void encryptedImportThenDecrypt() {
+        const QString pwd = "pw";
+        const QByteArray enc = ut::cipher::encryptAES(pwd, a);
+        QDir().mkpath(cfg.img_dir + "/1999");
+        ut::file::writeData(cfg.img_dir + "/1999/e.4.3.png", enc, ut::PERM_DATA);
+        const QString text = "secret\n!(%1)";
+        const QString file =
+            writeItem("1999/e.4.3.png", ut::cipher::encryptTextAES(pwd, text.arg("1999/e.4.3.png")),
+                      VYContent::Encrypted);
+
+        const QVariantMap open = preview(file, pwd);
+        const QString uuid = open.value("uuid").toString();
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + "/tmp/" + uuid + "/0.4.3.png"), a);
+        const QVariantMap locked = preview(file);
+        QCOMPARE(locked.value("jm").toUInt(), 1u);
+        import(locked);
+        QCOMPARE(yearFiles().size(), 1);
+        const QString img = column("select img from pk where cid=1").value(0);
+        QVERIFY2(img.endsWith(".0.0.png"), qPrintable(img));
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + img), enc);
+
+        // Decrypted and confirmed: the image is renamed to its size, and so is the item's own
+        // reference to it (put into its text here, as an edit before the encryption would).
+        const unsigned int id = column("select id from pk where cid=1").value(0).toUInt();
+        const QString shown = text.arg(img);
+        runOnDb([&] { pkDao.updatePK(id, ut::cipher::encryptTextAES(pwd, shown), 1, 1); });
+        unsigned int cb = ++nextCb;
+        facade->decrypt(id, pwd, cb);
+        settle();
+        QCOMPARE(window.answers.value(cb).toMap().value("cont").toString(), shown);
+        cb = ++nextCb;
+        facade->ensureEncryptOrDecrypt(id, shown, cb);
+        settle();
+        QCOMPARE(window.answers.value(cb), QVariant(0));
+        const QString sized = img.left(img.size() - QStringLiteral("0.0.png").size()) + "4.3.png";
+        QCOMPARE(column("select img from pk where cid=1"), QStringList{sized});
+        QCOMPARE(column("select cont from pk where cid=1"), QStringList{text.arg(sized)});
+        QCOMPARE(column("select jm from pk where cid=1"), QStringList{"0"});
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + sized), a);
+        QVERIFY(!QFile::exists(cfg.img_dir + '/' + img));
+        QCOMPARE(yearFiles().size(), 1);
+    }
+
     // A taken name gets a counter in its time part; the file there is left alone.
     void permanentNamesNeverCollide() {
         const QString dir = home.path() + "/names";
@@ -313,7 +361,9 @@ private slots:
     void cleanupTestCase() {
         runOnDb([] { db.close(); });
         DB_Async.close();
+        Com_Async.close();
         DB_Async.wait(5000);
+        Com_Async.wait(5000);
     }
 };
 

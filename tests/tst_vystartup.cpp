@@ -23,7 +23,7 @@ private slots:
         img.fill(Qt::blue);
         img.save(cfg.img_dir + "/1999/a.4.3.png", "PNG");
         QString cont = QStringLiteral("from the command line");
-        const QString file = vy.createVYFile("cmd", "1999/a.4.3.png", cont, QString());
+        const QString file = vy.createVYFile("cmd", "1999/a.4.3.png", cont, VYContent::Plain);
         const QString uuid = QString::fromLatin1(qUncompress(ut::file::toByteArray(file)).left(32));
         // What a run that did not shut down leaves: a decrypted copy and a preview.
         QDir().mkpath(cfg.tmp_dir + "/2020");

@@ -2,6 +2,7 @@
 // copy of the main image) and the commit that installs them.
 #include "content/encrypt.h"
 
+#include "content/external.h"
 #include "content/global.h"
 #include "core/app.h"
 #include "core/async.h"
@@ -11,10 +12,12 @@
 #include "util/cipher.h"
 #include "util/ut.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -231,6 +234,24 @@ bool installImage(const QString& target, const QByteArray& data, const QString& 
 
 } // namespace
 
+QString sizedImageName(const QString& img, const QByteArray& data) {
+    QStringList parts = img.split(QLatin1Char('.'));
+    if (parts.size() < 3 || parts.last() != QLatin1String("png"))
+        return img;
+    const int n = parts.size();
+    if (parts.at(n - 3).toUInt() != 0 && parts.at(n - 2).toUInt() != 0)
+        return img;
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    if (size.width() <= 0 || size.height() <= 0)
+        return img;
+    parts[n - 3] = QString::number(size.width());
+    parts[n - 2] = QString::number(size.height());
+    return parts.join(QLatin1Char('.'));
+}
+
 // 0 done, 1 no such item, 2 nothing from the last step to commit (or it no longer fits).
 int commitStep(unsigned int id, const QString& cont) {
     const std::unique_ptr<PK> pk = pkDao.getPK(id);
@@ -249,44 +270,87 @@ int commitStep(unsigned int id, const QString& cont) {
             logger.debug(QStringLiteral("ensureEncryptOrDecrypt id %1 jm %2").arg(id).arg(pk->jm));
         changed = true;
     }
-    const QString target = imgPath(pk->img);
-    const QString backup = target + QStringLiteral(".bak");
+    // A decrypted image may carry the size 0.0 in its name, given while it could not be decoded
+    // (an encrypted exchange file imported without its password): it gets its real size.
+    QString img = pk->img;
+    QString text = cont.isEmpty() ? pk->cont : cont;
     const QString copy = step.hasCopy ? tmpCopyPath(pk->img) : QString();
-    bool installed = false;
+    QByteArray data;
     if (step.hasCopy) {
-        const QByteArray data = ut::file::toByteArray(copy);
+        data = ut::file::toByteArray(copy);
         if (data.isEmpty() || digestOf(data) != step.digest) {
             logger.warn(
                 QStringLiteral("ensureEncryptOrDecrypt id %1 refused: copy changed").arg(id));
             ut::file::rm(copy);
             return 2;
         }
+        if (pk->jm != 0) {
+            const QString sized = sizedImageName(pk->img, data);
+            if (sized != pk->img && QFileInfo::exists(imgPath(sized)))
+                logger.warn(QStringLiteral("ensureEncryptOrDecrypt id %1 keeps %2: %3 is taken")
+                                .arg(QString::number(id), pk->img, sized));
+            else if (sized != pk->img)
+                img = sized;
+        }
+    }
+    const bool renamed = img != pk->img;
+    if (renamed)
+        text.replace(pk->img, img, Qt::CaseSensitive);
+    const QString target = imgPath(img);
+    const QString backup = target + QStringLiteral(".bak");
+    bool installed = false;
+    if (step.hasCopy) {
         if (debug)
             logger.debug(QStringLiteral("ensureEncryptOrDecrypt exists enOrDecryptFile %1 id %2 "
                                         "jm %3")
                              .arg(target, QString::number(id), QString::number(pk->jm)));
+        // Under a new name nothing is replaced: the old file stays until the store has the name.
         if (!installImage(target, data, backup))
             return 2;
         installed = true;
         changed = true;
     }
+    // Puts back what the image step changed when the store does not follow.
+    auto undoImage = [&] {
+        if (!installed)
+            return;
+        if (renamed)
+            ut::file::rm(target);
+        else
+            std::rename(QFile::encodeName(backup).constData(),
+                        QFile::encodeName(target).constData());
+    };
     if (changed) {
         const unsigned int jm = pk->jm == 0 ? 1 : 0;
-        const QString text = cont.isEmpty() ? pk->cont : cont;
+        if (renamed)
+            pkDao.updateImg(id, img);
         pkDao.updatePK(id, text, jm, ut::time::getTime());
         const std::unique_ptr<PK> after = pkDao.getPK(id);
-        if (!after || after->jm != jm || after->cont != text) {
+        if (!after || after->jm != jm || after->cont != text || after->img != img) {
             logger.error(QStringLiteral("ensureEncryptOrDecrypt id %1 store failed").arg(id));
-            if (installed)
-                std::rename(QFile::encodeName(backup).constData(),
-                            QFile::encodeName(target).constData());
+            if (renamed && after && after->img == img) {
+                pkDao.updateImg(id, pk->img);
+                if (after->jm == jm)
+                    pkDao.updatePK(id, pk->cont, pk->jm, pk->lst);
+            }
+            undoImage();
             return 2;
         }
     }
     if (installed)
         ut::file::rm(backup);
+    if (renamed) {
+        ut::file::rm(imgPath(pk->img));
+        if (debug)
+            logger.debug(QStringLiteral("ensureEncryptOrDecrypt id %1 img %2 -> %3")
+                             .arg(id)
+                             .arg(pk->img, img));
+    }
     if (!copy.isEmpty())
         ut::file::rm(copy);
+    // The external editor's file of the item holds its plaintext.
+    if (changed && pk->jm == 0)
+        removeEditFile(id);
     return 0;
 }
 
@@ -297,6 +361,10 @@ void removeStaleImageCopies() {
     for (const QString& d : dirs)
         QDir(cfg.tmp_dir + QLatin1Char('/') + d).removeRecursively();
     QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+    // The edit files stay for the items still being edited, but not the plaintext of items
+    // encrypted since; which those are the database says, once it is open (the worker opens it
+    // first).
+    DB_Async.exe([] { removeEncryptedEditFiles(); });
 }
 
 void App::encrypt(unsigned int id, const QString& k, unsigned int cbid) {

@@ -13,6 +13,11 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid);
 // on an item that changed since, a different text, or its copy changed), or storing failed.
 int commitStep(unsigned int id, const QString& cont);
 
+// The image name with the real size of the image in `data` in place of a size part that is 0 (or
+// no number), as an image that could not be decoded was named; otherwise `img` unchanged.
+[[nodiscard]] QString sizedImageName(const QString& img, const QByteArray& data);
+
 // Removes the temporary image copies a run that did not shut down left behind (the steps' copies
-// under tmp_dir, decrypted ones among them, and the exchange-file previews under img_dir/tmp).
+// under tmp_dir, decrypted ones among them, and the exchange-file previews under img_dir/tmp), and
+// queues the removal of encrypted items' edit files on the database worker.
 void removeStaleImageCopies();

@@ -67,9 +67,11 @@ QString fallbackStem(const QString& stem) {
 }
 
 // The exchange writer reports its path also when the write failed: only a file that is there
-// counts as written.
-QString writeVY(const QString& stem, const QString& img, QString cont, const QString& pwd) {
-    const QString path = vy.createVYFile(fallbackStem(stem), img, cont, pwd);
+// counts as written. The file's flag says what its content is, so that the recipient's password
+// is tried on an encrypted item and never on plain text.
+QString writeVY(const QString& stem, const QString& img, QString cont,
+                VYContent content = VYContent::Plain) {
+    const QString path = vy.createVYFile(fallbackStem(stem), img, cont, content);
     const QFileInfo fi(path);
     return fi.isFile() && fi.size() > 0 ? path : QString();
 }
@@ -92,7 +94,7 @@ struct Gathered {
     QString written;
 };
 
-Gathered gatherPK(unsigned int fileType, unsigned int id, const QString& pwd) {
+Gathered gatherPK(unsigned int fileType, unsigned int id) {
     Gathered g;
     if (logger.isDebug())
         logger.debug(QStringLiteral("gen pk file %1 %2").arg(fileType).arg(id));
@@ -101,7 +103,8 @@ Gathered gatherPK(unsigned int fileType, unsigned int id, const QString& pwd) {
         return g;
     g.stem = extractName(pk->cont, SINGLE_STEM_CHARS);
     if (fileType == FILE_TYPE_VY) {
-        g.written = writeVY(g.stem, pk->img, pk->cont, pwd);
+        g.written =
+            writeVY(g.stem, pk->img, pk->cont, pk->jm ? VYContent::Encrypted : VYContent::Plain);
         return g;
     }
     // An encrypted item goes out as it is stored: the window offers no export of its plain text.
@@ -112,7 +115,7 @@ Gathered gatherPK(unsigned int fileType, unsigned int id, const QString& pwd) {
     return g;
 }
 
-Gathered gatherCollection(unsigned int fileType, unsigned int cid, bool batch, const QString& pwd) {
+Gathered gatherCollection(unsigned int fileType, unsigned int cid, bool batch) {
     Gathered g;
     unsigned int fromId = 0;
     for (;;) {
@@ -130,7 +133,7 @@ Gathered gatherCollection(unsigned int fileType, unsigned int cid, bool batch, c
                 continue;
             if (fileType == FILE_TYPE_VY && batch) {
                 const QString path =
-                    writeVY(extractName(pk.cont, SINGLE_STEM_CHARS), pk.img, pk.cont, pwd);
+                    writeVY(extractName(pk.cont, SINGLE_STEM_CHARS), pk.img, pk.cont);
                 if (!path.isEmpty())
                     g.written = path;
             } else if (fileType == FILE_TYPE_VY) {
@@ -166,7 +169,7 @@ Gathered gatherNote(unsigned int fileType, unsigned int id) {
         return g;
     g.stem = extractName(n->cont, SINGLE_STEM_CHARS);
     if (fileType == FILE_TYPE_VY)
-        g.written = writeVY(g.stem, QString(), n->cont, QString());
+        g.written = writeVY(g.stem, QString(), n->cont);
     else
         g.text = noteHtml(*n, imgWidth(fileType));
     return g;
@@ -196,7 +199,7 @@ Gathered gatherBook(unsigned int fileType, unsigned int wid) {
     if (work)
         g.stem = extractName(work->name, -1);
     if (fileType == FILE_TYPE_VY && !merged.isEmpty())
-        g.written = writeVY(g.stem, QString(), merged, QString());
+        g.written = writeVY(g.stem, QString(), merged);
     return g;
 }
 
@@ -234,14 +237,14 @@ QString writePdf(const QString& path, const QString& html) {
 } // namespace
 
 QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,
-                   bool batch, const QString& pwd) {
+                   bool batch) {
     if (fileType != FILE_TYPE_PDF && fileType != FILE_TYPE_HTML && fileType != FILE_TYPE_VY) {
         logger.warn(QStringLiteral("genFile unknown file type %1").arg(fileType));
         return QString();
     }
     Gathered g;
     if (type == EXPORT_TYPE_PK)
-        g = gid == 0 ? gatherPK(fileType, id, pwd) : gatherCollection(fileType, gid, batch, pwd);
+        g = gid == 0 ? gatherPK(fileType, id) : gatherCollection(fileType, gid, batch);
     else if (type == EXPORT_TYPE_BOOK)
         g = gid == 0 ? gatherNote(fileType, id) : gatherBook(fileType, gid);
     else
@@ -251,7 +254,7 @@ QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid, u
     const QString stem = fallbackStem(g.stem);
     switch (fileType) {
     case FILE_TYPE_VY:
-        return writeVY(stem, QString(), g.text, QString());
+        return writeVY(stem, QString(), g.text);
     case FILE_TYPE_HTML:
         return writeHtml(cfg.file_dir + QLatin1Char('/') + stem + QStringLiteral(".html"), g.text);
     default:
@@ -261,15 +264,18 @@ QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid, u
 
 void App::genFile(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,
                   bool batch, const QString& pwd) {
+    // Nothing is encrypted at export: an encrypted item goes out as its stored ciphertext and
+    // its file is flagged from that, so a password given here has nothing to do.
+    Q_UNUSED(pwd);
     if (logger.isDebug())
         logger.debug(QStringLiteral("genFile fileType %1 type %2 gid %3 id %4")
                          .arg(fileType)
                          .arg(type)
                          .arg(gid)
                          .arg(id));
-    DB_Async.exe([fileType, type, gid, id, batch, pwd] {
+    DB_Async.exe([fileType, type, gid, id, batch] {
         // An empty path tells the window that nothing was written.
-        invokeRoot("onGenFile", {exportFile(fileType, type, gid, id, batch, pwd)});
+        invokeRoot("onGenFile", {exportFile(fileType, type, gid, id, batch)});
     });
 }
 

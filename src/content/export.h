@@ -23,6 +23,7 @@ inline const QString NOTE_BJ_STYLE =
 [[nodiscard]] QString mainImgConvHtml(const QString& img);
 
 // Writes the export into file_dir and returns the path written; empty when there was nothing to
-// write or the write failed. Runs on the database worker.
+// write or the write failed. An exchange file of a single encrypted item is flagged encrypted.
+// Runs on the database worker.
 [[nodiscard]] QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid,
-                                 unsigned int id, bool batch, const QString& pwd);
+                                 unsigned int id, bool batch);

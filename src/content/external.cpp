@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <QTextDocument>
 #include <QWindow>
 
@@ -92,6 +93,29 @@ bool writeTmpFile(const QString& path, const QString& text) {
     return err.isEmpty();
 }
 
+void removeEditFile(unsigned int id) {
+    const QString path = tmpFilePath(id, false);
+    if (!ut::file::exists(path))
+        return;
+    ut::file::rm(path);
+    logger.info(QStringLiteral("removed the edit file of encrypted item %1").arg(id));
+}
+
+void removeEncryptedEditFiles() {
+    const QStringList names = QDir(cfg.tmp_dir).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names) {
+        if (!name.startsWith(cfg.tmp_pk_prefix))
+            continue;
+        const QString rest = name.mid(cfg.tmp_pk_prefix.size());
+        if (!Reg_Decimal.match(rest).hasMatch())
+            continue;
+        const unsigned int id = rest.toUInt();
+        const std::unique_ptr<PK> pk = pkDao.getPK(id);
+        if (pk && pk->jm)
+            removeEditFile(id);
+    }
+}
+
 void App::openInExternal(int type, const QString& img, unsigned int obj) {
     DB_Async.exe([type, img, obj] {
         switch (type) {
@@ -150,6 +174,12 @@ void App::checkTmpFile() {
 void App::pollTmpDir(bool handOff) {
     const QFileInfoList entries =
         QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    // A file that is gone (the edit file of an item encrypted since) is no longer watched.
+    QSet<QString> present;
+    for (const QFileInfo& fi : entries)
+        present.insert(fi.fileName());
+    for (auto it = tmpFileTimes.begin(); it != tmpFileTimes.end();)
+        it = present.contains(it.key()) ? std::next(it) : tmpFileTimes.erase(it);
     for (const QFileInfo& fi : entries) {
         const QString name = fi.fileName();
         if (name == cfg.act_file_name) {
@@ -194,9 +224,11 @@ void App::updatePK0(unsigned int id, const QString& text) {
         return;
     if (sameText(pk->cont, text))
         return;
-    // The file holds cipher text; what the editor saved cannot be stored as the item.
+    // What the editor saved cannot be stored as the item; it is most likely the plaintext,
+    // saved again after the encryption, and does not stay on disk.
     if (pk->jm) {
         logger.warn(QStringLiteral("tmp file of encrypted item %1 ignored").arg(id));
+        removeEditFile(id);
         st(1, QStringLiteral("Encrypted items are not changed from the editor"));
         return;
     }

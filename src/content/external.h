@@ -9,3 +9,9 @@ extern const QRegularExpression Reg_Text_Img;
 [[nodiscard]] QString tmpFilePath(unsigned int id, bool note);
 // Writes an item's text to its temporary file (owner-only); false, logged, on failure.
 bool writeTmpFile(const QString& path, const QString& text);
+
+// Removes the edit file of an item that is now encrypted: it holds the plaintext.
+void removeEditFile(unsigned int id);
+// Removes the edit files of encrypted items that a run which did not shut down left behind, and
+// those written after the encryption. Runs on the database worker.
+void removeEncryptedEditFiles();

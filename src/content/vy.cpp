@@ -138,7 +138,7 @@ bool isVYIdentifier(const QString& id) {
 }
 
 QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString& cont,
-                            const QString& pwd, const QString& path) {
+                            VYContent content, const QString& path) {
     const bool debug = logger.isDebug();
     QStringList names;
     QList<QByteArray> datas;
@@ -174,7 +174,7 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
     QByteArray payload;
     payload.reserve(int(qMin<qint64>(total, MAX_IMG_LEN)));
     payload.append(uuid.toLatin1());
-    ut::byte::writeUInt(&payload, pwd.isEmpty() ? 0 : 1);
+    ut::byte::writeUInt(&payload, content == VYContent::Encrypted ? 1 : 0);
     ut::byte::writeUInt(&payload, static_cast<unsigned int>(names.size()));
     if (debug)
         logger.debug(QStringLiteral("createVYFile imgCount %1").arg(names.size()));
@@ -208,13 +208,13 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
 }
 
 QString VY::createVYFile(const QString& name, const QString& mainImg, QString& cont,
-                         const QString& pwd) {
+                         VYContent content) {
     QElapsedTimer timer;
     timer.start();
     const QString path = cfg.file_dir + QLatin1Char('/') + name + QLatin1Char('_') +
                          ut::time::getCurrentTimeStr() + QStringLiteral(".vy");
     const QString uuid = QUuid::createUuid().toString(QUuid::Id128);
-    const QByteArray payload = buildPayload(uuid, mainImg, cont, pwd, path);
+    const QByteArray payload = buildPayload(uuid, mainImg, cont, content, path);
     const QByteArray data = qCompress(payload, 9);
     const QString err = ut::file::writeData(path, data, ut::PERM_DATA);
     if (!err.isEmpty())

@@ -27,21 +27,29 @@ enum class VYStatus {
     WrongPassword,
 };
 
+// What the content of an exchange file is: the encrypted flag of the file says so, and only a file
+// marked encrypted is opened with a password.
+enum class VYContent {
+    Plain,
+    // An encrypted item's text and main image, ciphertext already.
+    Encrypted,
+};
+
 // Reader and writer of ".vy" exchange files. A file comes from another installation and is
 // foreign input: every count and length is checked against the bytes present, and nothing is
 // written before the whole file has been checked, and then only under img_dir/tmp/<uuid>/.
 class VY final {
 public:
     // Writes file_dir/<name>_<time>.vy with the main image and every image the text shows;
-    // rewrites the image references of `cont` to the names the reader will give them. `pwd`
-    // only sets the encrypted flag (an encrypted item's text and image are ciphertext already).
-    // Returns the path, also when the write failed (logged).
+    // rewrites the image references of `cont` to the names the reader will give them. `content`
+    // sets the encrypted flag; nothing is encrypted here. Returns the path, also when the write
+    // failed (logged).
     QString createVYFile(const QString& name, const QString& mainImg, QString& cont,
-                         const QString& pwd);
+                         VYContent content);
     // The uncompressed payload createVYFile writes, for the given identifier; `path` only
     // names the file in the log.
     [[nodiscard]] QByteArray buildPayload(const QString& uuid, const QString& mainImg,
-                                          QString& cont, const QString& pwd,
+                                          QString& cont, VYContent content,
                                           const QString& path = QString());
 
     // Reads a file into a new item (uuid, file, cont, img and jm set; everything else as a new

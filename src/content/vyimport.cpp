@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <memory>
 
@@ -79,10 +80,28 @@ void importVY0(const QVariantMap& pkdata) {
     const QString tmpDir = cfg.img_dir + QStringLiteral("/tmp/") + uuid;
     const QString yearDir = cfg.img_dir + QLatin1Char('/') + year;
 
+    // Only names inside this file's temporary folder are the file's images; any other text
+    // that looks like an image name is left as it is.
+    const QString prefix = QStringLiteral("tmp/") + uuid + QLatin1Char('/');
+    auto tmpName = [&prefix](QString name) -> QString {
+        if (name.startsWith(QLatin1Char('/')))
+            name.remove(0, 1);
+        return name.startsWith(prefix) ? name.mid(prefix.size()) : QString();
+    };
+    const QStringList refs = extractImgsAsList(pk.cont, false);
+    // The folder can hold more than this item shows: a preview opened with the password adds
+    // the decrypted main image next to the encrypted one. Only what the item refers to is
+    // copied, so a decrypted image never becomes a permanent plain file of an encrypted item.
+    QSet<QString> wanted;
+    if (!pk.img.isEmpty())
+        wanted.insert(tmpName(pk.img));
+    for (const QString& ref : refs)
+        wanted.insert(tmpName(ref));
+
     QMap<QString, QString> nameMap;
     const QStringList entries = QDir(tmpDir).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString& entry : entries) {
-        if (!entry.endsWith(QStringLiteral(".png")))
+        if (!entry.endsWith(QStringLiteral(".png")) || !wanted.contains(entry))
             continue;
         const int dot = entry.indexOf(QLatin1Char('.'));
         if (dot <= 0)
@@ -105,7 +124,6 @@ void importVY0(const QVariantMap& pkdata) {
     if (debug)
         logger.debug(QStringLiteral("nameMap %1").arg(ut::str::mapToStr(nameMap)));
 
-    const QStringList refs = extractImgsAsList(pk.cont, false);
     if (debug)
         logger.debug(QStringLiteral("exists main img %1 refs size %2")
                          .arg(pk.img.isEmpty() ? 0 : 1)
@@ -123,15 +141,9 @@ void importVY0(const QVariantMap& pkdata) {
             logger.debug(QStringLiteral("add folder %1").arg(col.toString()));
     }
 
-    // Only names inside this file's temporary folder are the file's images; any other text
-    // that looks like an image name is left as it is.
-    const QString prefix = QStringLiteral("tmp/") + uuid + QLatin1Char('/');
-    auto permanent = [&](QString name) -> QString {
-        if (name.startsWith(QLatin1Char('/')))
-            name.remove(0, 1);
-        if (!name.startsWith(prefix))
-            return QString();
-        const QString mapped = nameMap.value(name.mid(prefix.size()));
+    auto permanent = [&](const QString& name) -> QString {
+        const QString entry = tmpName(name);
+        const QString mapped = entry.isEmpty() ? QString() : nameMap.value(entry);
         return mapped.isEmpty() ? QString() : year + QLatin1Char('/') + mapped;
     };
 

@@ -180,7 +180,7 @@ void App::deletePK(uint id, QObject* obj) {
         if (!pk)
             return;
         if (!pk->img.isEmpty()) {
-            const unsigned int refs = pkDao.countImgRefrence(pk->getImgLink());
+            const unsigned int refs = pkDao.countImgRefrence(pk->getImgLink(), pk->id);
             if (refs != 0) {
                 invoke(obj, "onDeleted", {refs});
                 return;

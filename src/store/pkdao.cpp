@@ -174,6 +174,20 @@ void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsi
                          .arg(cont.size())
                          .arg(jm)
                          .arg(lst));
+    // Ciphertext shows nothing, yet the plaintext under it still refers to its items and images:
+    // an encrypted text keeps the lists of the text it was made from, so that the images it
+    // shows are still counted as shown.
+    if (jm != 0) {
+        db.execute(QStringLiteral("updatePK"),
+                   QStringLiteral("update pk set cont=:cont,lst=:lst,jm=:jm where id=:id"),
+                   [&](QSqlQuery& q) {
+                       q.bindValue(QStringLiteral(":id"), id);
+                       q.bindValue(QStringLiteral(":cont"), notNull(cont));
+                       q.bindValue(QStringLiteral(":lst"), lst);
+                       q.bindValue(QStringLiteral(":jm"), jm);
+                   });
+        return;
+    }
     const QString refids = extractRefIDs(cont);
     const QString refimgids = extractRefimgids(cont);
     db.execute(QStringLiteral("updatePK"),
@@ -186,6 +200,14 @@ void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsi
                    q.bindValue(QStringLiteral(":jm"), jm);
                    q.bindValue(QStringLiteral(":refids"), notNull(refids));
                    q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
+               });
+}
+
+void PKDao::updateImg(unsigned int id, const QString& img) {
+    db.execute(QStringLiteral("updateImg"), QStringLiteral("update pk set img=:img where id=:id"),
+               [&](QSqlQuery& q) {
+                   q.bindValue(QStringLiteral(":id"), id);
+                   q.bindValue(QStringLiteral(":img"), notNull(img));
                });
 }
 
@@ -213,11 +235,19 @@ unsigned int PKDao::countCol(unsigned int cid) const {
     return firstUInt(q, "countCol error %1");
 }
 
-unsigned int PKDao::countImgRefrence(const QString& s) const {
+unsigned int PKDao::countImgRefrence(const QString& s, unsigned int owner) const {
     QSqlQuery q;
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select count(*) as ref from pk where cont like :k"));
-    q.bindValue(QStringLiteral(":k"), likeText(s));
+    q.prepare(QStringLiteral(
+        "select (select count(*) from pk where jm=0 and cont like :k1) + (select count(*) from pk "
+        "where jm<>0 and refimgids like :r) + (select count(*) from note n join work w on "
+        "w.id=n.wid where n.del=0 and n.cont like :k2) as ref"));
+    q.bindValue(QStringLiteral(":k1"), likeText(s));
+    q.bindValue(QStringLiteral(":k2"), likeText(s));
+    // No item has id 0, so without an owner no encrypted item is counted.
+    q.bindValue(QStringLiteral(":r"),
+                owner ? likeText(QLatin1Char('#') + QString::number(owner) + QLatin1Char('#'))
+                      : QStringLiteral("#0#"));
     return firstUInt(q, "countImgRefrence error %1");
 }
 

@@ -24,13 +24,18 @@ public:
     [[nodiscard]] std::unique_ptr<PK> getPK(unsigned int id) const;
     // The row and its main image file.
     void deletePK(unsigned int id);
-    // New text: the reference lists are computed again.
+    // New text. A plain text (jm 0) gets its reference lists computed again; an encrypted one
+    // keeps the lists it had, those of the plaintext it was made from.
     void updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst);
     void updateCid(unsigned int id, unsigned int cid);
+    // A new name of the main image (its file renamed by the caller).
+    void updateImg(unsigned int id, const QString& img);
     void updatePKTags(unsigned int id, const QString& tags);
     [[nodiscard]] unsigned int countCol(unsigned int cid) const;
-    // Number of items whose text contains s.
-    [[nodiscard]] unsigned int countImgRefrence(const QString& s) const;
+    // Number of texts that show s, the image link of item `owner`: plain item texts and live
+    // notes of existing books containing s, and encrypted items whose kept reference list
+    // names `owner`.
+    [[nodiscard]] unsigned int countImgRefrence(const QString& s, unsigned int owner) const;
     // The next item of the collection after id, wrapping to the oldest; 0 when it is empty.
     [[nodiscard]] unsigned int getNextID(unsigned int cid, unsigned int id) const;
     // Number of items whose main image is exactly img.
