@@ -541,9 +541,12 @@ int cmdOpenVy(Ctx& c) {
             return fail(c, StatusFailure, QStringLiteral("cannot create %1").arg(target));
         for (const QString& name : names) {
             const QString to = target + QLatin1Char('/') + name;
-            QFile::remove(to);
-            if (!QFile::copy(images.dir() + QLatin1Char('/') + name, to))
-                return fail(c, StatusFailure, QStringLiteral("cannot write %1").arg(to));
+            const QString from = images.dir() + QLatin1Char('/') + name;
+            // Same permissions: a decrypted image stays the owner's only.
+            const QString err =
+                ut::file::writeData(to, ut::file::toByteArray(from), QFile::permissions(from));
+            if (!err.isEmpty())
+                return fail(c, StatusFailure, QStringLiteral("cannot write %1: %2").arg(to, err));
             if (name == mainName)
                 mainPath = to;
             else
