@@ -56,6 +56,27 @@ QJsonValue json(const Run& r) {
     return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
 }
 
+// Two clippings of one book in the same second: the import moves the second one on.
+const QByteArray kSameSecond = "Book (Author)\n"
+                               "- 您在位置 #1-1的标注 | 添加于 2023年3月19日星期日 下午4:26:36\n\n"
+                               "first\n==========\n"
+                               "Book (Author)\n"
+                               "- 您在位置 #2-2的标注 | 添加于 2023年3月19日星期日 下午4:26:36\n\n"
+                               "second\n==========\n";
+
+// Terminal columns of a text: East Asian wide and fullwidth characters take two.
+int columns(const QString& s) {
+    int n = 0;
+    for (const uint c : s.toUcs4()) {
+        const bool wide = (c >= 0x1100 && c <= 0x115f) || (c >= 0x2e80 && c <= 0xa4cf) ||
+                          (c >= 0xac00 && c <= 0xd7a3) || (c >= 0xf900 && c <= 0xfaff) ||
+                          (c >= 0xfe30 && c <= 0xfe4f) || (c >= 0xff00 && c <= 0xff60) ||
+                          (c >= 0xffe0 && c <= 0xffe6) || (c >= 0x20000 && c <= 0x3fffd);
+        n += wide ? 2 : 1;
+    }
+    return n;
+}
+
 } // namespace
 
 class TstCli : public QObject {
@@ -168,6 +189,151 @@ private slots:
         QVERIFY(!r.err.isEmpty());
     }
 
+    // Failures say so once, in the tool's own words, with status 1; with --json the message
+    // is a JSON object on standard error and the status is the same.
+    void failures_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no such item") << QStringList{"show", "9999"} << 1 << "no item 9999";
+        QTest::newRow("no such collection")
+            << QStringList{"items", "999"} << 1 << "no collection 999";
+        QTest::newRow("no such book") << QStringList{"notes", "999"} << 1 << "no book 999";
+        QTest::newRow("missing file")
+            << QStringList{"open-vy", "/nonexistent/shared.vy"} << 1 << "/nonexistent/shared.vy";
+        QTest::newRow("missing kindle file")
+            << QStringList{"import-kindle", "/nonexistent/My Clippings.txt"} << 1
+            << "/nonexistent/My Clippings.txt";
+        QTest::newRow("negative page")
+            << QStringList{"notes", "1", "--page", "-1"} << 2 << "--page must be 0 or more";
+        QTest::newRow("negative from")
+            << QStringList{"items", "1", "--from", "-5"} << 2 << "--from must be 0 or more";
+        QTest::newRow("usage") << QStringList{"show", "12x"} << 2 << "must be a positive number";
+        QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "unknown command";
+    }
+    void failures() {
+        QFETCH(QStringList, args);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        TestHome home;
+        Run r = cli(home, args);
+        QCOMPARE(r.status, status);
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+        QVERIFY2(r.err.count(message) == 1, qPrintable(r.err));
+        QVERIFY2(!r.err.contains("[ERROR]"), qPrintable(r.err));
+        QCOMPARE(r.out, QString());
+
+        // The kindle report is its own; the others answer in JSON.
+        if (args.first() == "import-kindle")
+            return;
+        for (const bool after : {false, true}) {
+            r = cli(home, after ? args + QStringList{"--json"} : QStringList{"--json"} + args);
+            QCOMPARE(r.status, status);
+            QCOMPARE(r.out, QString());
+            QJsonParseError e;
+            const QJsonDocument d = QJsonDocument::fromJson(r.err.toUtf8(), &e);
+            QVERIFY2(e.error == QJsonParseError::NoError && d.isObject(), qPrintable(r.err));
+            QCOMPARE(d.object().keys(), QStringList{"error"});
+            QVERIFY2(d.object().value("error").toString().contains(message), qPrintable(r.err));
+        }
+    }
+
+    // The log's lines (duplicate clippings resolved, say) reach the terminal only with
+    // --verbose; the log file has them either way.
+    void logLinesOnlyWhenVerbose() {
+        TestHome home;
+        home.writeCfg("log.level=debug");
+        QTemporaryDir dir;
+        const QString file = dir.filePath("My Clippings.txt");
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(kSameSecond);
+        f.close();
+        Run r = cli(home, {"import-kindle", file});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(r.err, QString());
+        QVERIFY(countInFile(home.path() + "/vesperly/log.txt", "[DEBUG]") > 0);
+        r = cli(home, {"--json", "notes", "1"});
+        QCOMPARE(json(r).toArray().size(), 2);
+        QCOMPARE(r.err, QString());
+        r = cli(home, {"notes", "1", "--verbose"});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains("[DEBUG]"), qPrintable(r.err));
+        QVERIFY(r.out.startsWith("ID"));
+    }
+
+    // Columns line up on a terminal whatever script the cells are in.
+    void chineseColumnsLineUp() {
+        TestHome home;
+        QCOMPARE(cli(home, {"import-kindle", kClippings}).status, 0);
+        const QJsonArray books = json(cli(home, {"--json", "books"})).toArray();
+        QCOMPARE(books.size(), 9);
+        const QStringList lines = cli(home, {"books"}).out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 10);
+        const int titleAt = columns(lines[0].left(lines[0].indexOf("TITLE")));
+        int wide = 0;
+        for (const QJsonValue& b : books) {
+            const QString title = b["name"].toString();
+            const QString author = b["author"].toString();
+            if (columns(author) != author.size())
+                ++wide;
+            const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString& l) {
+                return l.startsWith(QString::number(b["id"].toInt()) + " ") && l.endsWith(title);
+            });
+            QVERIFY2(line != lines.end(), qPrintable(title));
+            QCOMPARE(columns(line->left(line->size() - title.size())), titleAt);
+        }
+        QVERIFY(wide > 3); // the fixture's authors are mostly written in Chinese
+    }
+
+    // The images of a previewed exchange file are written only where the user asks; a path
+    // printed is a file that exists.
+    void openVyImages() {
+        TestHome home;
+        QTemporaryDir dir;
+        const QString png = dir.filePath("p.png");
+        QImage img(6, 4, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(png));
+        Run r = cli(home, {"add", "--image", png, "with an image"});
+        QCOMPARE(r.status, 0);
+        r = cli(home, {"export", "vy", "--item", r.out.trimmed()});
+        QCOMPARE(r.status, 0);
+        const QString vyFile = r.out.trimmed();
+
+        auto printedPaths = [](const QString& text) {
+            QStringList paths;
+            QRegularExpressionMatchIterator it =
+                QRegularExpression("(?:^|\\s|\")(/[^\\s\",]*\\.png)").globalMatch(text);
+            while (it.hasNext())
+                paths << it.next().captured(1);
+            return paths;
+        };
+        for (const bool asJson : {false, true}) {
+            const QStringList json = asJson ? QStringList{"--json"} : QStringList();
+            r = cli(home, json + QStringList{"open-vy", vyFile});
+            QCOMPARE(r.status, 0);
+            QVERIFY(r.out.contains("with an image"));
+            for (const QString& p : printedPaths(r.out))
+                QVERIFY2(QFile::exists(p), qPrintable(p));
+            // Nothing is left behind in the data folder either.
+            QCOMPARE(QDir(home.baseDir() + "/imgs/tmp")
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                         .size(),
+                     0);
+
+            const QString saved = dir.filePath(asJson ? "json" : "text");
+            r = cli(home, json + QStringList{"open-vy", vyFile, "--save-images", saved});
+            QCOMPARE(r.status, 0);
+            const QStringList paths = printedPaths(r.out);
+            QCOMPARE(paths.size(), 1);
+            QVERIFY2(paths[0].startsWith(saved + "/"), qPrintable(paths[0]));
+            QCOMPARE(QImage(paths[0]).size(), QSize(6, 4));
+            if (asJson)
+                QCOMPARE(::json(r).toObject().value("img").toString(), paths[0]);
+        }
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("message");
@@ -231,7 +397,7 @@ private slots:
         TestHome byCli;
         const Run r = cli(byCli, {"import-kindle", kClippings}, QByteArray(), false);
         QCOMPARE(r.status, 0);
-        QVERIFY(!r.err.contains("importing"));
+        QCOMPARE(r.err, QString()); // nothing for cron to mail: no bar, no warnings from Qt
 
         // The same file through the facade, as the window imports it.
         TestHome byApp;

@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/startup.h"
+#include "store/coldao.h"
 #include "store/envdao.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
@@ -31,13 +32,14 @@ import QtQml 2.15
 QtObject {
     id: root
     property var calls: []
+    property string text
     function rec(m, a) { var c = calls; c.push({m: m, a: Array.prototype.slice.call(a)}); calls = c }
     function onCallback(id, v) { rec("onCallback", arguments) }
     function setStat(code, text) { rec("setStat", arguments) }
     function onInit(m) { rec("onInit", arguments) }
     function onGetCollects(list) { rec("onGetCollects", arguments) }
     function onAdded(e, m) { rec("onAdded", arguments) }
-    function onUpdated() { rec("onUpdated", arguments) }
+    function onUpdated(e) { rec("onUpdated", arguments) }
     function onMoved(i) { rec("onMoved", arguments) }
     function onDeleted(n) { rec("onDeleted", arguments) }
     function pushPK(list) { rec("pushPK", arguments) }
@@ -133,6 +135,93 @@ private slots:
         // A search lists only the folders holding matches: none for a word no item holds.
         js("$app.getCollects('zzqq-none', root)");
         QCOMPARE(args(settle()[0])[0].toList().size(), 0);
+    }
+
+    // Adding and renaming a folder follow one set of rules, with one set of messages; a refused
+    // name changes nothing.
+    void folderNames_data() {
+        QTest::addColumn<bool>("rename");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("stored");
+        const QString max = QString(30, QChar(0x4e66)); // 30 wide characters
+        const QString tooLong = QString(31, QLatin1Char('a'));
+        for (const bool rename : {false, true}) {
+            const char* op = rename ? "rename: " : "add: ";
+            auto row = [&](const char* what) -> QTestData& {
+                return QTest::newRow(qPrintable(op + QString(what)));
+            };
+            row("trimmed") << rename << "  Trips \t"
+                           << ""
+                           << "Trips";
+            row("30 characters") << rename << max << "" << max;
+            row("31 characters") << rename << tooLong << "too long"
+                                 << "";
+            row("31 with blanks around is 30") << rename << " " + tooLong.left(30) + " "
+                                               << "" << tooLong.left(30);
+            row("empty") << rename << ""
+                         << "Name is empty"
+                         << "";
+            row("blanks only") << rename << "   "
+                               << "Name is empty"
+                               << "";
+            row("taken") << rename << "resources"
+                         << "Exists Already"
+                         << "";
+            row("taken after trimming") << rename << " Default "
+                                        << "Exists Already"
+                                        << "";
+        }
+        QTest::newRow("rename: its own name") << true << "Mine"
+                                              << ""
+                                              << "Mine";
+        QTest::newRow("add: another case is another name") << false << "default"
+                                                           << ""
+                                                           << "default";
+    }
+    void folderNames() {
+        QFETCH(bool, rename);
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        QFETCH(QString, stored);
+        QStringList before;
+        uint mine = 0;
+        onDb([&] {
+            Collect c;
+            c.name = "Mine";
+            c.i = colDao.getMaxI() + 1;
+            colDao.add(&c);
+            mine = c.id;
+            for (const Collect& c : colDao.getAll())
+                before << c.name;
+        });
+        root->setProperty("text", text);
+        if (rename)
+            js(QString("$app.editCol(%1, text, root)").arg(mine));
+        else
+            js("$app.addCol(text, root)");
+        const QVariantList calls = settle();
+        QCOMPARE(calls.size(), 1);
+        QCOMPARE(name(calls[0]), rename ? QStringLiteral("onUpdated") : QStringLiteral("onAdded"));
+        QCOMPARE(args(calls[0])[0].toString(), error);
+        QStringList after;
+        onDb([&] {
+            for (const Collect& c : colDao.getAll())
+                after << c.name;
+            colDao.del(mine);
+        });
+        QStringList expected = before;
+        if (!error.isEmpty()) {
+            QCOMPARE(after, expected);
+        } else if (rename) {
+            expected.replace(expected.indexOf("Mine"), stored);
+            QCOMPARE(after, expected);
+        } else {
+            expected << stored;
+            QCOMPARE(after, expected);
+            QCOMPARE(args(calls[0])[1].toMap().value("name").toString(), stored);
+            onDb([&] { colDao.del(colDao.getIDByName(stored)); });
+        }
     }
 
     void itemsAndUpdateCodes() {

@@ -232,6 +232,35 @@ private slots:
         QTRY_COMPARE(spyA.count(), 2);
     }
 
+    // A new layout moves letters to other keys: the combination follows its letter. In Dvorak
+    // the X is where B was, and the key where X was types Q.
+    void followsTheLayout() {
+        GlobalHotkey hk(keys("Ctrl+Alt+X"));
+        GlobalHotkey marker(keys("Ctrl+Alt+M")); // M stays on its key
+        QSignalSpy spy(&hk, &GlobalHotkey::activated);
+        QSignalSpy markerSpy(&marker, &GlobalHotkey::activated);
+        const auto restore = qScopeGuard([] { xserver->run("setxkbmap", {"-layout", "us"}); });
+        // The new keymap reaches us a moment after the tool ends: press until it has.
+        auto pressUntilSeen = [&](int count) {
+            return QTest::qWaitFor(
+                [&] {
+                    xserver->xdotool({"key", "ctrl+alt+x"});
+                    return QTest::qWaitFor([&] { return spy.count() >= count; }, 200);
+                },
+                10000);
+        };
+        QCOMPARE(xserver->run("setxkbmap", {"-layout", "us", "-variant", "dvorak"}), 0);
+        QVERIFY(pressUntilSeen(1));
+        const int seen = spy.count();
+        QCOMPARE(xserver->xdotool({"key", "ctrl+alt+q"}), 0); // the key where X was
+        QCOMPARE(xserver->xdotool({"key", "ctrl+alt+m"}), 0);
+        QTRY_COMPARE(markerSpy.count(), 1);
+        QCOMPARE(spy.count(), seen);
+
+        QCOMPARE(xserver->run("setxkbmap", {"-layout", "us"}), 0);
+        QVERIFY(pressUntilSeen(seen + 1));
+    }
+
     void invalidCombinationIsNotRegistered() {
         QVERIFY(!GlobalHotkey(keys("")).isRegistered());
         QVERIFY(!GlobalHotkey(keys("Ctrl+Launch (0)")).isRegistered());

@@ -464,6 +464,16 @@ void TestUi::folders() {
     ui.keys({QStringLiteral("Escape")});
     QCOMPARE(folders(), before + 1);
 
+    // So is a name longer than 30 characters, as it is when renaming.
+    ui.keys({QStringLiteral("ctrl+shift+n")});
+    QThread::msleep(300);
+    ui.type(QString(31, QLatin1Char('w')));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo too long")) == 1; }));
+    QThread::msleep(1800);
+    ui.keys({QStringLiteral("Escape")});
+    QCOMPARE(folders(), before + 1);
+
     // Rename the third row (Default, resources, Travel) through its menu.
     const int travelRow = before;
     ui.menuEntry(ui.folderRow(travelRow), 0);

@@ -164,16 +164,12 @@ function closeColPopup() {
     col_list_view.forceActiveFocus()
 }
 
+// The facade holds the rules for folder names (trimmed, not empty, at most 30 characters, not
+// another folder's) and answers a refused name with the message to show.
 function addCol() {
     var name = col_edit_popup.text.trim()
     if (name === "")
         return
-    for (var i = 0; i < col_list_model.count; i++) {
-        if (col_list_model.get(i).name === name) {
-            root.tipsInfo(qsTr("Exists Already"))
-            return
-        }
-    }
     $app.addCol(name, col_edit_popup)
 }
 
@@ -195,20 +191,8 @@ var renames = []
 
 function editCol(id) {
     var name = col_edit_popup.text.trim()
-    if (name.length > 30) {
-        root.tipsInfo(qsTr("too long"))
-        return
-    }
-    // A folder name is empty or taken by another folder: refused like a new folder's name.
     if (name === "")
         return
-    for (var i = 0; i < col_list_model.count; i++) {
-        var c = col_list_model.get(i)
-        if (c.name === name && Number(c.id) !== Number(id)) {
-            root.tipsInfo(qsTr("Exists Already"))
-            return
-        }
-    }
     renames.push({
                      "id": id,
                      "name": name
@@ -216,8 +200,13 @@ function editCol(id) {
     $app.editCol(id, name, col_edit_popup)
 }
 
-function onColUpdated() {
+function onColUpdated(err) {
     var r = renames.shift()
+    if (err) {
+        Com.error("rename col", err)
+        root.tipsInfo(err)
+        return
+    }
     if (!r)
         return
     var row = colRowById(r.id)

@@ -441,8 +441,8 @@ Rectangle {
         function onAdded(err, c) {
             Collect.onColAdded(err, c)
         }
-        function onUpdated() {
-            Collect.onColUpdated()
+        function onUpdated(err) {
+            Collect.onColUpdated(err)
         }
     }
 

@@ -97,6 +97,8 @@ public:
 
     // Collections and picked items.
     Q_INVOKABLE void getCollects(const QString& k, QObject* obj);
+    // A folder name is trimmed and must be non-empty, at most 30 characters and not another
+    // folder's: obj.onAdded(error, map) and obj.onUpdated(error) carry the refusal, or "".
     Q_INVOKABLE void addCol(const QString& name, QObject* obj);
     Q_INVOKABLE void editCol(uint id, const QString& name, QObject* obj);
     Q_INVOKABLE void delCol(uint id, uint cbid);

@@ -11,8 +11,11 @@
 #include "features/kindle.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
+#include "store/workdao.h"
+#include "util/ut.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -25,7 +28,9 @@
 #include <memory>
 
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
+#include <uniwidth.h>
 
 namespace {
 
@@ -56,6 +61,7 @@ struct Ctx {
     const Command* cmd = nullptr;
     Args args;
     bool json = false;
+    bool verbose = false;
     CliReceiver* rx = nullptr;
     QTextStream out{stdout};
     QTextStream err{stderr};
@@ -68,6 +74,46 @@ public:
 };
 
 // ---- output -------------------------------------------------------------------------------
+
+// A failure in the tool's own words on standard error, once: a line of text, or with --json an
+// object {"error": message}. A usage error adds the command's usage to the text. Returns status.
+int fail(Ctx& c, int status, const QString& message, const QString& usage = QString()) {
+    if (c.json) {
+        c.err << QJsonDocument(QJsonObject{{QStringLiteral("error"), message}})
+                     .toJson(QJsonDocument::Compact)
+              << '\n';
+    } else {
+        c.err << "vesperly-cli: " << message << '\n';
+        if (!usage.isEmpty())
+            c.err << usage << '\n';
+    }
+    c.err.flush();
+    return status;
+}
+
+int usageFailure(Ctx& c, const QString& message) {
+    return fail(c, StatusUsage, message,
+                c.cmd ? QStringLiteral("Usage: vesperly-cli ") + QLatin1String(c.cmd->usage)
+                      : QStringLiteral("Try 'vesperly-cli --help'."));
+}
+
+// The log writes every line to Qt's message output as well, and Qt has warnings of its own
+// (no XDG_RUNTIME_DIR under cron): a terminal sees them only with --verbose.
+bool showDiagnostics = false;
+QtMessageHandler qtDefaultHandler = nullptr;
+
+void cliMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+    if ((showDiagnostics || type == QtFatalMsg) && qtDefaultHandler)
+        qtDefaultHandler(type, context, msg);
+}
+
+// Terminal columns of a text: East Asian wide characters take two, combining marks none.
+int displayWidth(const QString& text) {
+    int n = 0;
+    for (const uint c : text.toUcs4())
+        n += qMax(0, uc_width(c, "UTF-8"));
+    return n;
+}
 
 QString timeText(const QVariant& secs) {
     const uint t = secs.toUInt();
@@ -94,14 +140,15 @@ void printJson(Ctx& c, const QVariant& v) {
 void printTable(Ctx& c, const QStringList& head, const QList<QStringList>& rows) {
     QVector<int> w(head.size(), 0);
     for (int i = 0; i < head.size(); ++i)
-        w[i] = head[i].size();
+        w[i] = displayWidth(head[i]);
     for (const QStringList& r : rows)
         for (int i = 0; i < r.size() && i < w.size(); ++i)
-            w[i] = qMax(w[i], r[i].size());
+            w[i] = qMax(w[i], displayWidth(r[i]));
     auto line = [&](const QStringList& r) {
         QString s;
         for (int i = 0; i < r.size(); ++i)
-            s += i + 1 < r.size() ? r[i].leftJustified(w[i] + 2) : r[i];
+            s += i + 1 < r.size() ? r[i] + QString(w[i] + 2 - displayWidth(r[i]), QLatin1Char(' '))
+                                  : r[i];
         c.out << s.trimmed() << '\n';
     };
     line(head);
@@ -124,10 +171,11 @@ unsigned int idArg(const QString& text, const char* what) {
 unsigned int numberOption(const Ctx& c, const QString& name, unsigned int def) {
     if (!c.args.values.contains(name))
         return def;
+    const QString text = c.args.values.value(name);
     bool ok = false;
-    const uint n = c.args.values.value(name).toUInt(&ok);
+    const uint n = text.toUInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("--%1 needs a number").arg(name));
+        throw UsageError(QStringLiteral("--%1 must be 0 or more, not \"%2\"").arg(name, text));
     return n;
 }
 
@@ -188,6 +236,18 @@ int printRows(Ctx& c, const QVariantList& all, const QStringList& head,
     return StatusOk;
 }
 
+// Runs f on the database worker and waits for it.
+template <typename F> auto onDb(CliReceiver* rx, F f) {
+    auto result = std::make_shared<decltype(f())>();
+    DB_Async.exe([result, f] { *result = f(); });
+    rx->settle();
+    return *result;
+}
+
+bool collectionExists(Ctx& c, uint id) {
+    return onDb(c.rx, [id] { return colDao.getCollect(id) != nullptr; });
+}
+
 int cmdBooks(Ctx& c) {
     const QString k = searchArg(c, 0);
     const QVariantList all = pages(
@@ -206,9 +266,11 @@ int cmdNotes(Ctx& c) {
     const QString sort = c.args.values.value(QStringLiteral("sort"), QStringLiteral("p"));
     if (sort != QLatin1String("p") && sort != QLatin1String("t"))
         throw UsageError(QStringLiteral("--sort is p (book order) or t (newest first)"));
+    const uint firstPage = numberOption(c, QStringLiteral("page"), 0);
+    if (!onDb(c.rx, [wid] { return workDao.get(wid) != nullptr; }))
+        return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
-        c, "pushNote", numberOption(c, QStringLiteral("page"), 0),
-        c.args.values.contains(QStringLiteral("page")),
+        c, "pushNote", firstPage, c.args.values.contains(QStringLiteral("page")),
         [&](uint page) { app->getNoteList(k, wid, page, sort, c.rx); },
         [](const QVariantList&, uint page) { return page + 1; });
     return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
@@ -232,9 +294,11 @@ int cmdCollections(Ctx& c) {
 int cmdItems(Ctx& c) {
     const uint cid = idArg(c.args.positional.value(0), "COLLECTION_ID");
     const QString k = searchArg(c, 1);
+    const uint from = numberOption(c, QStringLiteral("from"), 0);
+    if (!collectionExists(c, cid))
+        return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
     const QVariantList all = pages(
-        c, "pushPK", numberOption(c, QStringLiteral("from"), 0),
-        c.args.values.contains(QStringLiteral("from")),
+        c, "pushPK", from, c.args.values.contains(QStringLiteral("from")),
         [&](uint from) { app->getPKList(k, cid, from, c.rx); },
         [](const QVariantList& page, uint from) { return below(page, "id", from); });
     return printRows(c, all, {"ID", "TIME", "IMAGE", "TEXT"}, [](const QVariantMap& m) {
@@ -246,7 +310,7 @@ int cmdItems(Ctx& c) {
     });
 }
 
-void printItem(Ctx& c, const QVariantMap& m) {
+void printItem(Ctx& c, const QVariantMap& m, const QList<QStringList>& extra = {}) {
     if (c.json) {
         printJson(c, m);
         return;
@@ -257,6 +321,7 @@ void printItem(Ctx& c, const QVariantMap& m) {
         if (!v.isEmpty() && v != QLatin1String("0"))
             rows << QStringList{QLatin1String(key), v};
     }
+    rows += extra;
     for (const char* key : {"time", "lst"})
         if (m.contains(QLatin1String(key)))
             rows << QStringList{QLatin1String(key), timeText(m.value(QLatin1String(key)))};
@@ -271,10 +336,8 @@ int cmdShow(Ctx& c) {
     const CliReceiver::Call* call = nullptr;
     const QList<CliReceiver::Call> calls = c.rx->settle();
     call = c.rx->find(calls, "onCallback");
-    if (!call) {
-        c.err << "vesperly-cli: no item " << id << '\n';
-        return StatusFailure;
-    }
+    if (!call)
+        return fail(c, StatusFailure, QStringLiteral("no item %1").arg(id));
     printItem(c, call->args.value(1).toMap());
     return StatusOk;
 }
@@ -325,11 +388,10 @@ int cmdExport(Ctx& c) {
     const QList<CliReceiver::Call> calls = c.rx->settle();
     const CliReceiver::Call* done = c.rx->find(calls, "onGenFile");
     const QString path = done ? done->args.value(0).toString() : QString();
-    if (path.isEmpty()) {
-        c.err << "vesperly-cli: nothing was exported (no such " << chosen->option
-              << ", or nothing to write)\n";
-        return StatusFailure;
-    }
+    if (path.isEmpty())
+        return fail(c, StatusFailure,
+                    QStringLiteral("nothing was exported (no such %1, or nothing to write)")
+                        .arg(QLatin1String(chosen->option)));
     if (c.json)
         printJson(c, QVariantMap{{"path", path}});
     else
@@ -376,14 +438,6 @@ int cmdImportKindle(Ctx& c) {
     return StatusOk;
 }
 
-// Runs f on the database worker and waits for it.
-template <typename F> auto onDb(CliReceiver* rx, F f) {
-    auto result = std::make_shared<decltype(f())>();
-    DB_Async.exe([result, f] { *result = f(); });
-    rx->settle();
-    return *result;
-}
-
 int cmdAdd(Ctx& c) {
     const uint cid = c.args.values.contains(QStringLiteral("collection"))
                          ? idArg(c.args.values.value(QStringLiteral("collection")), "--collection")
@@ -397,26 +451,20 @@ int cmdAdd(Ctx& c) {
     text = text.trimmed(); // as the clipboard's text is taken for a pick
     QImage image;
     const QString imageFile = c.args.values.value(QStringLiteral("image"));
-    if (!imageFile.isEmpty() && !image.load(imageFile)) {
-        c.err << "vesperly-cli: " << imageFile << " is not a readable image\n";
-        return StatusFailure;
-    }
+    if (!imageFile.isEmpty() && !image.load(imageFile))
+        return fail(c, StatusFailure, QStringLiteral("%1 is not a readable image").arg(imageFile));
     if (text.isEmpty() && image.isNull())
         throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
-    if (cid != 0 && !onDb(c.rx, [cid] { return colDao.getCollect(cid) != nullptr; })) {
-        c.err << "vesperly-cli: no collection " << cid << '\n';
-        return StatusFailure;
-    }
+    if (cid != 0 && !collectionExists(c, cid))
+        return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
     const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
     DB_Async.exe([image, text, cid]() mutable {
         app->pk(image.isNull() ? nullptr : &image, text, 0, QByteArray(), cid);
     });
     c.rx->settle();
     const uint id = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    if (id == before) {
-        c.err << "vesperly-cli: the item was not stored (see the log)\n";
-        return StatusFailure;
-    }
+    if (id == before)
+        return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
     app->getPK(id, 1);
     const QList<CliReceiver::Call> calls = c.rx->settle();
     const CliReceiver::Call* got = c.rx->find(calls, "onCallback");
@@ -428,40 +476,119 @@ int cmdAdd(Ctx& c) {
     return StatusOk;
 }
 
+// The preview folder of an exchange file's images (under the image folder's "tmp"), removed
+// when the command ends unless it was there before (the app may be showing that file).
+class PreviewImages final {
+public:
+    PreviewImages() : root(cfg.img_dir + QStringLiteral("/tmp")) {
+        before = QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    ~PreviewImages() {
+        if (!uuid.isEmpty() && !before.contains(uuid))
+            QDir(dir()).removeRecursively();
+    }
+    PreviewImages(const PreviewImages&) = delete;
+    PreviewImages& operator=(const PreviewImages&) = delete;
+
+    void setFile(const QString& id) { uuid = id; }
+    [[nodiscard]] QString dir() const { return root + QLatin1Char('/') + uuid; }
+    [[nodiscard]] QStringList names() const {
+        return uuid.isEmpty()
+                   ? QStringList()
+                   : QDir(dir()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    }
+
+private:
+    QString root;
+    QString uuid;
+    QStringList before;
+};
+
 // The item of an exchange file, or an empty map (the reason on stderr).
-QVariantMap readVy(Ctx& c) {
+QVariantMap readVy(Ctx& c, PreviewImages& images) {
     const QString file = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
     const QString pwd = readPassword(c);
     app->openVYFile(file, pwd, 2);
     const QList<CliReceiver::Call> calls = c.rx->settle();
-    if (const CliReceiver::Call* got = c.rx->find(calls, "onCallback"))
-        return got->args.value(1).toMap();
+    if (const CliReceiver::Call* got = c.rx->find(calls, "onCallback")) {
+        const QVariantMap m = got->args.value(1).toMap();
+        images.setFile(m.value(QStringLiteral("uuid")).toString());
+        return m;
+    }
     const CliReceiver::Call* stat = c.rx->find(calls, "setStat");
-    c.err << "vesperly-cli: " << file << ": "
-          << (stat ? stat->args.value(1).toString() : QStringLiteral("cannot be read")) << '\n';
+    fail(c, StatusFailure,
+         file + QStringLiteral(": ") +
+             (stat ? stat->args.value(1).toString() : QStringLiteral("cannot be read")));
     return QVariantMap();
 }
 
+// The preview's images are the app's own, in a folder that goes with the command: they are
+// written out only with --save-images DIR, and only paths of files written there are shown.
 int cmdOpenVy(Ctx& c) {
-    const QVariantMap m = readVy(c);
+    PreviewImages images;
+    QVariantMap m = readVy(c, images);
     if (m.isEmpty())
         return StatusFailure;
-    printItem(c, m);
+    const QStringList names = images.names();
+    const QString mainName = QFileInfo(m.value(QStringLiteral("img")).toString()).fileName();
+    const bool save = c.args.values.contains(QStringLiteral("save-images"));
+    QString mainPath;
+    QStringList refPaths;
+    if (save) {
+        const QString target =
+            QFileInfo(c.args.values.value(QStringLiteral("save-images"))).absoluteFilePath();
+        if (!QDir().mkpath(target))
+            return fail(c, StatusFailure, QStringLiteral("cannot create %1").arg(target));
+        for (const QString& name : names) {
+            const QString to = target + QLatin1Char('/') + name;
+            const QString from = images.dir() + QLatin1Char('/') + name;
+            // Same permissions: a decrypted image stays the owner's only.
+            const QString err =
+                ut::file::writeData(to, ut::file::toByteArray(from), QFile::permissions(from));
+            if (!err.isEmpty())
+                return fail(c, StatusFailure, QStringLiteral("cannot write %1: %2").arg(to, err));
+            if (name == mainName)
+                mainPath = to;
+            else
+                refPaths << to;
+        }
+        // The rendering shows the written copies.
+        for (const char* key : {"html", "simple_html"})
+            m.insert(QLatin1String(key),
+                     m.value(QLatin1String(key)).toString().replace(images.dir(), target));
+    } else {
+        m.remove(QStringLiteral("html"));
+        m.remove(QStringLiteral("simple_html"));
+    }
+    m.insert(QStringLiteral("img"), mainPath);
+    m.insert(QStringLiteral("imgs"), refPaths.join(QLatin1Char(',')));
+    m.insert(QStringLiteral("images"), names.size());
+    if (c.json) {
+        printJson(c, m);
+        return StatusOk;
+    }
+    QList<QStringList> extra;
+    if (!save && !names.isEmpty())
+        extra << QStringList{
+            QStringLiteral("images"),
+            QStringLiteral("%1 (--save-images DIR writes them)").arg(names.size())};
+    for (const QString& p : refPaths)
+        extra << QStringList{QStringLiteral("image"), p};
+    printItem(c, m, extra);
     return StatusOk;
 }
 
 int cmdImportVy(Ctx& c) {
-    const QVariantMap m = readVy(c);
+    PreviewImages images;
+    const QVariantMap m = readVy(c, images);
     if (m.isEmpty())
         return StatusFailure;
     const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
     app->importVY(m);
     c.rx->settle();
     const uint after = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    if (after == before) {
-        c.err << "vesperly-cli: nothing was imported (see the log)\n";
-        return StatusFailure;
-    }
+    if (after == before)
+        return fail(c, StatusFailure, QStringLiteral("nothing was imported (see the log)"));
     // The item itself is stored last, after the resource items of its images.
     if (c.json)
         printJson(c, QVariantMap{{"id", after}, {"added", after - before}});
@@ -541,9 +668,10 @@ const QList<Command>& commands() {
          cmdAdd},
         {"open-vy",
          false,
-         "open-vy FILE [--password-stdin]",
-         "Print the item of a .vy exchange file (the password, if any, from standard input).",
-         {},
+         "open-vy FILE [--password-stdin] [--save-images DIR]",
+         "Print the item of a .vy exchange file (the password, if any, from standard input); "
+         "--save-images writes its images into DIR and prints their paths.",
+         {"save-images"},
          {"password-stdin"},
          1,
          1,
@@ -571,14 +699,16 @@ const QList<Command>& commands() {
 }
 
 void printUsage(QTextStream& s) {
-    s << "Usage: vesperly-cli [--json] COMMAND [ARGS]\n\n"
+    s << "Usage: vesperly-cli [--json] [--verbose] COMMAND [ARGS]\n\n"
          "Works on the same data as the Vesperly app (~/vesperly.cfg decides where).\n"
          "Commands that change data refuse to run while the app is open (status 3).\n\n"
          "Commands:\n";
     for (const Command& c : commands())
         s << "  " << c.usage << "\n      " << c.summary << '\n';
-    s << "\nOptions:\n  --json   machine-readable output (one JSON document)\n"
-         "  --help   this text, or a command's with COMMAND --help\n\n"
+    s << "\nOptions:\n  --json     machine-readable output (one JSON document; errors as\n"
+         "             {\"error\": MESSAGE} on standard error)\n"
+         "  --verbose  also show the log's lines on standard error\n"
+         "  --help     this text, or a command's with COMMAND --help\n\n"
          "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running.\n";
     s.flush();
 }
@@ -604,7 +734,8 @@ Args parseArgs(const QStringList& raw, const Command& cmd) {
             value = name.mid(eq + 1);
             name = name.left(eq);
         }
-        if (name == QLatin1String("json") || name == QLatin1String("help")) {
+        if (name == QLatin1String("json") || name == QLatin1String("help") ||
+            name == QLatin1String("verbose")) {
             a.flags << name;
         } else if (cmd.valueOptions.contains(name)) {
             if (!inlineValue) {
@@ -650,11 +781,19 @@ int runCli(int argc, char* argv[]) {
     // No window is ever shown; rendering (PDF export) works without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    Ctx c;
+    // --json and --verbose count wherever they stand before "--"; they must be known before Qt
+    // starts, which may warn already.
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        c.json = c.json || std::strcmp(argv[i], "--json") == 0;
+        c.verbose = c.verbose || std::strcmp(argv[i], "--verbose") == 0;
+    }
+    showDiagnostics = c.verbose;
+    qtDefaultHandler = qInstallMessageHandler(cliMessageHandler);
     static int qtArgc = argc;
     QGuiApplication application(qtArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
 
-    Ctx c;
     QStringList raw = QCoreApplication::arguments().mid(1);
     // Global options before the command.
     while (!raw.isEmpty() && raw.first().startsWith(QLatin1String("--"))) {
@@ -664,12 +803,13 @@ int runCli(int argc, char* argv[]) {
         } else if (opt == QLatin1String("--help")) {
             printUsage(c.out);
             return StatusOk;
-        } else {
-            c.err << "vesperly-cli: unknown option " << opt << "\nTry 'vesperly-cli --help'.\n";
-            return StatusUsage;
+        } else if (opt != QLatin1String("--verbose")) {
+            return usageFailure(c, QStringLiteral("unknown option %1").arg(opt));
         }
     }
     if (raw.isEmpty()) {
+        if (c.json)
+            return usageFailure(c, QStringLiteral("no command given"));
         printUsage(c.err);
         return StatusUsage;
     }
@@ -677,26 +817,23 @@ int runCli(int argc, char* argv[]) {
     for (const Command& cmd : commands())
         if (name == QLatin1String(cmd.name))
             c.cmd = &cmd;
-    if (!c.cmd) {
-        c.err << "vesperly-cli: unknown command \"" << name << "\"\nTry 'vesperly-cli --help'.\n";
-        return StatusUsage;
-    }
+    if (!c.cmd)
+        return usageFailure(c, QStringLiteral("unknown command \"%1\"").arg(name));
     try {
         c.args = parseArgs(raw, *c.cmd);
     } catch (const UsageError& e) {
-        c.err << "vesperly-cli: " << e.message << "\nUsage: vesperly-cli " << c.cmd->usage << '\n';
-        return StatusUsage;
+        return usageFailure(c, e.message);
     }
     if (c.args.flags.contains(QStringLiteral("help"))) {
         c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n" << c.cmd->summary << '\n';
         return StatusOk;
     }
-    c.json = c.json || c.args.flags.contains(QStringLiteral("json"));
 
     initCfg();
     if (c.cmd->writes && !sm.createShareMemory()) {
-        c.err << "vesperly-cli: Vesperly is running; close the app, then run this command again.\n";
-        return StatusRunning;
+        return fail(
+            c, StatusRunning,
+            QStringLiteral("Vesperly is running; close the app, then run this command again."));
     }
     CliReceiver rx;
     c.rx = &rx;
@@ -705,8 +842,7 @@ int runCli(int argc, char* argv[]) {
     try {
         status = c.cmd->run(c);
     } catch (const UsageError& e) {
-        c.err << "vesperly-cli: " << e.message << "\nUsage: vesperly-cli " << c.cmd->usage << '\n';
-        status = StatusUsage;
+        status = usageFailure(c, e.message);
     }
     stopBackend();
     return status;

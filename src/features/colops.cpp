@@ -30,6 +30,21 @@ QVariantList toMaps(QList<PK>& list, const QString& key) {
 
 using Target = QPointer<QObject>;
 
+constexpr int MAX_COL_NAME = 30;
+
+// Why a folder may not be called name (already trimmed), empty when it may. `self` is the
+// folder being renamed, 0 for a new one. The texts are the collections screen's own.
+QString colNameError(const QString& name, uint self) {
+    if (name.isEmpty())
+        return QCoreApplication::translate("Collect", "Name is empty");
+    if (name.toUcs4().size() > MAX_COL_NAME)
+        return QCoreApplication::translate("Collect", "too long");
+    for (const Collect& c : colDao.getAll())
+        if (c.id != self && c.name == name)
+            return QCoreApplication::translate("Collect", "Exists Already");
+    return QString();
+}
+
 } // namespace
 
 void App::getCollects(const QString& k, QObject* obj) {
@@ -55,8 +70,13 @@ void App::getCollects(const QString& k, QObject* obj) {
     });
 }
 
-void App::addCol(const QString& name, QObject* obj) {
-    DB_Async.exe([name, obj = Target(obj)] {
+void App::addCol(const QString& text, QObject* obj) {
+    DB_Async.exe([name = text.trimmed(), obj = Target(obj)] {
+        const QString error = colNameError(name, 0);
+        if (!error.isEmpty()) {
+            invoke(obj, "onAdded", {error, QVariantMap()});
+            return;
+        }
         Collect c;
         c.name = name;
         c.i = colDao.getMaxI() + 1;
@@ -69,10 +89,12 @@ void App::addCol(const QString& name, QObject* obj) {
     });
 }
 
-void App::editCol(uint id, const QString& name, QObject* obj) {
-    DB_Async.exe([id, name, obj = Target(obj)] {
-        colDao.updateName(id, name);
-        invoke(obj, "onUpdated");
+void App::editCol(uint id, const QString& text, QObject* obj) {
+    DB_Async.exe([id, name = text.trimmed(), obj = Target(obj)] {
+        const QString error = colNameError(name, id);
+        if (error.isEmpty())
+            colDao.updateName(id, name);
+        invoke(obj, "onUpdated", {error});
     });
 }
 

@@ -10,6 +10,10 @@
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+// The extension's header names a field "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
 
 #include <cstdlib>
 #include <memory>
@@ -137,6 +141,39 @@ quint16 modifierFor(xcb_connection_t* c, const KeySymbols& syms,
 
 bool warnedNoDisplay = false;
 
+// The first event code of the keyboard extension on this connection, 0 without it. A client
+// that uses the extension (Qt does) gets no core MappingNotify for a new layout, only the
+// extension's own notifications, so those are asked for here as well.
+quint8 xkbFirstEvent(xcb_connection_t* c) {
+    static xcb_connection_t* known = nullptr;
+    static quint8 first = 0;
+    if (c == known)
+        return first;
+    known = c;
+    first = 0;
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_xkb_id);
+    if (!ext || !ext->present)
+        return 0;
+    std::unique_ptr<xcb_xkb_use_extension_reply_t, decltype(&std::free)> use(
+        xcb_xkb_use_extension_reply(
+            c, xcb_xkb_use_extension(c, XCB_XKB_MAJOR_VERSION, XCB_XKB_MINOR_VERSION), nullptr),
+        &std::free);
+    if (!use || !use->supported)
+        return 0;
+    // Only the bits named here change; what Qt selected for itself stays.
+    constexpr quint16 events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY;
+    constexpr quint16 parts =
+        XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP;
+    xcb_xkb_select_events_details_t details{};
+    details.affectNewKeyboard = XCB_XKB_NKN_DETAIL_KEYCODES;
+    details.newKeyboardDetails = XCB_XKB_NKN_DETAIL_KEYCODES;
+    xcb_xkb_select_events_aux(c, XCB_XKB_ID_USE_CORE_KBD, events, 0, 0, parts, parts, &details);
+    xcb_flush(c);
+    first = ext->first_event;
+    return first;
+}
+
 } // namespace
 
 quint32 qtKeyToKeysym(int key, bool keypad) {
@@ -205,6 +242,7 @@ bool GlobalHotkey::grab() {
     }
     xcb_connection_t* c = QX11Info::connection();
     const xcb_window_t root = QX11Info::appRootWindow();
+    xkbEvent = xkbFirstEvent(c);
     const KeySymbols syms(c);
 
     const int combined = seq[0];
@@ -323,16 +361,25 @@ bool GlobalHotkey::nativeEventFilter(const QByteArray& eventType, void* message,
         }
         return false;
     }
+    bool remapped = false;
     if (type == XCB_MAPPING_NOTIFY) {
         const auto* m = reinterpret_cast<const xcb_mapping_notify_event_t*>(ev);
-        // Another layout may put the key on another keycode: grab it anew.
-        if (m->request == XCB_MAPPING_KEYBOARD || m->request == XCB_MAPPING_MODIFIER) {
-            ungrab();
-            if (!grab()) {
-                QCoreApplication::instance()->removeNativeEventFilter(this);
-                registered = false;
-            }
-        }
+        remapped = m->request == XCB_MAPPING_KEYBOARD || m->request == XCB_MAPPING_MODIFIER;
+    } else if (xkbEvent != 0 && type == xkbEvent) {
+        // All events of the extension share one code; the second byte tells them apart.
+        const quint8 xkbType = reinterpret_cast<const quint8*>(ev)[1];
+        remapped = xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || xkbType == XCB_XKB_MAP_NOTIFY;
     }
+    if (remapped)
+        regrab();
     return false;
+}
+
+void GlobalHotkey::regrab() {
+    // Another layout may put the key on another keycode: grab it anew.
+    ungrab();
+    if (!grab()) {
+        QCoreApplication::instance()->removeNativeEventFilter(this);
+        registered = false;
+    }
 }

@@ -8,7 +8,8 @@
 // A key combination that works whichever window has the focus. On X11 the key is grabbed on the
 // root window through the application's own xcb connection, once for every state of Caps Lock
 // and Num Lock, so the combination still works with those on; presses reach us through Qt's
-// native event filter. Without an X11 display nothing is registered and a warning is logged once.
+// native event filter. A new keyboard mapping or layout grabs the combination's key anew, so it
+// follows its letter. Without an X11 display nothing is registered and a warning is logged once.
 class GlobalHotkey final : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -32,6 +33,8 @@ signals:
 private:
     bool grab();
     void ungrab();
+    // After a new keyboard mapping or layout.
+    void regrab();
 
     QKeySequence seq;
     bool registered = false;
@@ -39,6 +42,8 @@ private:
     quint16 mods = 0;
     // The lock modifiers that are ignored when a press is matched.
     quint16 lockMask = 0;
+    // The event code of the keyboard extension's notifications, 0 without the extension.
+    quint8 xkbEvent = 0;
     // Every modifier set that was grabbed (mods with each combination of the locks).
     QVector<quint16> grabbed;
     // The combination is held: presses until its release are the server's auto-repeat.
