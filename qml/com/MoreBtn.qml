@@ -1,10 +1,12 @@
+import "ui.js" as UI
+
 // The "More ..." footer of a paged list; its user declares click().
 MyBtn {
     width: parent ? parent.width : 50
     height: 30
     radius: 1
-    color: "transparent"
+    color: UI.c_none
     text: "More ..."
     text_size: 12
-    text_color: "#808080"
+    text_color: UI.c_muted
 }

@@ -17,13 +17,13 @@ Btn {
         count.text = d.n !== undefined && d.n !== null ? d.n : ""
     }
     function selected() {
-        text_color = Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
-        color = "white"
+        text_color = UI.c_btn
+        color = UI.c_text_light
         st = 1
     }
     function unSelected() {
-        text_color = "white"
-        color = Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
+        text_color = UI.c_text_light
+        color = UI.c_btn
         st = 0
     }
     function click() {
@@ -54,9 +54,9 @@ Btn {
         id: count
         x: tagBtn.width - UI.tag_off
         y: 3
-        font.family: "Arial"
+        font.family: UI.font_family
         font.pointSize: 10
-        color: "#B0B0B0"
+        color: UI.c_tag_count
     }
 
     states: [
@@ -82,7 +82,7 @@ Btn {
                 height: t.implicitHeight + 8
                 text_hoff: 0
                 text_size: 11
-                color: Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.2)
+                color: UI.c_tag_simple_bg
                 enable_click: false
             }
             PropertyChanges {
