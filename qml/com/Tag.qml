@@ -17,13 +17,13 @@ Btn {
         count.text = d.n !== undefined && d.n !== null ? d.n : ""
     }
     function selected() {
-        text_color = UI.c_btn
-        color = UI.c_text_light
+        text_color = UI.c_tag_selected_text
+        color = UI.c_tag_selected_bg
         st = 1
     }
     function unSelected() {
         text_color = UI.c_text_light
-        color = UI.c_btn
+        color = UI.c_tag_bg
         st = 0
     }
     function click() {
