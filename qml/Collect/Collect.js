@@ -91,8 +91,13 @@ function onGetCollects(list) {
         col_list_model.append(colMap(list[i]))
     col_list_view.currentIndex = col_list_model.count > 0 ? 0 : -1
     root.loading_cols = false
-    if (col_list_model.count > 0)
+    if (col_list_model.count > 0) {
         loadPk(true)
+    } else {
+        // Nothing to page through.
+        pk_list_view.footer = pkNoMoreBtn
+        root.pk_pending = false
+    }
 }
 
 function refreshAll(key_changed) {

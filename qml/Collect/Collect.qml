@@ -302,7 +302,9 @@ Rectangle {
             objectName: "pk_empty_hint"
             anchors.centerIn: pk_list_view
             width: Math.min(pk_list_view.width - 40, implicitWidth)
-            visible: pk_list_model.count === 0 && !root.pk_pending && col_list_model.count > 0
+            // No folder at all is only a search that nothing matches: the default one never goes.
+            visible: pk_list_model.count === 0 && !root.pk_pending
+                     && (col_list_model.count > 0 || search_bar.text.trim() !== "")
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
@@ -352,12 +354,14 @@ Rectangle {
 
     Menu {
         id: colRightMenu
+        objectName: "col_menu"
         MenuItem {
             text: qsTr("Edit")
             onTriggered: Collect.openRenameCol()
         }
         MenuSeparator {}
         MenuItem {
+            objectName: "col_menu_delete"
             text: qsTr("Delete")
             onTriggered: Collect.delCol()
         }

@@ -89,8 +89,10 @@ Rectangle {
             objectName: "col_name_tip"
             visible: area.containsMouse && name_text.truncated
             delay: 500
+            width: Math.min(implicitWidth, UI.tip_max_width)
             contentItem: Text {
                 text: colRow.name
+                wrapMode: Text.Wrap
                 textFormat: Text.PlainText
                 font.family: UI.font_family
                 font.pointSize: UI.normal_font_size

@@ -6,7 +6,7 @@ MyBtn {
     height: 30
     radius: 1
     color: UI.c_none
-    text: "More ..."
+    text: qsTr("More ...")
     text_size: 12
     text_color: UI.c_muted
 }

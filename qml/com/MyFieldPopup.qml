@@ -76,13 +76,25 @@ Popup {
         }
     }
 
+    Rectangle {
+        visible: root.title !== ""
+        anchors.bottom: parent.top
+        anchors.bottomMargin: 6
+        anchors.left: parent.left
+        width: title_text.implicitWidth + 2 * UI.ui_date_padding
+        height: title_text.implicitHeight + 8
+        radius: height / 2
+        color: UI.c_pill_bg
+    }
+
     Text {
         id: title_text
         objectName: "field_title"
         visible: root.title !== ""
         anchors.bottom: parent.top
-        anchors.bottomMargin: 8
+        anchors.bottomMargin: 10
         anchors.left: parent.left
+        anchors.leftMargin: UI.ui_date_padding
         text: root.title
         textFormat: Text.PlainText
         font.family: UI.font_family

@@ -58,6 +58,7 @@ var round_btn_margin = 4
 var round_btn_space = 10
 var round_btn_lane = round_btn_size + 2 * round_btn_margin
 var field_height = 40
+var tip_max_width = 320
 var field_min_width = 320
 var ui_font_pk = pick(15, 12)
 var ui_font_pk_time = pick(11, 10)

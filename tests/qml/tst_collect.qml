@@ -214,20 +214,56 @@ TestCase {
         compare(colView.model.get(1).total, 1)
     }
 
-    function test_refusedFolderNamesSayWhy() {
+    // What the folder list refuses, it says why, and changes nothing.
+    function test_refusals_data() {
+        var prompt = function (add, editId, name) {
+            return function () {
+                var p = pageObject("col_edit_popup")
+                p.add = add
+                p.editId = editId
+                p.text = name
+                p.submit()
+            }
+        }
+        var del = function (row) {
+            return function () {
+                colView.currentIndex = row
+                findChild(pageObject("col_menu"), "col_menu_delete").triggered()
+            }
+        }
+        return [
+            {"tag": "new name taken", "run": prompt(true, 0, "Two"), "tip": "Exists Already"},
+            {"tag": "rename to a taken name", "run": prompt(false, 2, "Default"),
+             "tip": "Exists Already"},
+            {"tag": "delete a folder with items", "run": del(1),
+             "tip": "Can not delete, it not empty."},
+            {"tag": "delete the default folder", "run": del(0),
+             "tip": "Can not delete the default folder."}
+        ]
+    }
+
+    function test_refusals(data) {
         open()
         var spy = createTemporaryObject(signalSpy, testCase, {"target": page,
                                                               "signalName": "tipsInfo"})
-        var prompt = pageObject("col_edit_popup")
-        verify(prompt)
-        prompt.add = true
-        compare(prompt.title, "New folder")
-        prompt.text = "Two"
-        prompt.submit()
+        var cb = win.cbid
+        data.run()
         compare(spy.count, 1)
-        compare(spy.signalArguments[0][0], "Exists Already")
-        prompt.add = false
-        compare(prompt.title, "Rename folder")
+        compare(spy.signalArguments[0][0], data.tip)
+        compare(win.cbid, cb) // nothing was asked of the store
+        compare(colView.model.count, 2)
+        compare([colView.model.get(0).name, colView.model.get(1).name], ["Default", "Two"])
+    }
+
+    // The prompt says what it asks.
+    function test_promptTitles() {
+        open()
+        var p = pageObject("col_edit_popup")
+        p.add = true
+        compare(p.title, "New folder")
+        compare(p.placeholder, "New folder")
+        p.add = false
+        compare(p.title, "Rename folder")
     }
 
     Component {
@@ -252,6 +288,12 @@ TestCase {
         compare(hint.text, "No items match")
         pkList.pushPK([pk(10, 1)]) // an answer nobody asked for shows nothing
         verify(hint.visible)
+        // A search no folder matches leaves no folder at all, and no "More" to press.
+        search("nowhere")
+        page.onGetCollects([])
+        verify(hint.visible)
+        compare(hint.text, "No items match")
+        verify(!pkView.footerItem || !pkView.footerItem.text)
     }
 
     // The item menu offers what the row it was opened on allows.
