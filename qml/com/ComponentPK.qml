@@ -32,8 +32,6 @@ Rectangle {
     property string tags: ""
     property var tagDelegate: null
     property bool current: false
-    // Width kept free on the right for controls floating over the list.
-    property real rightLane: 0
 
     signal selected
     signal menuRequested
@@ -50,7 +48,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.topMargin: UI.ui_pk_list_margin
         anchors.leftMargin: UI.ui_pk_list_margin
-        anchors.rightMargin: UI.ui_pk_list_margin + pkRow.rightLane
+        anchors.rightMargin: UI.ui_pk_list_margin
         spacing: UI.ui_pk_cont_space
 
         Rectangle {
