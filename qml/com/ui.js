@@ -13,9 +13,24 @@ function pick(normal, windows) {
     return win ? windows : normal
 }
 
-// Fonts. The desktop's default sans family as fontconfig resolves it; CJK letters fall back to
-// the CJK font installed with it (fonts-wqy-microhei), so no family is named here.
-var font_family = Qt.application.font.family
+// Fonts. The desktop's default family when it is an installed one; when it is an alias
+// ("Sans Serif") or a family the machine lacks, the first installed of the common desktop sans
+// families. CJK letters fall back to the CJK font installed with it (fonts-wqy-microhei).
+var font_aliases = ["Sans Serif", "sans-serif", "Sans", "Serif", "serif", "Monospace", "monospace"]
+var font_sans = ["Noto Sans", "DejaVu Sans", "Cantarell", "Ubuntu", "Liberation Sans",
+                 "Droid Sans", "WenQuanYi Micro Hei"]
+
+function installedFamily(preferred, installed) {
+    if (installed.indexOf(preferred) >= 0 && font_aliases.indexOf(preferred) < 0)
+        return preferred
+    for (var i = 0; i < font_sans.length; i++) {
+        if (installed.indexOf(font_sans[i]) >= 0)
+            return font_sans[i]
+    }
+    return preferred
+}
+
+var font_family = installedFamily(Qt.application.font.family, Qt.fontFamilies())
 
 // Sizes (point sizes for fonts), spacings. Windows gets a denser set.
 var nav_width = 70

@@ -381,6 +381,27 @@ TestCase {
         compare(answer.signalArguments[0][0], true)
     }
 
+    // The theme's family is an installed one, never an alias fontconfig picks a font for.
+    function test_fontFamily_data() {
+        return [
+            {"tag": "installed default", "app": "DejaVu Sans", "have": ["DejaVu Sans", "Sans Serif"],
+             "family": "DejaVu Sans"},
+            {"tag": "alias", "app": "Sans Serif", "have": ["Sans Serif", "DejaVu Sans"],
+             "family": "DejaVu Sans"},
+            {"tag": "missing", "app": "DejaVu LGC Sans", "have": ["Noto Sans", "DejaVu Sans"],
+             "family": "Noto Sans"},
+            {"tag": "this machine", "app": Qt.application.font.family, "have": Qt.fontFamilies(),
+             "family": UI.font_family}
+        ]
+    }
+
+    function test_fontFamily(data) {
+        var f = UI.installedFamily(data.app, data.have)
+        compare(f, data.family)
+        verify(data.have.indexOf(f) >= 0)
+        verify(UI.font_aliases.indexOf(f) < 0, f)
+    }
+
     // Text on tags, pills and hints meets 4.5:1 against what is behind it.
     function luminance(c) {
         function ch(v) { return v <= 0.03928 ? v / 12.92 : Math.pow((v + 0.055) / 1.055, 2.4) }
