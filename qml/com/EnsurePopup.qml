@@ -47,7 +47,7 @@ Popup {
                 id: question
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Ensure delete?")
-                font.pointSize: 20
+                font.pointSize: UI.ensure_font_size
             }
 
             Row {

@@ -7,6 +7,6 @@ MyBtn {
     radius: 1
     color: UI.c_none
     text: qsTr("More ...")
-    text_size: 12
+    text_size: UI.more_font_size
     text_color: UI.c_muted
 }

@@ -50,7 +50,7 @@ Rectangle {
         anchors.horizontalCenterOffset: root.text_hoff
         anchors.verticalCenterOffset: root.text_voff
         color: UI.c_text_light
-        font.pointSize: 14
+        font.pointSize: UI.btn_text_font_size
         font.family: UI.font_family
     }
 

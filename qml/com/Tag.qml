@@ -55,7 +55,7 @@ Btn {
         x: tagBtn.width - UI.tag_off
         y: 3
         font.family: UI.font_family
-        font.pointSize: 10
+        font.pointSize: UI.tag_count_font_size
         color: UI.c_tag_count
     }
 
@@ -67,7 +67,7 @@ Btn {
                 width: t.implicitWidth + count.implicitWidth * countScale + 32
                 height: t.implicitHeight + 20
                 text_hoff: -(count.implicitWidth / count.font.pointSize)
-                text_size: 16
+                text_size: UI.tag_full_font_size
             }
             PropertyChanges {
                 target: count
@@ -81,7 +81,7 @@ Btn {
                 width: t.implicitWidth + count.implicitWidth * countScale + 15
                 height: t.implicitHeight + 8
                 text_hoff: 0
-                text_size: 11
+                text_size: UI.tag_simple_font_size
                 color: UI.c_tag_simple_bg
                 enable_click: false
             }

@@ -63,7 +63,7 @@ Popup {
         height: 40
         placeholderText: qsTr("input tag")
         font.family: UI.font_family
-        font.pointSize: 16
+        font.pointSize: UI.field_font_size
         color: UI.c_text_light
         selectByMouse: true
         focus: true

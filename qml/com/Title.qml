@@ -4,7 +4,7 @@ import "ui.js" as UI
 Text {
     font.bold: true
     textFormat: Text.PlainText
-    font.pointSize: 30
+    font.pointSize: UI.title_font_size
     font.family: UI.font_family
     horizontalAlignment: Text.AlignLeft
 }

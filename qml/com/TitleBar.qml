@@ -42,7 +42,7 @@ Rectangle {
             text: qsTr("Vesperly")
             color: UI.c_text_light
             font.family: UI.font_family
-            font.pointSize: 10
+            font.pointSize: UI.small_font_size
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignLeft
         }
@@ -53,7 +53,7 @@ Rectangle {
             height: parent.height
             color: UI.c_text_light
             font.family: UI.font_family
-            font.pointSize: 10
+            font.pointSize: UI.small_font_size
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
@@ -67,7 +67,7 @@ Rectangle {
             visible: false
             color: UI.c_none
             text: "●"
-            text_size: 15
+            text_size: UI.title_btn_font_size
             text_color: UI.c_title_btn
             mask_color: UI.c_title_btn_mask
             hover_color: UI.c_title_btn_hover
@@ -84,7 +84,7 @@ Rectangle {
             radius: 1
             color: UI.c_none
             text: "-"
-            text_size: 20
+            text_size: UI.title_btn_big_font_size
             text_voff: -2
             text_color: UI.c_title_btn
             mask_color: UI.c_title_btn_mask
@@ -101,7 +101,7 @@ Rectangle {
             color: UI.c_none
             text: "□"
             text_bold: true
-            text_size: 14
+            text_size: UI.btn_text_font_size
             text_voff: -2
             text_color: UI.c_title_btn
             mask_color: UI.c_title_btn_mask
@@ -120,7 +120,7 @@ Rectangle {
             radius: 1
             color: UI.c_none
             text: "x"
-            text_size: 12
+            text_size: UI.more_font_size
             text_voff: -2
             text_color: UI.c_title_btn
             mask_color: UI.c_danger_mask
