@@ -381,6 +381,30 @@ TestCase {
         compare(answer.signalArguments[0][0], true)
     }
 
+    // A row's lines break between words: the renderer's non-breaking blanks become breakable,
+    // runs keep their width, and search hits are still marked.
+    function test_rowTextBreaksBetweenWords_data() {
+        return [
+            {"tag": "one blank", "html": "so&nbsp;that", "shown": "so that"},
+            {"tag": "a run", "html": "#work&nbsp;&nbsp;&nbsp;items", "shown": "#work &nbsp;&nbsp;items"},
+            {"tag": "none", "html": "c++", "shown": "c++"},
+            {"tag": "encrypted piece as is", "html": "a&nbsp;b", "jm": 1, "shown": "a&nbsp;b"}
+        ]
+    }
+
+    function test_rowTextBreaksBetweenWords(data) {
+        open()
+        compare(page.viewCont(data.jm || 0, data.html), data.shown)
+    }
+
+    function test_rowTextMarksHitsAfterBreaking() {
+        open()
+        search("so that")
+        var shown = page.viewCont(0, "so&nbsp;that&nbsp;it")
+        verify(shown.indexOf("&nbsp;") < 0, shown)
+        verify(shown.indexOf("<") >= 0, shown) // the hit is marked
+    }
+
     // The theme's family is an installed one, never an alias fontconfig picks a font for.
     function test_fontFamily_data() {
         return [
