@@ -37,7 +37,7 @@ Popup {
     y: parent ? parent.height - height : 0
     padding: 0
     background: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.8)
+        color: UI.c_overlay
     }
 
     onClosed: {
@@ -50,13 +50,13 @@ Popup {
     Rectangle {
         anchors.fill: parent
         anchors.margins: 10
-        color: "transparent"
+        color: UI.c_none
 
         Title {
             id: user
             anchors.top: parent.top
             text: $app.getCfgVal("user")
-            color: "white"
+            color: UI.c_text_light
         }
 
         Column {
@@ -70,7 +70,7 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: "#565656"
+                color: UI.c_about_panel
             }
 
             Row {
@@ -185,15 +185,15 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: "#565656"
+                color: UI.c_about_panel
             }
 
             Row {
                 spacing: 5
                 Text {
                     text: "v1.0.0 | "
-                    color: "white"
-                    font.family: "Arial"
+                    color: UI.c_text_light
+                    font.family: UI.font_family
                 }
                 Link {
                     text: Com.urls.main

@@ -312,7 +312,7 @@ ApplicationWindow {
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
     visible: true
-    color: "transparent"
+    color: UI.c_none
     flags: isWin ? (Qt.FramelessWindowHint | Qt.WindowSystemMenuHint
                     | Qt.WindowMinimizeButtonHint | Qt.Window) : Qt.Window
 
@@ -338,7 +338,7 @@ ApplicationWindow {
         id: encrypt_cont_popup
         pwd: true
         z: 11
-        placeholder: qsTr("Password")
+        title: qsTr("Password")
     }
 
     Rectangle {
