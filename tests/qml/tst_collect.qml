@@ -231,9 +231,21 @@ TestCase {
                 findChild(pageObject("col_menu"), "col_menu_delete").triggered()
             }
         }
+        // The facade holds the name rules: the window sends the name and shows the refusal the
+        // facade answers with.
+        var refused = function (add, editId, name) {
+            return function () {
+                prompt(add, editId, name)()
+                var p = pageObject("col_edit_popup")
+                if (add)
+                    p.onAdded("Exists Already", {})
+                else
+                    p.onUpdated("Exists Already")
+            }
+        }
         return [
-            {"tag": "new name taken", "run": prompt(true, 0, "Two"), "tip": "Exists Already"},
-            {"tag": "rename to a taken name", "run": prompt(false, 2, "Default"),
+            {"tag": "new name taken", "run": refused(true, 0, "Two"), "tip": "Exists Already"},
+            {"tag": "rename to a taken name", "run": refused(false, 2, "Default"),
              "tip": "Exists Already"},
             {"tag": "delete a folder with items", "run": del(1),
              "tip": "Can not delete, it not empty."},
