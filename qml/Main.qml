@@ -171,9 +171,24 @@ ApplicationWindow {
         return typeof detailView !== "undefined" && detailView !== null
     }
 
+    // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
+    function logPK(p) {
+        if (!p)
+            return String(p)
+        return JSON.stringify({
+                                  "id": p.id,
+                                  "cid": p.cid,
+                                  "jm": p.jm,
+                                  "img": p.img,
+                                  "tags": p.tags,
+                                  "file": p.file,
+                                  "cont_len": p.cont ? String(p.cont).length : 0
+                              })
+    }
+
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", JSON.stringify(pk), "delegate", !!delegate)
+            Com.trace("openDetail pk", logPK(pk), "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {
@@ -196,7 +211,7 @@ ApplicationWindow {
         if (!p)
             return
         if (Com.isDebug)
-            Com.trace("importVY", JSON.stringify(p))
+            Com.trace("importVY", logPK(p))
         $app.importVY({
                           "uuid": p.uuid,
                           "img": p.img,
@@ -332,7 +347,22 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    onClosing: $app.close()
+    onClosing: {
+        imgViewer.close()
+        $app.close()
+    }
+
+    Detail {
+        id: detailView
+        objectName: "detailView"
+        z: 10
+    }
+
+    ImgViewer {
+        id: imgViewer
+        objectName: "imgViewer"
+        host: window
+    }
 
     MyFieldPopup {
         id: encrypt_cont_popup
