@@ -182,6 +182,7 @@ ApplicationWindow {
                                   "img": p.img,
                                   "tags": p.tags,
                                   "file": p.file,
+                                  "uuid": p.uuid,
                                   "cont_len": p.cont ? String(p.cont).length : 0
                               })
     }

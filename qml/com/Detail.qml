@@ -29,6 +29,8 @@ Rectangle {
 
     function op(p) {
         root.pk = p
+        if (Com.isDebug && p)
+            Com.trace("Detail.qml op", p.id, "jm", p.jm, "file", !!p.file)
         open()
     }
     function open() {
@@ -181,9 +183,12 @@ Rectangle {
         if (imgViewer.append(pk) > 0)
             imgViewer.open()
     }
+    // Stores the previewed exchange file once: the preview closes as the import starts.
     function importFile() {
-        if (delegate && typeof delegate.importFile === "function")
-            delegate.importFile()
+        if (!pk || !pk.file || !delegate || typeof delegate.importFile !== "function")
+            return
+        delegate.importFile()
+        close()
     }
     function txt() {
         return text.text
