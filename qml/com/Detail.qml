@@ -18,7 +18,7 @@ Rectangle {
     // delegate (a note of the books screen), the others are picked items.
     property var stack: []
     property var delegate: null
-    property alias text: text
+    property alias text: text_area
     property alias tagLine: tag_line
     // The item loads: only the answer to the latest one is shown.
     property var loads: new Req.Requests()
@@ -191,27 +191,27 @@ Rectangle {
         close()
     }
     function txt() {
-        return text.text
+        return text_area.text
     }
     function select(i, k) {
         if (i >= 0 && k) {
-            text.cursorPosition = i
-            text.moveCursorSelection(i + k.length, TextEdit.SelectCharacters)
+            text_area.cursorPosition = i
+            text_area.moveCursorSelection(i + k.length, TextEdit.SelectCharacters)
             // Keep the hit in view.
-            var r = text.positionToRectangle(i)
+            var r = text_area.positionToRectangle(i)
             var h = col.height + 30
             if (h > scroll.height)
-                scrollTo(Math.max(0, Math.min(1 - scroll.height / h, (text.y + r.y - 40) / h)))
+                scrollTo(Math.max(0, Math.min(1 - scroll.height / h, (text_area.y + r.y - 40) / h)))
         }
     }
     function clearSelect() {
-        text.deselect()
+        text_area.deselect()
     }
     // The next hit of k in the shown text from position from, wrapping once; -1 when none.
     function findNext(k, from) {
         if (!k)
             return -1
-        var plain = text.getText(0, text.length).toLowerCase()
+        var plain = text_area.getText(0, text_area.length).toLowerCase()
         var key = String(k).toLowerCase()
         var i = plain.indexOf(key, from)
         if (i < 0 && from > 0)
@@ -225,6 +225,9 @@ Rectangle {
         else
             clearSelect()
         return i
+    }
+    function findAgain() {
+        finder.at = find(finder_input.text, finder.at + 1)
     }
     function openFinder() {
         finder.visible = true
@@ -262,7 +265,7 @@ Rectangle {
             s = s.length > 30 ? s.substring(0, 30) + "..." : s
             return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
         }
-        return Com.text(p.html)
+        return Com.breakableBlanks(Com.text(p.html))
     }
     function onKeysPressed(event) {
         var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
@@ -291,8 +294,8 @@ Rectangle {
             reopen()
         } else if (ctrl && event.key === Qt.Key_F) {
             openFinder()
-        } else if (ctrl && event.key === Qt.Key_C && text.selectedText !== "") {
-            text.copy()
+        } else if (ctrl && event.key === Qt.Key_C && text_area.selectedText !== "") {
+            text_area.copy()
         } else if ((ctrl && event.key === Qt.Key_W) || event.key === Qt.Key_Escape) {
             close()
         } else if (ret) {
@@ -355,7 +358,7 @@ Rectangle {
             }
 
             TextArea {
-                id: text
+                id: text_area
                 objectName: "detail_text"
                 x: 10
                 z: 1
@@ -402,7 +405,7 @@ Rectangle {
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
-                visible: text !== ""
+                visible: root.pk && root.pk.extra ? true : false
                 text: root.pk && root.pk.extra ? root.pk.extra : ""
                 font.family: UI.font_family
                 font.pointSize: UI.detail_time_font_size
@@ -520,7 +523,7 @@ Rectangle {
                     root.closeFinder()
                 } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                     event.accepted = true
-                    finder.at = root.find(text, finder.at + 1)
+                    root.findAgain()
                 }
             }
         }

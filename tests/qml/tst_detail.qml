@@ -87,6 +87,7 @@ TestCase {
         compare(findChild(detail, "detail_id").text, "[2]")
         verify(findChild(detail, "detail_lst").visible)
         verify(findChild(detail, "detail_time").visible)
+        verify(!findChild(detail, "detail_extra").visible) // an item has no book line
         var im = findChild(detail, "detail_img")
         verify(im.visible && im.width > 0 && im.height > 0)
 
@@ -195,6 +196,16 @@ TestCase {
         compare(detail.find("apple", 16), 4) // wraps
         compare(detail.find("pear", 0), -1)
         compare(detail.text.selectedText, "")
+        // The same through Ctrl+F and its field: typing finds the first hit.
+        key(Qt.Key_F, Qt.ControlModifier)
+        var field = findChild(detail, "detail_finder_input")
+        verify(findChild(detail, "detail_finder").visible)
+        field.text = "APPLE"
+        compare(detail.text.selectionStart, 4)
+        detail.findAgain()
+        compare(detail.text.selectionStart, 15)
+        detail.closeFinder()
+        verify(!findChild(detail, "detail_finder").visible)
     }
 
     // Zoom stops at twice and half the picture's pixel size; J walks on to the next item that
