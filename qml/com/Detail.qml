@@ -273,10 +273,10 @@ Rectangle {
         var ret = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         event.accepted = true
         if (ctrl && event.key === Qt.Key_J) {
-            if (delegate)
+            if (delegate && typeof delegate.next === "function")
                 window.openDetail(delegate.next())
         } else if (ctrl && event.key === Qt.Key_K) {
-            if (delegate)
+            if (delegate && typeof delegate.previous === "function")
                 window.openDetail(delegate.previous())
         } else if (event.key === Qt.Key_Home) {
             setToTop()

@@ -261,4 +261,34 @@ TestCase {
         compare(pkView.currentIndex, 0)
         viewer.close()
     }
+
+    // An exchange file's item: its text and pictures, "Import" instead of editing, no neighbours;
+    // an encrypted one shows no text and asks for the password.
+    function test_exchangeFilePreview() {
+        open([pk(1)])
+        win.openVY({"id": 0, "cont": "from elsewhere", "html": "<p>from elsewhere</p>", "jm": 0,
+                    "img": "", "imgs": "", "uuid": "0123456789abcdef0123456789abcdef",
+                    "file": "/tmp/x.vy", "tags": "", "time": 0, "lst": 0})
+        verify(detail.visible)
+        verify(plain().indexOf("from elsewhere") >= 0)
+        verify(findChild(detail, "detail_import").visible)
+        verify(!findChild(detail, "detail_id").visible)
+        verify(key(Qt.Key_J, Qt.ControlModifier)) // nothing to step to, and no error
+        compare(detail.pk.file, "/tmp/x.vy")
+        verify(!detail.editable())
+        key(Qt.Key_Escape)
+
+        win.openVY({"id": 0, "cont": "Q2lwaGVydGV4dA==", "html": "<p>Q2lwaGVydGV4dA==</p>", "jm": 1,
+                    "img": "", "imgs": "", "uuid": "0123456789abcdef0123456789abcdef",
+                    "file": "/tmp/y.vy", "tags": "", "time": 0, "lst": 0})
+        verify(plain().indexOf("Q2lwaGVydGV4dA") < 0)
+        var prompt = null
+        for (var i = 0; i < win.contentItem.data.length; i++) {
+            var o = win.contentItem.data[i]
+            if (o.pwd === true)
+                prompt = o
+        }
+        verify(prompt && prompt.opened)
+        prompt.cancel()
+    }
 }
