@@ -151,15 +151,16 @@ inline double residentMB(qint64 pid) {
     return -1;
 }
 
-// Waits until the resident memory of a shown window has settled (no change of more than 0.5 MB
-// for 600 ms, at most 8 s) and returns it in MB.
+// Waits until the resident memory of a shown window has settled (at least 3 s, so that the lists
+// of a large database have arrived, then no change of more than 0.5 MB for 600 ms; at most 10 s)
+// and returns it in MB.
 inline double settledResidentMB(const QProcess& p) {
     double last = residentMB(p.processId());
     QElapsedTimer t;
     t.start();
     QElapsedTimer still;
     still.start();
-    while (t.elapsed() < 8000 && still.elapsed() < 600) {
+    while (t.elapsed() < 10000 && (t.elapsed() < 3000 || still.elapsed() < 600)) {
         QThread::msleep(100);
         const double now = residentMB(p.processId());
         if (std::abs(now - last) > 0.5)
