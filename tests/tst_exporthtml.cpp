@@ -14,6 +14,9 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <algorithm>
@@ -81,6 +84,7 @@ private slots:
     void hostileTexts();
     void hostileCollection();
     void pdfWrapsBetweenWords();
+    void listWrapsBetweenWords();
 };
 
 void TstExportHtml::initTestCase() {
@@ -132,12 +136,14 @@ void TstExportHtml::hostileTexts_data() {
 
 void TstExportHtml::hostileTexts() {
     QFETCH(QString, text);
+    // Stored first, so that the collection below holds every row whatever this one finds.
+    const unsigned int id = addItem(cid, text);
     for (unsigned int width : {0u, PDF_IMG_WIDTH}) {
         const QString html = doc_parser.docToHtml(text, width);
         QVERIFY2(htmlcheck::foreignMarkup(html).isEmpty(),
                  qPrintable(htmlcheck::foreignMarkup(html).join("; ") + " in " + html));
     }
-    const QString path = exportOnDb(FILE_TYPE_HTML, 0, addItem(cid, text));
+    const QString path = exportOnDb(FILE_TYPE_HTML, 0, id);
     QVERIFY(path.endsWith(QLatin1String(".html")));
     const QString file = ut::file::readFile(path);
     QVERIFY(!file.isEmpty());
@@ -159,6 +165,14 @@ void TstExportHtml::pdfWrapsBetweenWords() {
         QStringLiteral("# Wrapping\n") + ENGLISH + QStringLiteral("\n\n") + CHINESE;
     const QString path = exportOnDb(FILE_TYPE_PDF, 0, addItem(cid, text));
     QVERIFY(path.endsWith(QLatin1String(".pdf")));
+    // VESPERLY_TEST_KEEP names a folder that receives the PDF, to be looked at.
+    const QString keep = qEnvironmentVariable("VESPERLY_TEST_KEEP");
+    if (!keep.isEmpty()) {
+        QFile::remove(keep + QStringLiteral("/wrap.pdf"));
+        QFile::copy(path, keep + QStringLiteral("/wrap.pdf"));
+        ut::file::writeText(keep + QStringLiteral("/wrap.html"), doc_parser.docToHtml(text, 0),
+                            ut::PERM_DATA);
+    }
     const QStringList lines = pdfLines(path);
     QVERIFY2(lines.size() > 4, qPrintable(lines.join('\n')));
 
@@ -199,6 +213,36 @@ void TstExportHtml::pdfWrapsBetweenWords() {
     }
     QVERIFY2(chineseLines >= 2, qPrintable(lines.join('\n')));
     QCOMPARE(chinese, QString(CHINESE).remove(blanks));
+}
+
+void TstExportHtml::listWrapsBetweenWords() {
+    // The list and the detail view show the HTML in Qt's rich text at their width: every line of
+    // the laid-out paragraph must hold whole words.
+    QTextDocument doc;
+    doc.setHtml(doc_parser.docToHtml(ENGLISH, 0));
+    const QStringList words = ENGLISH.split(QLatin1Char(' '));
+    const QSet<QString> known(words.cbegin(), words.cend());
+    for (qreal width : {240.0, 360.0, 520.0}) {
+        doc.setTextWidth(width);
+        QVERIFY(doc.size().height() > 0); // lays the document out
+        QStringList laidOut;
+        int lines = 0;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            const QTextLayout* layout = b.layout();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QString text =
+                    b.text().mid(line.textStart(), line.textLength()).replace(QChar(0xa0), ' ');
+                ++lines;
+                for (const QString& w : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+                    QVERIFY2(known.contains(w), qPrintable("broken word " + w + " in: " + text));
+                    laidOut << w;
+                }
+            }
+        }
+        QVERIFY(lines >= 3);
+        QCOMPARE(laidOut, words);
+    }
 }
 
 QTEST_MAIN(TstExportHtml)

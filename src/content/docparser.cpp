@@ -72,11 +72,30 @@ QString fillValues(const QString& text, const QStringList& values) {
 // non-breaking), no quote that could end the attribute and no line feed that the line-break step
 // would turn into markup. Tokens of earlier values in it are filled at once.
 QString attrValue(const QString& rendered) {
-    QString v = attrValues ? fillValues(rendered, attrValues->values) : rendered;
-    v.replace(QLatin1String("&nbsp;"), QLatin1String(" "));
-    v = htmlAttr(v);
-    v.replace(QLatin1Char('\n'), QLatin1String("&#10;"));
-    return v;
+    const QString v = attrValues ? fillValues(rendered, attrValues->values) : rendered;
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('\'') || c == QLatin1Char('\n');
+    };
+    if (std::none_of(v.cbegin(), v.cend(), special))
+        return v;
+    const QLatin1String nbsp("&nbsp;");
+    QString out;
+    out.reserve(v.size() + 16);
+    const QStringView src(v);
+    for (int i = 0; i < src.size(); ++i) {
+        const QChar c = src[i];
+        if (c == QLatin1Char('&') && src.mid(i, nbsp.size()) == nbsp) {
+            out.append(QLatin1Char(' '));
+            i += int(nbsp.size()) - 1;
+        } else if (c == QLatin1Char('\'')) {
+            out.append(QLatin1String("&#39;"));
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QLatin1String("&#10;"));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
 }
 
 // What a rule writes for an attribute value: during a render its token, otherwise the value.
@@ -84,7 +103,17 @@ QString attr(const QString& value) {
     if (!attrValues)
         return value;
     attrValues->values.append(value);
-    return QLatin1Char('<') + QString::number(attrValues->values.size() - 1) + QLatin1Char('>');
+    // Written digit by digit: a text can hold many links, and each token is one allocation.
+    char16_t token[16];
+    int k = 16;
+    token[--k] = u'>';
+    auto index = static_cast<unsigned int>(attrValues->values.size() - 1);
+    do {
+        token[--k] = char16_t(u'0' + index % 10);
+        index /= 10;
+    } while (index);
+    token[--k] = u'<';
+    return QString(reinterpret_cast<const QChar*>(token + k), 16 - k);
 }
 
 // Where image names are found: "file:///" and the image folder, whose path begins with "/".
@@ -335,73 +364,81 @@ QString DocParser::filter(const QString& text) const {
 
 QString DocParser::breakBetweenWords(const QString& html) const {
     const QLatin1String nbsp("&nbsp;");
+    const int blank = int(nbsp.size());
     if (!html.contains(nbsp))
         return html;
-    const QStringView src(html);
+    // The result is never longer than the HTML, so it is written in place of a copy's characters.
+    const char16_t* src = reinterpret_cast<const char16_t*>(html.utf16());
     const int n = int(html.size());
-    QString out;
-    out.reserve(n);
-    // Blanks not yet written, with the inline tags among them; whether the last one may break
-    // is known only at the next character.
-    QString run;
-    int lastBlank = -1;
+    QString out(n, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    // Where the last blank of the current run was written; whether it may break is known only
+    // at the next character. After it the output holds at most the inline tags of the run.
+    char16_t* lastBlank = nullptr;
     bool afterWord = false;
     const auto flush = [&](bool beforeWord) {
-        if (run.isEmpty())
-            return;
-        if (lastBlank >= 0 && afterWord && beforeWord)
-            run.replace(lastBlank, int(nbsp.size()), QLatin1Char(' '));
-        out.append(run);
-        run.clear();
-        lastBlank = -1;
+        if (lastBlank && afterWord && beforeWord) {
+            char16_t* tail = lastBlank + blank;
+            std::copy(tail, dst, lastBlank + 1);
+            *lastBlank = u' ';
+            dst -= blank - 1;
+        }
+        lastBlank = nullptr;
+    };
+    const auto isBlank = [&](int i) {
+        if (i + blank > n)
+            return false;
+        for (int k = 0; k < blank; ++k) {
+            if (src[i + k] != char16_t(nbsp.data()[k]))
+                return false;
+        }
+        return true;
     };
     int i = 0;
     while (i < n) {
-        const QChar c = src[i];
-        if (c == QLatin1Char('&') && src.mid(i, nbsp.size()) == nbsp) {
-            lastBlank = int(run.size());
-            run.append(nbsp);
-            i += int(nbsp.size());
-        } else if (c == QLatin1Char('<')) {
+        const char16_t c = src[i];
+        if (c == u'&' && isBlank(i)) {
+            lastBlank = dst;
+            dst = std::copy(src + i, src + i + blank, dst);
+            i += blank;
+        } else if (c == u'<') {
             // Every "<" opens a tag the rules wrote (text was escaped); its values are quoted.
             int end = i + 1;
             bool quoted = false;
-            while (end < n && (quoted || src[end] != QLatin1Char('>'))) {
-                if (src[end] == QLatin1Char('\''))
+            while (end < n && (quoted || src[end] != u'>')) {
+                if (src[end] == u'\'')
                     quoted = !quoted;
                 ++end;
             }
             end = std::min(end + 1, n);
             int name = i + 1;
-            if (name < n && src[name] == QLatin1Char('/'))
+            if (name < n && src[name] == u'/')
                 ++name;
-            const bool inlineTag =
-                name + 1 < n && (src[name] == QLatin1Char('a') || src[name] == QLatin1Char('b')) &&
-                (src[name + 1] == QLatin1Char(' ') || src[name + 1] == QLatin1Char('>'));
-            if (inlineTag) {
-                (run.isEmpty() ? out : run).append(src.mid(i, end - i));
-            } else {
+            const bool inlineTag = name + 1 < n && (src[name] == u'a' || src[name] == u'b') &&
+                                   (src[name + 1] == u' ' || src[name + 1] == u'>');
+            if (!inlineTag) {
                 flush(false);
-                out.append(src.mid(i, end - i));
                 afterWord = false;
             }
+            dst = std::copy(src + i, src + end, dst);
             i = end;
+        } else if (c == u'\n') {
+            flush(false);
+            afterWord = false;
+            *dst++ = c;
+            ++i;
         } else {
+            flush(true);
+            afterWord = true;
             int end = i + 1;
-            while (c != QLatin1Char('\n') && end < n && src[end] != QLatin1Char('&') &&
-                   src[end] != QLatin1Char('<') && src[end] != QLatin1Char('\n'))
+            while (end < n && src[end] != u'&' && src[end] != u'<' && src[end] != u'\n')
                 ++end;
-            if (c == QLatin1Char('\n')) {
-                flush(false);
-                afterWord = false;
-            } else {
-                flush(true);
-                afterWord = true;
-            }
-            out.append(src.mid(i, end - i));
+            dst = std::copy(src + i, src + end, dst);
             i = end;
         }
     }
     flush(false);
+    out.truncate(int(dst - begin));
     return out;
 }
