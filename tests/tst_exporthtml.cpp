@@ -38,7 +38,7 @@ unsigned int addItem(unsigned int cid, const QString& text) {
 
 QString exportOnDb(unsigned int fileType, unsigned int gid, unsigned int id) {
     QString path;
-    if (!runOnDb([&] { path = exportFile(fileType, EXPORT_TYPE_PK, gid, id, false, QString()); }))
+    if (!runOnDb([&] { path = exportFile(fileType, EXPORT_TYPE_PK, gid, id, false); }))
         qFatal("the database worker is stuck");
     return path;
 }
