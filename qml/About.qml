@@ -57,7 +57,7 @@ Popup {
             font.bold: false
             leftPadding: parent.indicator.width + parent.spacing
             verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
+            wrapMode: Text.WordWrap
         }
     }
 

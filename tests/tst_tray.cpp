@@ -232,6 +232,16 @@ private slots:
         QCOMPARE(proc->proc().state(), QProcess::Running);
     }
 
+    // Pick now in the menu picks the clipboard as the hotkey does.
+    void menuPickNow() {
+        const int before = items();
+        QVERIFY(x->clipText("picked from the menu"));
+        menuEntry(1);
+        QVERIFY(waitFor([&] { return items() == before + 1; }));
+        QCOMPARE(queryRows(dbFile(), "select cont from pk order by id desc limit 1"),
+                 QStringList{"picked from the menu"});
+    }
+
     void menuShowBringsWindowBack() {
         QVERIFY(!mainShown());
         menuEntry(0);
@@ -264,7 +274,7 @@ private slots:
     }
 
     // Started at login ("--hidden"), the window stays hidden while the icon is up; a click on
-    // the icon shows it.
+    // the icon shows it; Ctrl+Q quits.
     void hiddenStartWaitsInTray() {
         proc = std::make_unique<AppProcess>(*home, QStringList{"--hidden"}, x->display());
         QVERIFY(proc->waitForLog(logFile(*home), "vesperly started", 2));
@@ -274,7 +284,13 @@ private slots:
         const Win icon = trayIcon();
         clickAt(icon.x + icon.w / 2, icon.y + icon.h / 2, 1);
         QVERIFY(waitFor([this] { return mainShown(); }));
-        QCOMPARE(proc->terminate(), 0);
+        // Ctrl+Q in the window quits with the normal shutdown.
+        const Win w = mainWindow(*x, proc->proc().processId());
+        QCOMPARE(x->xdotool({"windowfocus", "--sync", QString::number(w.id)}), 0);
+        QCOMPARE(x->xdotool({"key", "--window", QString::number(w.id), "ctrl+q"}), 0);
+        QVERIFY(ended(proc->proc()));
+        QCOMPARE(proc->proc().exitCode(), 0);
+        QCOMPARE(countInFile(logFile(*home), "close app"), 2);
         proc.reset();
     }
 
