@@ -294,6 +294,21 @@ private slots:
         proc.reset();
     }
 
+    // Started at login without a tray host, the window comes up once the wait for a tray is
+    // over: the program is never out of reach.
+    void withoutTrayHiddenStartShows() {
+        XServer bare;
+        QVERIFY(bare.isRunning());
+        TestHome other;
+        other.writeCfg("log.level=debug");
+        AppProcess app(other, QStringList{"--hidden"}, bare.display());
+        QVERIFY(app.waitForLog(logFile(other), "vesperly started"));
+        QVERIFY(mainWindow(bare, app.proc().processId()).isNull());
+        QVERIFY(waitFor([&] { return !mainWindow(bare, app.proc().processId()).isNull(); }, 20000));
+        QCOMPARE(countInFile(logFile(other), "no system tray: showing the window"), 1);
+        QCOMPARE(app.terminate(), 0);
+    }
+
     // Without a tray host, closing the window ends the program as it always has.
     void withoutTrayCloseQuits() {
         XServer bare;

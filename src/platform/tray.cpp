@@ -71,8 +71,10 @@ void Tray::waitForTray(int waitMs) {
         delete since;
         if (found)
             showIcon();
-        else if (hiddenStart && win)
+        else if (hiddenStart && win) {
+            logger.info(QStringLiteral("no system tray: showing the window"));
             showMainWindow();
+        }
     });
     wait->start();
 }

@@ -24,7 +24,7 @@ public:
     [[nodiscard]] bool startHidden() const { return hiddenStart; }
     // Puts the icon up once a tray is there. A window started hidden is shown after all when no
     // tray turns up within waitMs, so the program is never out of reach.
-    void init(QWindow* window, int waitMs = 15000);
+    void init(QWindow* window, int waitMs = 10000);
     // True when the icon is in a tray now.
     [[nodiscard]] bool present() const;
     // Whether closing the window should hide it: a tray is present and the setting is on.
