@@ -9,6 +9,7 @@
 #include "core/cfg.h"
 #include "core/log.h"
 #include "platform/opener.h"
+#include "platform/tray.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
 #include "util/ut.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextDocument>
-#include <QWindow>
 
 const QRegularExpression Reg_Text_Img(QStringLiteral(".+[.](txt|png|jpg|jpeg|bmp)$"));
 
@@ -54,14 +54,6 @@ bool sameText(const QString& stored, const QString& read) {
     if (stored == read)
         return true;
     return QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == read;
-}
-
-void showMainWindow() {
-    if (auto* window = qobject_cast<QWindow*>(rootObject())) {
-        window->show();
-        window->raise();
-        window->requestActivate();
-    }
 }
 
 // The file a second start left: open the exchange file on its first line, bring the window up.
