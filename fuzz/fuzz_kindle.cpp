@@ -18,14 +18,18 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-void check(bool ok) {
-    if (!ok)
+void checkAt(bool ok, int line) {
+    if (!ok) {
+        std::fprintf(stderr, "check failed at line %d\n", line);
         std::abort();
+    }
 }
+#define check(ok) checkAt((ok), __LINE__)
 
 qlonglong count(const char* sql) {
     QSqlQuery q;
@@ -49,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text = QString::fromUtf8(ut::byte::removeBom(bytes));
 
     const kindle::Reading r = kindle::readClippings(text);
-    check(r.total <= text.count(QStringLiteral("==========")) + 1);
+    // Carriage returns and byte-order marks go before the split, and may join separators.
+    QString clean = text;
+    clean.remove(QLatin1Char('\r')).remove(QChar(0xFEFF));
+    check(r.total <= clean.count(QStringLiteral("==========")) + 1);
     check(r.clippings.size() + r.bookmarks + r.empty + r.limits + r.unreadable == r.total);
     check(r.unreadable == 0 || !r.firstUnreadable.isNull());
     for (const kindle::Clipping& c : r.clippings) {
