@@ -549,8 +549,7 @@ function viewCont(jm, cont, detail) {
     if (detail)
         return cont
     var k = root.tagManager ? root.tagManager.parseKey(search_bar.text)[0] : search_bar.text.trim()
-    var shown = Com.breakableBlanks(cont)
-    return k !== "" ? Com.wrapKey(shown, k) : shown
+    return k !== "" ? Com.wrapKey(cont, k) : cont
 }
 
 function askDelete() {

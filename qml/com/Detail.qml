@@ -265,7 +265,7 @@ Rectangle {
             s = s.length > 30 ? s.substring(0, 30) + "..." : s
             return s.replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;")
         }
-        return Com.breakableBlanks(Com.text(p.html))
+        return Com.text(p.html)
     }
     function onKeysPressed(event) {
         var ctrl = (event.modifiers & Qt.ControlModifier) !== 0
