@@ -99,7 +99,9 @@ private slots:
     }
 
     // A holder that crashes while a program it started (an editor, a viewer) lives on: the
-    // program must not have inherited the lock and keep every later start out.
+    // program must not have inherited the lock and keep every later start out. The program
+    // says when it runs: until its start is complete it still holds copies of all the holder's
+    // descriptors, the lock's among them.
     void crashedHoldersChildKeepsNoLock() {
         QTemporaryDir root;
         const QString dir = root.path();
@@ -110,16 +112,27 @@ private slots:
             SM h;
             if (!h.createShareMemory(dir))
                 ::_exit(1);
-            pid_t sleeper = 0;
-            char* argv[] = {const_cast<char*>("sleep"), const_cast<char*>("30"), nullptr};
-            if (::posix_spawnp(&sleeper, "sleep", nullptr, nullptr, argv, environ) != 0)
+            int running[2];
+            if (::pipe(running) != 0)
                 ::_exit(2);
-            const bool told = ::write(fds[1], &sleeper, sizeof sleeper) == sizeof sleeper;
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, running[1], STDOUT_FILENO);
+            pid_t program = 0;
+            char* argv[] = {const_cast<char*>("sh"), const_cast<char*>("-c"),
+                            const_cast<char*>("echo running; exec sleep 30"), nullptr};
+            if (::posix_spawnp(&program, "sh", &actions, nullptr, argv, environ) != 0)
+                ::_exit(2);
+            ::close(running[1]);
+            char c = 0;
+            if (::read(running[0], &c, 1) != 1)
+                ::_exit(3);
+            const bool told = ::write(fds[1], &program, sizeof program) == sizeof program;
             ::_exit(told ? 0 : 3); // no release, as in a crash
         }
         ::close(fds[1]);
-        pid_t sleeper = 0;
-        const bool spawned = ::read(fds[0], &sleeper, sizeof sleeper) == sizeof sleeper;
+        pid_t program = 0;
+        const bool spawned = ::read(fds[0], &program, sizeof program) == sizeof program;
         ::close(fds[0]);
         int status = -1;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -127,7 +140,7 @@ private slots:
         SM next;
         const bool free = next.createShareMemory(dir);
         if (spawned)
-            ::kill(sleeper, SIGKILL);
+            ::kill(program, SIGKILL);
         QVERIFY(spawned);
         QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         QVERIFY(free);
