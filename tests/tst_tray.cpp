@@ -114,7 +114,9 @@ class TstTray : public QObject {
         return n;
     }
 
-    // What a window manager sends when the user closes a window: WM_DELETE_WINDOW.
+    // What a window manager sends when the user closes a window: WM_DELETE_WINDOW. True once the
+    // server has passed it on: a request still unread when its client hangs up is dropped with
+    // the client, so the connection stays until a reply shows the server has read that far.
     static bool sendClose(const XServer& server, quint32 win) {
         xcb_connection_t* c = xcb_connect(server.display().toLatin1().constData(), nullptr);
         if (xcb_connection_has_error(c)) {
@@ -134,26 +136,18 @@ class TstTray : public QObject {
         ev.type = atom("WM_PROTOCOLS");
         ev.data.data32[0] = atom("WM_DELETE_WINDOW");
         ev.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(c, 0, win, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&ev));
-        xcb_flush(c);
+        const xcb_void_cookie_t sent = xcb_send_event_checked(c, 0, win, XCB_EVENT_MASK_NO_EVENT,
+                                                              reinterpret_cast<const char*>(&ev));
+        std::unique_ptr<xcb_generic_error_t, decltype(&std::free)> error(xcb_request_check(c, sent),
+                                                                         &std::free);
         xcb_disconnect(c);
-        return true;
-    }
-    // Closes a window until `done`: a close that comes in the moment after the window was
-    // mapped may go unseen (the user would click again).
-    static bool closeUntil(const XServer& server, quint32 win, const std::function<bool()>& done) {
-        for (int i = 0; i < 5; ++i) {
-            if (!sendClose(server, win))
-                return false;
-            if (waitFor(done, 3000))
-                return true;
-        }
-        return false;
+        return !error;
     }
     void closeMain() {
         const Win w = mainWindow(*x, proc->proc().processId());
         QVERIFY(!w.isNull());
-        QVERIFY(closeUntil(*x, w.id, [this] { return !mainShown(); }));
+        QVERIFY(sendClose(*x, w.id));
+        QVERIFY(waitFor([this] { return !mainShown(); }));
     }
     void clickAt(int px, int py, int button) {
         QCOMPARE(x->xdotool({"mousemove", QString::number(px), QString::number(py), "click",
@@ -284,19 +278,14 @@ private slots:
         const Win icon = trayIcon();
         clickAt(icon.x + icon.w / 2, icon.y + icon.h / 2, 1);
         QVERIFY(waitFor([this] { return mainShown(); }));
-        // Ctrl+Q in the window quits with the normal shutdown. A window just shown may still be
-        // mapping when the key comes, so the key is sent again (to the window found anew) until
-        // the program ends.
-        bool quit = false;
-        for (int attempt = 0; attempt < 5 && !quit; ++attempt) {
-            const Win w = mainWindow(*x, proc->proc().processId());
-            if (!w.isNull()) {
-                x->xdotool({"windowfocus", "--sync", QString::number(w.id)});
-                x->xdotool({"key", "--window", QString::number(w.id), "ctrl+q"});
-            }
-            quit = ended(proc->proc(), 3000);
-        }
-        QVERIFY(quit);
+        // Ctrl+Q in the window quits with the normal shutdown. The program may be gone before
+        // xdotool has released the keys, which it then reports as a failure: the end of the
+        // program is what counts.
+        const Win w = mainWindow(*x, proc->proc().processId());
+        QVERIFY(!w.isNull());
+        QCOMPARE(x->xdotool({"windowfocus", "--sync", QString::number(w.id)}), 0);
+        x->xdotool({"key", "--window", QString::number(w.id), "ctrl+q"});
+        QVERIFY(ended(proc->proc()));
         QCOMPARE(proc->proc().exitCode(), 0);
         QCOMPARE(countInFile(logFile(*home), "close app"), 2);
         proc.reset();
@@ -328,7 +317,8 @@ private slots:
         Win w;
         QVERIFY(waitFor([&] { return !(w = mainWindow(bare, app.proc().processId())).isNull(); }));
         QCOMPARE(countInFile(logFile(other), "tray icon shown"), 0);
-        QVERIFY(closeUntil(bare, w.id, [&] { return app.proc().state() == QProcess::NotRunning; }));
+        QVERIFY(sendClose(bare, w.id));
+        QVERIFY(ended(app.proc()));
         // Closing right after the first frames: the render thread is still at work.
         QCOMPARE(app.proc().exitStatus(), QProcess::NormalExit);
         QCOMPARE(app.proc().exitCode(), 0);
