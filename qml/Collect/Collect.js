@@ -81,7 +81,7 @@ function onGetCollects(list) {
     if (!cols.answer())
         return
     if (Com.isDebug)
-        Com.trace("onGetCollects", JSON.stringify(list))
+        Com.trace("onGetCollects", list)
     // Requests for items of the rows about to go are stale from now on.
     pages.reset()
     root.loading_cols = true
@@ -397,7 +397,7 @@ function loadPk(clear) {
 
 function pushPK(list) {
     if (Com.isDebug)
-        Com.trace("pushPK list", list.length, JSON.stringify(list))
+        Com.trace("pushPK list", list.length, list)
     var req = pages.answer(function (r) {
         var c = currentCol()
         return c && Number(c.id) === r.cid && r.fromId === getPKLastId()

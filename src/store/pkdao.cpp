@@ -81,9 +81,6 @@ void PKDao::add(PK* pk) {
 }
 
 QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int fromId) const {
-    QString sql = QStringLiteral(
-        "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid #id "
-        "#cont #tags order by id desc limit :size");
     // A quote is never part of what is searched for: "it's" finds "its".
     QString key = k;
     key.remove(QLatin1Char('\''));
@@ -91,13 +88,17 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     KeySearch search;
     if (!key.isEmpty())
         search = tagDao.keySearch(key);
-    sql.replace(QStringLiteral("#id"), fromId ? QStringLiteral("and id<:id") : QString());
-    sql.replace(QStringLiteral("#cont"),
-                search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
-    sql.replace(QStringLiteral("#tags"), search.tagCond);
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(sql);
+    // The few forms a page takes are each prepared once (the tag condition holds the tag ids).
+    QString sql = QStringLiteral(
+        "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid");
+    if (fromId)
+        sql += QStringLiteral(" and id<:id");
+    if (search.byCont)
+        sql += QStringLiteral(" and cont like :k and jm=0");
+    if (!search.tagCond.isEmpty())
+        sql += QLatin1Char(' ') + search.tagCond;
+    sql += QStringLiteral(" order by id desc limit :size");
+    QSqlQuery& q = db.prepared(sql);
     q.bindValue(QStringLiteral(":cid"), cid);
     if (fromId)
         q.bindValue(QStringLiteral(":id"), fromId);
@@ -106,9 +107,11 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
         q.bindValue(QStringLiteral(":k"), likeText(search.word));
     if (!q.exec()) {
         logger.error(QStringLiteral("getPKList error %1").arg(q.lastError().text()));
+        q.finish();
         return {};
     }
     QList<PK> list = gets(q);
+    q.finish();
     if (logger.isDebug())
         logger.debug(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
                          .arg(sql, search.word)

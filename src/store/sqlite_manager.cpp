@@ -9,8 +9,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <optional>
 
 SQLiteManager db;
 
@@ -20,8 +23,27 @@ QString connectionName() {
     return QLatin1String(QSqlDatabase::defaultConnection);
 }
 
+// The kept statements of the open connection (see SQLiteManager::prepared).
+struct KeptStatements {
+    QHash<QString, QSqlQuery> ready;
+    // The last statement that failed to prepare; not kept, so the next call reports it again.
+    std::optional<QSqlQuery> failed;
+
+    void clear() {
+        ready.clear();
+        failed.reset();
+    }
+};
+
+KeptStatements& keptStatements() {
+    static KeptStatements kept;
+    return kept;
+}
+
 // Drops the connection, so that later calls fail at once and never touch the file again.
 void dropConnection() {
+    // Kept statements belong to the connection and must go before it.
+    keptStatements().clear();
     {
         QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
         d.close();
@@ -123,8 +145,9 @@ void SQLiteManager::init(const QString& resDir) {
     logger.debug(QStringLiteral("init db"));
     {
         QSqlQuery q;
-        for (const QString& sql : {sql_work_table, sql_note_table, sql_note_script, sql_env_table,
-                                   sql_col_table, sql_pk_table, sql_tag_table}) {
+        for (const QString& sql :
+             {sql_work_table, sql_note_table, sql_note_script, sql_env_table, sql_col_table,
+              sql_pk_table, sql_tag_table, sql_pk_cid_index, sql_note_wid_index}) {
             // The unique index has no "if not exists" and fails on every start but the first.
             if (!q.exec(sql) && sql != sql_note_script)
                 logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
@@ -165,6 +188,24 @@ bool SQLiteManager::execute(const QString& name, const QString& sql,
         return false;
     }
     return true;
+}
+
+QSqlQuery& SQLiteManager::prepared(const QString& sql) {
+    KeptStatements& kept = keptStatements();
+    auto it = kept.ready.find(sql);
+    if (it == kept.ready.end()) {
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            kept.failed = q;
+            return *kept.failed;
+        }
+        // Tag searches make a statement per set of tags: the kept ones stay few.
+        if (kept.ready.size() >= 64)
+            kept.ready.clear();
+        it = kept.ready.insert(sql, q);
+    }
+    return *it;
 }
 
 bool SQLiteManager::transaction() {

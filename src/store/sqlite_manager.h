@@ -18,6 +18,10 @@ public:
     // "<name> error <driver text>". Returns whether the statement succeeded.
     bool execute(const QString& name, const QString& sql,
                  const std::function<void(QSqlQuery&)>& binder = {});
+    // A statement prepared once per connection and kept: the paged lists run the same few
+    // statements again and again. Bind and exec it, read it, then finish() it; it must not be
+    // used again before that. Dropped with the connection.
+    [[nodiscard]] QSqlQuery& prepared(const QString& sql);
     bool transaction();
     bool commit();
     bool rollback();
@@ -41,6 +45,13 @@ inline const QString sql_note_table = QStringLiteral(
     "not null)");
 inline const QString sql_note_script =
     QStringLiteral("create unique index note_time_uindex on note (time);");
+// Indexes for what is asked on every start and every book: the items of a collection (counts,
+// pages) and the notes of a book. They leave the tables as they are; an older file gains them
+// when it is opened.
+inline const QString sql_pk_cid_index =
+    QStringLiteral("create index if not exists pk_cid_index on pk (cid)");
+inline const QString sql_note_wid_index =
+    QStringLiteral("create index if not exists note_wid_index on note (wid)");
 inline const QString sql_env_table =
     QStringLiteral("create table if not exists `env` (k varchar constraint env_pk primary key,v "
                    "text default '' not null);");
