@@ -178,6 +178,37 @@ public:
         q.prepare(QStringLiteral("select wid,pos0,pos1,bj,cont,del from note where time=:time"));
     }
 
+    // Reads the stored notes of the seconds from..to at once, when they are not many more than
+    // the clippings that ask: one query instead of one per second asked for.
+    void preload(quint64 from, quint64 to, int asking) {
+        if (from > to || to > LAST_SECOND)
+            return;
+        QSqlQuery n;
+        n.setForwardOnly(true);
+        n.prepare(QStringLiteral("select count(*) from note where time between :a and :b"));
+        n.bindValue(QStringLiteral(":a"), from);
+        n.bindValue(QStringLiteral(":b"), to);
+        if (!n.exec() || !n.next() || n.value(0).toLongLong() > 2 * qint64(asking) + 1000)
+            return;
+        n.finish();
+        QSqlQuery all;
+        all.setForwardOnly(true);
+        all.prepare(QStringLiteral("select time,wid,pos0,pos1,bj,cont,del from note where time "
+                                   "between :a and :b"));
+        all.bindValue(QStringLiteral(":a"), from);
+        all.bindValue(QStringLiteral(":b"), to);
+        if (!all.exec())
+            return;
+        while (all.next()) {
+            const quint64 s = all.value(0).toULongLong();
+            if (!taken.contains(s))
+                place(s, read(all, 1));
+        }
+        loadedFrom = from;
+        loadedTo = to;
+        loaded = true;
+    }
+
     bool isTaken(quint64 s) { return at(s) != nullptr; }
 
     // The first free second from s on (past the last second when there is none).
@@ -223,7 +254,7 @@ private:
         const auto it = taken.constFind(s);
         if (it != taken.constEnd())
             return &it.value();
-        if (s > LAST_SECOND || free.contains(s))
+        if (s > LAST_SECOND || free.contains(s) || (loaded && s >= loadedFrom && s <= loadedTo))
             return nullptr;
         q.bindValue(QStringLiteral(":time"), s);
         if (!q.exec()) {
@@ -236,16 +267,26 @@ private:
             free.insert(s);
             return nullptr;
         }
-        Occupant o;
-        o.stored = true;
-        o.wid = q.value(0).toUInt();
-        o.pos0 = q.value(1).toUInt();
-        o.pos1 = q.value(2).toUInt();
-        o.bj = q.value(3).toBool();
-        o.cont = q.value(4).toString();
-        o.deleted = q.value(5).toInt() != 0;
+        Occupant o = read(q, 0);
         // Releases the read at once: the statement is kept, its open result would hold the lock.
         q.finish();
+        return place(s, o);
+    }
+
+    // A stored note from columns wid, pos0, pos1, bj, cont, del starting at `first`.
+    static Occupant read(const QSqlQuery& r, int first) {
+        Occupant o;
+        o.stored = true;
+        o.wid = r.value(first).toUInt();
+        o.pos0 = r.value(first + 1).toUInt();
+        o.pos1 = r.value(first + 2).toUInt();
+        o.bj = r.value(first + 3).toBool();
+        o.cont = r.value(first + 4).toString();
+        o.deleted = r.value(first + 5).toInt() != 0;
+        return o;
+    }
+
+    const Occupant* place(quint64 s, const Occupant& o) {
         if (!o.deleted) {
             byText[o.cont].insert(s);
             byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
@@ -276,6 +317,9 @@ private:
     QHash<unsigned int, std::set<quint64>> deletedOf;
     std::set<quint64> orphans;
     QHash<unsigned int, bool> books;
+    bool loaded = false;
+    quint64 loadedFrom = 0;
+    quint64 loadedTo = 0;
 };
 
 } // namespace
@@ -407,6 +451,15 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
     // per clipping. A stored book whose time is lowered is saved inside it.
     const bool tx = db.transaction();
     Timeline line;
+    if (n > 0) {
+        quint64 first = LAST_SECOND;
+        quint64 last = 0;
+        for (const Clipping& c : clippings) {
+            first = qMin<quint64>(first, c.time);
+            last = qMax<quint64>(last, c.time);
+        }
+        line.preload(first, last, n);
+    }
     QVector<quint64> at(n, 0); // the second each new clipping gets, 0 for none
     QVector<int> deferred;
     auto known = [&](int i, quint64 from, quint64 to) {
@@ -603,6 +656,15 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
         finish(0, 0);
         return;
     }
+    // One transaction for the whole import: the books (and the times of stored ones), the
+    // notes, the seconds found for collided ones and both settings are stored together or not
+    // at all.
+    if (!dryRun && !db.transaction()) {
+        s.error = tr("The notes could not be stored; nothing was imported");
+        logger.error(QStringLiteral("import %1 error: no transaction").arg(path));
+        finish(0, 0);
+        return;
+    }
     Plan p = plan(r.clippings, !dryRun);
     s.ok = true;
     s.known = p.known;
@@ -624,13 +686,27 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
     timer.start();
     const int total = p.notes.size();
     workDao.add(p.works);
-    const QList<Note> collided = noteDao.insert(p.notes, [&obj, total](int i) {
-        if (obj && i + 1 < total)
+    // Progress once the first note is in, then at most every 100 ms: a message per note would
+    // cost more than storing it.
+    QElapsedTimer shown;
+    const QList<Note> collided = noteDao.insert(p.notes, [&obj, &shown, total](int i) {
+        if (obj && i + 1 < total && (!shown.isValid() || shown.elapsed() >= 100)) {
+            shown.start();
             invoke(obj, "onFinished", {CONT_TYPE_BOOK, i + 1, total, 0});
+        }
     });
-    s.notes = total - collided.size() + redoDuplicates(collided);
+    const int stored = total - collided.size() + redoDuplicates(collided);
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
+    if (!db.commit()) {
+        s = ImportStats();
+        s.clippings = r.total;
+        s.error = tr("The notes could not be stored; nothing was imported");
+        logger.error(QStringLiteral("import %1 error: rolled back").arg(path));
+        finish(0, 0);
+        return;
+    }
+    s.notes = stored;
     finish(total, total);
     logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
 }

@@ -162,8 +162,12 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         if (!ok) {
             const QString err = q.lastError().text();
             logger.error(QStringLiteral("insert note(%1) error: %2").arg(note.toString(), err));
+            // A taken second is for the caller to resolve; any other failure dooms the batch
+            // and the work it is part of.
             if (err.contains(QStringLiteral("UNIQUE constraint failed")))
                 collisions << note;
+            else
+                db.fail();
         }
         if (logger.isDebug())
             logger.debug(QStringLiteral("insert %1 cost %2 ms st %3")

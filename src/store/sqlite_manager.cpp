@@ -40,10 +40,18 @@ KeptStatements& keptStatements() {
     return kept;
 }
 
+// The open transaction: how deep the nesting is, and whether it can only be rolled back.
+struct Nesting {
+    int depth = 0;
+    bool doomed = false;
+};
+Nesting nesting;
+
 // Drops the connection, so that later calls fail at once and never touch the file again.
 void dropConnection() {
     // Kept statements belong to the connection and must go before it.
     keptStatements().clear();
+    nesting = Nesting();
     {
         QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
         d.close();
@@ -173,21 +181,25 @@ void SQLiteManager::init(const QString& resDir) {
 }
 bool SQLiteManager::execute(const QString& name, const QString& sql,
                             const std::function<void(QSqlQuery&)>& binder) {
-    QSqlQuery q;
-    if (!q.prepare(sql)) {
+    bool ready = false;
+    QSqlQuery& q = prepared(sql, &ready);
+    const auto failed = [&] {
         logger.error(QStringLiteral("%1 error %2").arg(name, q.lastError().text()));
+        q.finish();
+        fail();
         return false;
-    }
+    };
+    if (!ready)
+        return failed();
     if (binder)
         binder(q);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("%1 error %2").arg(name, q.lastError().text()));
-        return false;
-    }
+    if (!q.exec())
+        return failed();
+    q.finish();
     return true;
 }
 
-QSqlQuery& SQLiteManager::prepared(const QString& sql) {
+QSqlQuery& SQLiteManager::prepared(const QString& sql, bool* ok) {
     KeptStatements& kept = keptStatements();
     auto it = kept.ready.find(sql);
     if (it == kept.ready.end()) {
@@ -195,24 +207,66 @@ QSqlQuery& SQLiteManager::prepared(const QString& sql) {
         q.setForwardOnly(true);
         if (!q.prepare(sql)) {
             kept.failed = q;
+            if (ok)
+                *ok = false;
             return *kept.failed;
         }
         // Tag searches make a statement per set of tags: the kept ones stay few.
-        if (kept.ready.size() >= 64)
+        if (kept.ready.size() >= 128)
             kept.ready.clear();
         it = kept.ready.insert(sql, q);
     }
+    if (ok)
+        *ok = true;
     return *it;
 }
 
 bool SQLiteManager::transaction() {
-    return QSqlDatabase::database().transaction();
+    if (nesting.depth > 0) {
+        ++nesting.depth;
+        return true;
+    }
+    if (!QSqlDatabase::database().transaction())
+        return false;
+    nesting = Nesting{1, false};
+    return true;
 }
+
 bool SQLiteManager::commit() {
+    // An inner commit only closes its level; the outermost one decides.
+    if (nesting.depth > 1) {
+        --nesting.depth;
+        return true;
+    }
+    if (nesting.depth == 0)
+        return QSqlDatabase::database().commit();
+    const bool doomed = nesting.doomed;
+    nesting = Nesting();
+    if (doomed) {
+        logger.error(QStringLiteral("transaction rolled back: a step of it failed"));
+        QSqlDatabase::database().rollback();
+        return false;
+    }
     return QSqlDatabase::database().commit();
 }
+
 bool SQLiteManager::rollback() {
+    if (nesting.depth > 1) {
+        --nesting.depth;
+        nesting.doomed = true;
+        return true;
+    }
+    nesting = Nesting();
     return QSqlDatabase::database().rollback();
+}
+
+void SQLiteManager::fail() {
+    if (nesting.depth > 0)
+        nesting.doomed = true;
+}
+
+bool SQLiteManager::inTransaction() const {
+    return nesting.depth > 0;
 }
 
 void SQLiteManager::close() {

@@ -20,11 +20,18 @@ public:
                  const std::function<void(QSqlQuery&)>& binder = {});
     // A statement prepared once per connection and kept: the paged lists run the same few
     // statements again and again. Bind and exec it, read it, then finish() it; it must not be
-    // used again before that. Dropped with the connection.
-    [[nodiscard]] QSqlQuery& prepared(const QString& sql);
+    // used again before that. Dropped with the connection. `ok` tells whether it prepared; a
+    // statement that did not is not kept and fails when executed.
+    [[nodiscard]] QSqlQuery& prepared(const QString& sql, bool* ok = nullptr);
+    // Transactions nest: only the outermost one begins and ends the database's transaction, so
+    // that work made of smaller stored steps (an import) is kept or dropped as a whole; an inner
+    // commit only closes its level. A statement of execute() that fails inside, fail(), or an
+    // inner rollback dooms it: the outermost commit then rolls everything back, returning false.
     bool transaction();
     bool commit();
     bool rollback();
+    void fail();
+    [[nodiscard]] bool inTransaction() const;
     void close();
     [[nodiscard]] bool isOpen() const;
 };
