@@ -273,7 +273,9 @@ Rectangle {
             footer: pk_list_more_btn
             // The round buttons sit in a lane of their own on the right, over no row.
             anchors.rightMargin: UI.round_btn_lane
-            cacheBuffer: 2000
+            // Rows scrolled out are kept for the ones scrolled in, and only the rows near the
+            // view exist: a page of long texts would otherwise keep every row's layout alive.
+            reuseItems: true
             ScrollBar.vertical: ScrollBar {}
         }
 
