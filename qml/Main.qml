@@ -23,6 +23,14 @@ ApplicationWindow {
     // Hotkey picks that arrived while an import was counting; their results are not counted.
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
+    // What the first frame does not show is made after it: the settings, the tips and the file
+    // dialogs once the window is out, the password prompt on first use. The names stay those the
+    // other screens know them by.
+    property bool framed: false
+    readonly property alias about: about_loader.item
+    readonly property alias fileDialog: file_dialog_loader.item
+    readonly property alias folderDialog: folder_dialog_loader.item
+    readonly property alias normalFileDialog: normal_file_dialog_loader.item
 
     // Sent before the window hides into the tray and before the program quits: whatever is
     // being edited in the window saves now, as it would on closing.
@@ -146,6 +154,7 @@ ApplicationWindow {
                        }
                    })
         if (pk.jm) {
+            var encrypt_cont_popup = encryptPopup()
             encrypt_cont_popup.delegate = {
                 "onSubmit": function () {
                     // A wrong password gets no answer: the prompt stays for another try.
@@ -177,7 +186,14 @@ ApplicationWindow {
     }
 
     function openImportDialog() {
+        file_dialog_loader.active = true
         fileDialog.open()
+    }
+
+    // The password prompt, made when first asked for.
+    function encryptPopup() {
+        encrypt_popup_loader.active = true
+        return encrypt_popup_loader.item
     }
 
     // Used by the pages and the shared components.
@@ -353,6 +369,7 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
+    onFrameSwapped: framed = true
     onClosing: {
         if ($app.keepInTray()) {
             close.accepted = false
@@ -368,11 +385,18 @@ ApplicationWindow {
         onActivated: window.quitApp()
     }
 
-    MyFieldPopup {
-        id: encrypt_cont_popup
-        pwd: true
-        z: 11
-        title: qsTr("Password")
+    Loader {
+        id: encrypt_popup_loader
+        // Popups place themselves in their parent: the whole window, as before.
+        anchors.fill: parent
+        active: false
+        sourceComponent: Component {
+            MyFieldPopup {
+                pwd: true
+                z: 11
+                title: qsTr("Password")
+            }
+        }
     }
 
     Rectangle {
@@ -442,8 +466,14 @@ ApplicationWindow {
         }
     }
 
-    About {
-        id: about
+    Loader {
+        id: about_loader
+        anchors.fill: parent
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            About {}
+        }
     }
 
     Connections {
@@ -455,7 +485,8 @@ ApplicationWindow {
         function onTipsInfo(txt) {
             if (Com.isDebug)
                 Com.trace("tipsInfo", txt)
-            tips_info.popup(txt)
+            tips_info_loader.active = true
+            tips_info_loader.item.popup(txt)
         }
         function onKey(e) {
             navigation.onKeysPressed(e)
@@ -498,13 +529,25 @@ ApplicationWindow {
         }
     }
 
-    Tips {
-        id: tips_new_v
-        onClosed: pageLoader.forceActiveFocus()
+    Loader {
+        id: tips_new_v_loader
+        anchors.fill: parent
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Tips {
+                onClosed: pageLoader.forceActiveFocus()
+            }
+        }
     }
 
-    TipsInfo {
-        id: tips_info
+    Loader {
+        id: tips_info_loader
+        anchors.fill: parent
+        active: window.framed
+        sourceComponent: Component {
+            TipsInfo {}
+        }
     }
 
     DropArea {
@@ -512,30 +555,49 @@ ApplicationWindow {
         onDropped: window.onDropped(drop)
     }
 
-    Platform.FileDialog {
-        id: fileDialog
-        fileMode: Platform.FileDialog.OpenFiles
-        acceptLabel: qsTr("Import")
-        title: ""
-        nameFilters: ["Kindle TXT(*.txt)", "Vesperly(*.vy)", "Image(*.png *.jpg *.jpeg *.bmp)"]
-        onAccepted: window.doFile(1, currentFiles)
-    }
-
-    Platform.FolderDialog {
-        id: folderDialog
-        property var onFinished
-        onAccepted: {
-            if (onFinished)
-                onFinished()
+    Loader {
+        id: file_dialog_loader
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Platform.FileDialog {
+                fileMode: Platform.FileDialog.OpenFiles
+                acceptLabel: qsTr("Import")
+                title: ""
+                nameFilters: ["Kindle TXT(*.txt)", "Vesperly(*.vy)",
+                    "Image(*.png *.jpg *.jpeg *.bmp)"]
+                onAccepted: window.doFile(1, currentFiles)
+            }
         }
     }
 
-    Platform.FileDialog {
-        id: normalFileDialog
-        property var onFinished
-        onAccepted: {
-            if (onFinished)
-                onFinished()
+    Loader {
+        id: folder_dialog_loader
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Platform.FolderDialog {
+                property var onFinished
+                onAccepted: {
+                    if (onFinished)
+                        onFinished()
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: normal_file_dialog_loader
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Platform.FileDialog {
+                property var onFinished
+                onAccepted: {
+                    if (onFinished)
+                        onFinished()
+                }
+            }
         }
     }
 }
