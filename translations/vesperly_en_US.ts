@@ -545,6 +545,10 @@
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
         <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
     </message>
+    <message>
+        <source>The notes could not be stored; nothing was imported</source>
+        <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

@@ -545,6 +545,10 @@
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
         <translation>%1 中的摘录都无法识别；第一条的标题行是“%2”</translation>
     </message>
+    <message>
+        <source>The notes could not be stored; nothing was imported</source>
+        <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

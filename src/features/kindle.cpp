@@ -662,7 +662,7 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
     // notes, the seconds found for collided ones and both settings are stored together or not
     // at all.
     if (!dryRun && !db.transaction()) {
-        s.error = tr("The notes could not be stored; nothing was imported");
+        s.error = QObject::tr("The notes could not be stored; nothing was imported");
         logger.error(QStringLiteral("import %1 error: no transaction").arg(path));
         finish(0, 0);
         return;
@@ -703,7 +703,7 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
     if (!db.commit()) {
         s = ImportStats();
         s.clippings = r.total;
-        s.error = tr("The notes could not be stored; nothing was imported");
+        s.error = QObject::tr("The notes could not be stored; nothing was imported");
         logger.error(QStringLiteral("import %1 error: rolled back").arg(path));
         finish(0, 0);
         return;

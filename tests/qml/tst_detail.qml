@@ -282,13 +282,8 @@ TestCase {
                     "img": "", "imgs": "", "uuid": "0123456789abcdef0123456789abcdef",
                     "file": "/tmp/y.vy", "tags": "", "time": 0, "lst": 0})
         verify(plain().indexOf("Q2lwaGVydGV4dA") < 0)
-        var prompt = null
-        for (var i = 0; i < win.contentItem.data.length; i++) {
-            var o = win.contentItem.data[i]
-            if (o.pwd === true)
-                prompt = o
-        }
-        verify(prompt && prompt.opened)
+        var prompt = win.encryptPopup()
+        verify(prompt && prompt.pwd && prompt.opened)
         prompt.cancel()
     }
 }
