@@ -27,6 +27,9 @@ ApplicationWindow {
     // dialogs once the window is out, the password prompt on first use. The names stay those the
     // other screens know them by.
     property bool framed: false
+    // The detail view and the picture viewer, made by makeScreens() after the first frame.
+    property Item detailView: null
+    property var imgViewer: null
     readonly property alias about: about_loader.item
     readonly property alias fileDialog: file_dialog_loader.item
     readonly property alias folderDialog: folder_dialog_loader.item
@@ -205,7 +208,19 @@ ApplicationWindow {
     }
 
     function hasDetail() {
-        return typeof detailView !== "undefined" && detailView !== null
+        makeScreens()
+        return detailView !== null
+    }
+
+    // Makes the screens the first frame does not show, once; asked for earlier, at once.
+    function makeScreens() {
+        if (!imgViewer)
+            imgViewer = img_viewer_component.createObject(window, {"objectName": "imgViewer"})
+        if (!detailView)
+            detailView = detail_component.createObject(window.contentItem, {
+                                                           "objectName": "detailView",
+                                                           "z": 10
+                                                       })
     }
 
     // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
@@ -385,7 +400,12 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    onFrameSwapped: framed = true
+    onFrameSwapped: {
+        if (!framed) {
+            framed = true
+            Qt.callLater(makeScreens)
+        }
+    }
     onClosing: {
         if ($app.keepInTray()) {
             close.accepted = false
@@ -395,7 +415,10 @@ ApplicationWindow {
         }
     }
     // The picture viewer goes with the window, to the tray or out.
-    onLeaving: imgViewer.close()
+    onLeaving: {
+        if (imgViewer)
+            imgViewer.close()
+    }
 
     Shortcut {
         sequence: StandardKey.Quit
@@ -403,16 +426,16 @@ ApplicationWindow {
         onActivated: window.quitApp()
     }
 
-    Detail {
-        id: detailView
-        objectName: "detailView"
-        z: 10
+    Component {
+        id: detail_component
+        Detail {}
     }
 
-    ImgViewer {
-        id: imgViewer
-        objectName: "imgViewer"
-        host: window
+    Component {
+        id: img_viewer_component
+        ImgViewer {
+            host: window
+        }
     }
 
     Loader {

@@ -40,13 +40,10 @@ TestCase {
         pkList = findChild(win.contentItem, "pk_list")
         page = pkList.parent
         pkView = findChild(page, "pk_list_view")
-        var kids = win.contentItem.data
-        for (var i = 0; i < kids.length; i++) {
-            if (kids[i].objectName === "imgViewer")
-                viewer = kids[i]
-            if (kids[i].objectName === "detailView")
-                detail = kids[i]
-        }
+        // Made after the first frame, or when first needed.
+        win.makeScreens()
+        viewer = win.imgViewer
+        detail = win.detailView
         verify(detail)
         verify(viewer)
         page.tagManager.tag_view.onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
