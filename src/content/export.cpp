@@ -262,23 +262,6 @@ QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid, u
     }
 }
 
-void App::genFile(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,
-                  bool batch, const QString& pwd) {
-    // Nothing is encrypted at export: an encrypted item goes out as its stored ciphertext and
-    // its file is flagged from that, so a password given here has nothing to do.
-    Q_UNUSED(pwd);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("genFile fileType %1 type %2 gid %3 id %4")
-                         .arg(fileType)
-                         .arg(type)
-                         .arg(gid)
-                         .arg(id));
-    DB_Async.exe([fileType, type, gid, id, batch] {
-        // An empty path tells the window that nothing was written.
-        invokeRoot("onGenFile", {exportFile(fileType, type, gid, id, batch)});
-    });
-}
-
 QString extractName(const QString& text, int length) {
     QString name = text.left(NAME_SOURCE_CHARS);
     const QRegularExpressionMatch m = Reg_Heading.match(text);

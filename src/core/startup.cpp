@@ -1,7 +1,7 @@
 #include "core/startup.h"
 
 #include "content/encrypt.h"
-#include "content/vyimport.h"
+#include "features/vyops.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
