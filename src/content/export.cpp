@@ -96,8 +96,7 @@ struct Gathered {
 
 Gathered gatherPK(unsigned int fileType, unsigned int id) {
     Gathered g;
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("gen pk file %1 %2").arg(fileType).arg(id));
+    LOG_DEBUG(QStringLiteral("gen pk file %1 %2").arg(fileType).arg(id));
     const std::unique_ptr<PK> pk = pkDao.getPK(id);
     if (!pk)
         return g;
@@ -122,12 +121,11 @@ Gathered gatherCollection(unsigned int fileType, unsigned int cid, bool batch) {
         const QList<PK> page = pkDao.getPKList(QString(), cid, fromId);
         if (page.isEmpty())
             break;
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("gen pk file %1 %2 %3 fromId %4")
-                             .arg(fileType)
-                             .arg(cid)
-                             .arg(page.size())
-                             .arg(fromId));
+        LOG_DEBUG(QStringLiteral("gen pk file %1 %2 %3 fromId %4")
+                      .arg(fileType)
+                      .arg(cid)
+                      .arg(page.size())
+                      .arg(fromId));
         for (const PK& pk : page) {
             if (pk.jm)
                 continue;

@@ -63,8 +63,7 @@ void showMainWindow() {
 void openHandOff(const QString& path) {
     const QString text = ut::file::readFile(path);
     if (!text.isEmpty()) {
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("act data %1").arg(text));
+        LOG_DEBUG(QStringLiteral("act data %1").arg(text));
         const QString file = text.split(QLatin1Char('\n')).first().trimmed();
         if (!file.isEmpty())
             openVYInWindow(file);
@@ -163,10 +162,9 @@ void App::pollTmpDir(bool handOff) {
         // taken as empty; the next poll tries again.
         const QString text = ut::file::readFile(fi.filePath());
         if (text.isEmpty()) {
-            if (logger.isDebug())
-                logger.trace(QStringLiteral("tmp file %1 unreadable or empty, kept for the next "
-                                            "poll")
-                                 .arg(name));
+            LOG_TRACE(QStringLiteral("tmp file %1 unreadable or empty, kept for the next "
+                                     "poll")
+                          .arg(name));
             continue;
         }
         tmpFileTimes.insert(name, stamp);
