@@ -21,6 +21,8 @@ Popup {
         setup_editor.text = c.editor
         setup_hot_key_pk.text = c.hot_key_pk
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
+        setup_tray.checked = !!c.tray
+        setup_autostart.checked = !!c.autostart
     }
 
     // A dialog answer that is not a local file (a data URL) is ignored.
@@ -37,7 +39,7 @@ Popup {
     y: parent ? parent.height - height : 0
     padding: 0
     background: Rectangle {
-        color: Qt.rgba(0, 0, 0, 0.8)
+        color: UI.c_overlay
     }
 
     onClosed: {
@@ -47,30 +49,42 @@ Popup {
 
     Component.onCompleted: $app.getCfg(root)
 
+    component SetupCheck: CheckBox {
+        width: parent.width
+        padding: 0
+        contentItem: Title2 {
+            text: parent.text
+            font.bold: false
+            leftPadding: parent.indicator.width + parent.spacing
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         anchors.margins: 10
-        color: "transparent"
+        color: UI.c_none
 
         Title {
             id: user
             anchors.top: parent.top
             text: $app.getCfgVal("user")
-            color: "white"
+            color: UI.c_text_light
         }
 
         Column {
             id: col_setup
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: col_act.top
+            anchors.bottom: col_desktop.top
             anchors.bottomMargin: 8
             spacing: 8
 
             Rectangle {
                 width: parent.width
                 height: 1
-                color: "#565656"
+                color: UI.c_about_panel
             }
 
             Row {
@@ -176,6 +190,29 @@ Popup {
         }
 
         Column {
+            id: col_desktop
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: col_act.top
+            anchors.bottomMargin: 8
+
+            SetupCheck {
+                id: setup_tray
+                text: qsTr("Keep running in the tray when the window is closed")
+                onToggled: $app.setCfg("tray", checked ? "1" : "0")
+            }
+            SetupCheck {
+                id: setup_autostart
+                text: qsTr("Start at login")
+                onToggled: {
+                    $app.setCfg("autostart", checked ? "1" : "0")
+                    // What the entry is now, also when it could not be changed.
+                    checked = $app.getCfgVal("autostart") === "true"
+                }
+            }
+        }
+
+        Column {
             id: col_act
             anchors.left: parent.left
             anchors.right: parent.right
@@ -185,15 +222,15 @@ Popup {
             Rectangle {
                 width: parent.width
                 height: 1
-                color: "#565656"
+                color: UI.c_about_panel
             }
 
             Row {
                 spacing: 5
                 Text {
                     text: "v1.0.0 | "
-                    color: "white"
-                    font.family: "Arial"
+                    color: UI.c_text_light
+                    font.family: UI.font_family
                 }
                 Link {
                     text: Com.urls.main

@@ -24,6 +24,10 @@ ApplicationWindow {
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
 
+    // Sent before the window hides into the tray and before the program quits: whatever is
+    // being edited in the window saves now, as it would on closing.
+    signal leaving()
+
     // The native side invokes these.
 
     function onInit(data) {
@@ -157,6 +161,23 @@ ApplicationWindow {
             encrypt_cont_popup.closePolicy = Popup.NoAutoClose
             encrypt_cont_popup.op()
         }
+    }
+
+    // Closing hides the window while the tray keeps the program (and its hotkey) running.
+    function hideToTray() {
+        leaving()
+        window.hide()
+        $app.windowHidden()
+    }
+
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray).
+    function quitApp() {
+        leaving()
+        $app.close()
+    }
+
+    function openImportDialog() {
+        fileDialog.open()
     }
 
     // Used by the pages and the shared components.
@@ -311,8 +332,8 @@ ApplicationWindow {
     minimumHeight: Math.min(height, 600)
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
-    visible: true
-    color: "transparent"
+    visible: !$app.startHidden()
+    color: UI.c_none
     flags: isWin ? (Qt.FramelessWindowHint | Qt.WindowSystemMenuHint
                     | Qt.WindowMinimizeButtonHint | Qt.Window) : Qt.Window
 
@@ -332,13 +353,26 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    onClosing: $app.close()
+    onClosing: {
+        if ($app.keepInTray()) {
+            close.accepted = false
+            hideToTray()
+        } else {
+            quitApp()
+        }
+    }
+
+    Shortcut {
+        sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
+        onActivated: window.quitApp()
+    }
 
     MyFieldPopup {
         id: encrypt_cont_popup
         pwd: true
         z: 11
-        placeholder: qsTr("Password")
+        title: qsTr("Password")
     }
 
     Rectangle {

@@ -21,7 +21,7 @@ Rectangle {
     }
 
     width: UI.nav_width
-    color: "#383838"
+    color: UI.c_nav_bg
 
     Rectangle {
         id: curTabLabel
@@ -30,7 +30,7 @@ Rectangle {
         z: 0
         width: 70
         height: 52
-        color: "#484848"
+        color: UI.c_nav_line
 
         Behavior on y {
             NumberAnimation {
@@ -41,7 +41,7 @@ Rectangle {
         Rectangle {
             width: 3
             height: parent.height
-            color: "#FFFFFF"
+            color: UI.c_white
         }
     }
 
@@ -102,7 +102,7 @@ Rectangle {
 
         Btn {
             id: btn_imp
-            color: "transparent"
+            color: UI.c_none
             text: "●"
             text_size: UI.nav_btn_imp_font_size
             // The path of the last Kindle import, shown while the pointer is on the button. It
@@ -129,9 +129,9 @@ Rectangle {
 
         Btn {
             id: btn_more
-            color: "transparent"
+            color: UI.c_none
             text: "≡"
-            text_color: "white"
+            text_color: UI.c_text_light
             text_size: UI.nav_btn_more_font_size
             function click() {
                 about.op()

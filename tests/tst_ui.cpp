@@ -2,7 +2,8 @@
 // The window and the collections screen as a user meets them: the app binary runs on Xvfb with
 // a temporary home and is driven with xdotool (keys, mouse, drags) and xclip (clipboard). What
 // the screen shows is read back through the clipboard (the screen's copy keys copy the current
-// row), the window title (the status line), the database file and the screen's trace lines.
+// row), the window title (the status line) and the database file. What the screen's lists hold
+// and say is checked in process by the Qt Quick tests (tests/qml).
 #include "core/app.h"
 #include "testenv.h"
 #include "util/ut.h"
@@ -16,7 +17,6 @@
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -97,18 +97,6 @@ public:
         return home.baseDir() + QStringLiteral("/vesperly.data");
     }
     [[nodiscard]] int logCount(const QString& text) const { return countInFile(logFile(), text); }
-    // The most item rows the list has held.
-    [[nodiscard]] int maxRows() const {
-        QFile f(logFile());
-        if (!f.open(QIODevice::ReadOnly))
-            return -1;
-        int m = 0;
-        const QRegularExpression re(QStringLiteral("pushPK rows (\\d+) "));
-        auto it = re.globalMatch(QString::fromUtf8(f.readAll()));
-        while (it.hasNext())
-            m = std::max(m, it.next().captured(1).toInt());
-        return m;
-    }
 
     bool start() {
         app = std::make_unique<AppProcess>(home, QStringList(), x.display());
@@ -336,19 +324,19 @@ void TestUi::hotkeyPickIsTheNewTopRow() {
     ui.keys({QStringLiteral("ctrl+alt+x")});
     QVERIFY(waitFor([&] { return inDefault() == n + 1; }));
     QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Imported1/1"); }, 3000));
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 1)) == 1; }));
     // The status line clears itself within three seconds.
     QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
 
     QVERIFY(ui.x.clipText(QStringLiteral("second pick")));
     ui.keys({QStringLiteral("ctrl+alt+x")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("countCol 1 %1 ").arg(n + 2)) == 1; }));
-    // Only the items newer than the top row were fetched, and put on top.
-    QVERIFY(ui.logCount(QStringLiteral("onGetNewPKList 1 ")) >= 1);
+    QVERIFY(waitFor([&] { return inDefault() == n + 2; }));
 
+    // Both picks are on top of the list, newest first.
     ui.focus();
-    ui.keys({QStringLiteral("Home")});
-    QCOMPARE(ui.copyCurrent(), QStringLiteral("second pick"));
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("second pick");
+    }));
     ui.keys({QStringLiteral("j")});
     QCOMPARE(ui.copyCurrent(), QStringLiteral("first pick"));
 }
@@ -458,9 +446,8 @@ void TestUi::folders() {
     QThread::msleep(300);
     ui.type(QStringLiteral("Default"));
     ui.keys({QStringLiteral("Return")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo Exists Already")) == 1; }));
     // The message goes by itself; the prompt stays for another name.
-    QThread::msleep(1800);
+    QThread::msleep(2000);
     ui.keys({QStringLiteral("Escape")});
     QCOMPARE(folders(), before + 1);
 
@@ -488,8 +475,7 @@ void TestUi::folders() {
     ui.keys({QStringLiteral("ctrl+a")});
     ui.type(QStringLiteral("resources"));
     ui.keys({QStringLiteral("Return")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("tipsInfo Exists Already")) == 2; }));
-    QThread::msleep(1800);
+    QThread::msleep(2000);
     ui.keys({QStringLiteral("Escape")});
     QVERIFY(folder(QStringLiteral("Trips")).isValid());
     QCOMPARE(ui.one(QStringLiteral("select count(*) from col where name='resources'")).toInt(), 1);
@@ -530,16 +516,11 @@ void TestUi::folders() {
         ui.menuEntry(ui.folderRow(row), 1);
         QThread::msleep(200);
     };
+    // Refused with a message (checked by the Qt Quick tests) that goes by itself.
     deleteRow(travelRow + 1);
-    QVERIFY(waitFor([&] {
-        return ui.logCount(QStringLiteral("tipsInfo Can not delete, it not empty.")) == 1;
-    }));
-    QThread::msleep(1700);
+    QThread::msleep(2000);
     deleteRow(0);
-    QVERIFY(waitFor([&] {
-        return ui.logCount(QStringLiteral("tipsInfo Can not delete the default folder.")) == 1;
-    }));
-    QThread::msleep(1700);
+    QThread::msleep(2000);
     QCOMPARE(folders(), before + 2);
     // Alpha is empty: it goes.
     deleteRow(travelRow);
@@ -563,26 +544,32 @@ void TestUi::pagingWithMore() {
     QVERIFY(ui.exec(QStringLiteral("commit")));
     ui.db().close();
     QVERIFY(ui.start());
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("pushPK rows 50 ")) == 1; }));
     ui.focus();
-    ui.keys({QStringLiteral("End")});
-    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 71"));
+    // The first page: the last row is the 50th.
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("End")});
+        return ui.copyCurrent() == QLatin1String("item 71");
+    }));
 
     // Past the last row the next page comes; pressing on while it is on its way asks once.
     ui.x.xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("0"),
                   QStringLiteral("j"), QStringLiteral("j"), QStringLiteral("j")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("pushPK rows 100 ")) == 1; }));
+    // One page came, not two: the last row is the 100th.
     QThread::msleep(800);
-    QCOMPARE(ui.maxRows(), 100);
     ui.keys({QStringLiteral("End")});
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 21"));
     ui.keys({QStringLiteral("j")});
-    QVERIFY(waitFor([&] { return ui.logCount(QStringLiteral("pushPK rows 120 ")) >= 1; }));
-    ui.keys({QStringLiteral("End")});
-    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 1"));
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("End")});
+        return ui.copyCurrent() == QLatin1String("item 1");
+    }));
+    // Past the very end nothing more comes, and nothing doubles.
     ui.keys({QStringLiteral("j"), QStringLiteral("j")});
     QThread::msleep(800);
-    QCOMPARE(ui.maxRows(), 120);
+    ui.keys({QStringLiteral("End")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 1"));
+    ui.keys({QStringLiteral("k")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("item 2"));
     ui.keys({QStringLiteral("Home")});
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 120"));
 }

@@ -1,19 +1,17 @@
 .import "../com/com.js" as Com
 .import "../com/tag.js" as Tag
+.import "../com/requests.js" as Req
 
 // The collections screen: folders on the left, the items of the current folder on the right.
-//
-// Answers arrive in the order the requests were made, possibly after the lists were cleared for a
-// newer request. Each list therefore keeps the requests it has in flight, in order; an answer is
-// matched with the oldest one and dropped when a newer request has replaced it. Answers that
-// change one row carry what was captured when the request was made (ids, positions), never the
-// row that happens to be current when they arrive.
+// Requests and their answers go through requests.js: folders, pages of items, the items newer
+// than the top row (stale with the pages), and the actions on one captured row.
 
-var colReqs = []
-var colSeq = 0
-var pkReqs = []
-var pkSeq = 0
-var newPkReqs = []
+var cols = new Req.Requests()
+var pages = new Req.Requests()
+var newPages = new Req.Requests(pages)
+var moves = new Req.Requests()
+var renames = new Req.Requests()
+var deletes = new Req.Requests()
 
 function searchKey() {
     return search_bar.text.trim()
@@ -61,9 +59,12 @@ function defaultColRow() {
 }
 
 function loadCollects() {
-    colSeq += 1
-    colReqs.push(colSeq)
-    $app.getCollects(searchKey(), root)
+    // A new list of folders replaces whatever was asked before.
+    cols.reset()
+    var r = cols.ask({
+                         "k": searchKey()
+                     })
+    $app.getCollects(r.k, root)
 }
 
 function colMap(c) {
@@ -77,13 +78,12 @@ function colMap(c) {
 }
 
 function onGetCollects(list) {
-    var seq = colReqs.shift()
-    if (seq !== colSeq)
+    if (!cols.answer())
         return
     if (Com.isDebug)
         Com.trace("onGetCollects", JSON.stringify(list))
     // Requests for items of the rows about to go are stale from now on.
-    pkSeq += 1
+    pages.reset()
     root.loading_cols = true
     col_list_model.clear()
     pk_list_model.clear()
@@ -91,8 +91,13 @@ function onGetCollects(list) {
         col_list_model.append(colMap(list[i]))
     col_list_view.currentIndex = col_list_model.count > 0 ? 0 : -1
     root.loading_cols = false
-    if (col_list_model.count > 0)
+    if (col_list_model.count > 0) {
         loadPk(true)
+    } else {
+        // Nothing to page through.
+        pk_list_view.footer = pkNoMoreBtn
+        root.pk_pending = false
+    }
 }
 
 function refreshAll(key_changed) {
@@ -104,7 +109,7 @@ function refreshAll(key_changed) {
         if (p)
             root.pre_pkid = p.id
     }
-    pkSeq += 1
+    pages.reset()
     root.loading_cols = true
     col_list_view.currentIndex = 0
     pk_list_model.clear()
@@ -187,21 +192,20 @@ function onColAdded(err, c) {
     closeColPopup()
 }
 
-var renames = []
-
 function editCol(id) {
     var name = col_edit_popup.text.trim()
     if (name === "")
         return
-    renames.push({
-                     "id": id,
-                     "name": name
-                 })
+    renames.track({
+                      "id": id,
+                      "name": name
+                  })
     $app.editCol(id, name, col_edit_popup)
 }
 
+// A refused name answers with the message to show; the request is used up either way.
 function onColUpdated(err) {
-    var r = renames.shift()
+    var r = renames.answer()
     if (err) {
         Com.error("rename col", err)
         root.tipsInfo(err)
@@ -298,15 +302,13 @@ function sortCol(srcRow, dstRow) {
     }))
 }
 
-var moves = []
-
 function moveToCollect(index) {
     var p = currentPK()
     var target = col_list_model.get(index)
     var c = currentCol()
     if (!p || !target || !c || Number(target.id) === Number(p.cid))
         return
-    moves.push({
+    moves.track({
                    "pkId": p.id,
                    "fromCid": p.cid,
                    "toCid": target.id
@@ -315,7 +317,7 @@ function moveToCollect(index) {
 }
 
 function onMoved(colIndex) {
-    var m = moves.shift()
+    var m = moves.answer()
     if (!m)
         return
     var from = colRowById(m.fromCid)
@@ -377,34 +379,31 @@ function getPKLastTime() {
 function loadPk(clear) {
     pk_list_view.footer = pk_list_more_btn
     if (clear) {
-        pkSeq += 1
+        pages.reset()
         pk_list_model.clear()
     }
     var c = currentCol()
     if (!c)
         return
-    var req = {
-        "seq": pkSeq,
-        "cid": Number(c.id),
-        "k": searchKey(),
-        "fromId": getPKLastId()
-    }
-    // One page at a time: the page that is on its way already starts after the last row.
-    for (var i = 0; i < pkReqs.length; i++) {
-        var r = pkReqs[i]
-        if (r.seq === req.seq && r.cid === req.cid && r.k === req.k && r.fromId === req.fromId)
-            return
-    }
-    pkReqs.push(req)
-    $app.getPKList(req.k, req.cid, req.fromId, pk_list)
+    var req = pages.ask({
+                            "cid": Number(c.id),
+                            "k": searchKey(),
+                            "fromId": getPKLastId()
+                        })
+    if (req)
+        $app.getPKList(req.k, req.cid, req.fromId, pk_list)
+    root.pk_pending = pages.busy()
 }
 
 function pushPK(list) {
-    var req = pkReqs.shift()
     if (Com.isDebug)
         Com.trace("pushPK list", list.length, JSON.stringify(list))
-    var c = currentCol()
-    if (!req || req.seq !== pkSeq || !c || Number(c.id) !== req.cid || req.fromId !== getPKLastId())
+    var req = pages.answer(function (r) {
+        var c = currentCol()
+        return c && Number(c.id) === r.cid && r.fromId === getPKLastId()
+    })
+    root.pk_pending = pages.busy()
+    if (!req)
         return
     var pre = Com.parseTime(getPKLastTime(), 1)
     for (var k in list) {
@@ -447,10 +446,9 @@ function hasNewPK(col) {
     if (row === col_list_view.currentIndex) {
         if (pk_list_model.count > 0) {
             var fromId = pk_list_model.get(0).id
-            newPkReqs.push({
+            newPages.track({
                                "cid": cid,
-                               "fromId": fromId,
-                               "seq": pkSeq
+                               "fromId": fromId
                            })
             $app.getNewPKList(cid, fromId, root)
         } else {
@@ -477,21 +475,21 @@ function addOrUpdateCol(col) {
 }
 
 function onGetNewPKList(list) {
-    var req = newPkReqs.shift()
     if (Com.isDebug)
         Com.trace("onGetNewPKList", list.length)
-    var c = currentCol()
-    if (!req || req.seq !== pkSeq || !c || Number(c.id) !== Number(req.cid))
-        return
-    if (pk_list_model.count === 0 || pk_list_model.get(0).id !== req.fromId)
+    var req = newPages.answer(function (r) {
+        var c = currentCol()
+        return c && Number(c.id) === Number(r.cid) && pk_list_model.count > 0
+                && pk_list_model.get(0).id === r.fromId
+    })
+    if (!req)
         return
     // More than a page arrived since the top row: ask again from the newest one.
     if (list.length >= $app.pageSize) {
         var newest = list[list.length - 1].id
-        newPkReqs.push({
+        newPages.track({
                            "cid": req.cid,
-                           "fromId": newest,
-                           "seq": pkSeq
+                           "fromId": newest
                        })
         $app.getNewPKList(req.cid, newest, root)
     }
@@ -559,8 +557,6 @@ function askDelete() {
         ensure_popup.open()
 }
 
-var deletes = []
-
 function onSure(y) {
     col_list_view.forceActiveFocus()
     if (!y)
@@ -570,11 +566,11 @@ function onSure(y) {
         return
     // Answers are matched to requests in order, and an item already gone gets none: confirming
     // a row again while its deletion is on its way must not ask a second time.
-    for (var i = 0; i < deletes.length; i++) {
-        if (deletes[i].pkId === p.id)
-            return
-    }
-    deletes.push({
+    if (deletes.pending(function (d) {
+        return d.pkId === p.id
+    }))
+        return
+    deletes.track({
                      "pkId": p.id,
                      "cid": p.cid
                  })
@@ -582,7 +578,7 @@ function onSure(y) {
 }
 
 function onDeleted(ref) {
-    var d = deletes.shift()
+    var d = deletes.answer()
     ensure_popup.close()
     if (!d)
         return
@@ -640,16 +636,11 @@ function openEditPopup(add, pk) {
 }
 
 function openMenu(row) {
-    var p = pk_list_model.get(row)
-    if (!p)
+    if (!pk_list_model.get(row))
         return
-    var plain = !p.jm
-    mi_cp_main_img.visible = plain && p.img !== ""
-    mi_cp_link.visible = mi_cp_main_img.visible
-    mi_cont.visible = plain && p.simple_cont !== ""
-    mi_exp_pdf.visible = plain
-    mi_exp_html.visible = plain
-    mi_exp_vy.visible = plain
+    // The entries follow the row through their bindings.
+    root.menu_row = -1
+    root.menu_row = row
     menu_right_pk.popup()
 }
 
@@ -812,9 +803,9 @@ function onKeysPressed(event) {
             pk_list_view.currentIndex = pk_list_model.count - 1
         break
     case "escape":
-        var item = pk_list_view.currentItem
-        if (pk_list_model.count > 0 && item && item.btn_no && item.btn_no.visible)
-            item.btn_no.click()
+        var cur = currentPK()
+        if (cur && cur.jm_ensure)
+            ensureNo(pk_list_view.currentIndex)
         break
     }
     Com.jump(event, col_list_model, col_list_view)
@@ -840,12 +831,8 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
         if (Com.isDebug)
             Com.trace("cb up tags", "id", id, "tags", r.tags)
         var row = pkRowById(id)
-        if (row >= 0) {
+        if (row >= 0)
             pk_list_model.setProperty(row, "tags", r.tags)
-            var item = pk_list_view.itemAtIndex(row)
-            if (item)
-                item.updateTags(r.tags)
-        }
         if (window.hasDetail() && detailView.visible)
             detailView.updateTags(r.tags)
         if (self.tagManager)

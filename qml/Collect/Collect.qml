@@ -20,6 +20,13 @@ Rectangle {
     property int wallpaper_cid: 0
     // Set while the folder rows are replaced, so the current-row change loads nothing.
     property bool loading_cols: false
+    // A page of items is on its way: the list is not known to be empty yet.
+    property bool pk_pending: false
+    // The row the item menu was opened on, and what its entries then offer.
+    property int menu_row: -1
+    property var menu_pk: menu_row >= 0 && menu_row < pk_list_model.count ? pk_list_model.get(
+                                                                                menu_row) : null
+    property bool menu_plain: !!menu_pk && !menu_pk.jm
 
     signal st(int type, string tip)
     signal key(var e)
@@ -71,23 +78,11 @@ Rectangle {
     function openEditPopup(add, pk) {
         Collect.openEditPopup(add, pk)
     }
-    function openColMenu() {
-        wallpaper_item.text = Number(wallpaper_cid) > 0 && Collect.currentCol()
-                && Number(Collect.currentCol().id) === Number(wallpaper_cid)
-                ? qsTr("Cancel Wallpaper Folder") : qsTr("As Wallpaper Folder")
-        colRightMenu.popup()
-    }
     function onColStroke(index, line) {
         Collect.onColStroke(index, line)
     }
-    function ensureYes(row) {
-        Collect.ensureYes(row)
-    }
-    function ensureNo(row) {
-        Collect.ensureNo(row)
-    }
 
-    color: "#282828"
+    color: UI.c_side_bg
 
     Component.onCompleted: {
         col_list_view.forceActiveFocus()
@@ -109,13 +104,13 @@ Rectangle {
         width: col_list.width
         height: 40
         placeholderText: qsTr("Search...")
-        placeholderTextColor: "#808080"
-        font.family: "Arial"
+        placeholderTextColor: UI.c_placeholder
+        font.family: UI.font_family
         font.pointSize: UI.btn_font_size
-        color: "white"
+        color: UI.c_text_light
         selectByMouse: true
         background: Rectangle {
-            color: "#222"
+            color: UI.c_field_bg
         }
         onTextChanged: Collect.refreshAll(true)
         Keys.onPressed: {
@@ -133,7 +128,7 @@ Rectangle {
         anchors.bottom: parent.bottom
         anchors.left: parent.left
         width: 160
-        color: "#282828"
+        color: UI.c_side_bg
         clip: true
 
         MyList {
@@ -141,11 +136,22 @@ Rectangle {
         objectName: "col_list_view"
             anchors.fill: parent
             showHighligh: true
-            highColor: "#000"
+            highColor: UI.c_col_current
             focus: true
             model: col_list_model
             header: col_list_header
-            delegate: ComponentCol {}
+            delegate: ComponentCol {
+                width: col_list.width
+                name: model.name
+                total: model.total
+                sorting: index > 0 && index === root.sorting_col_index
+                onSelected: {
+                    col_list_view.forceActiveFocus()
+                    col_list_view.currentIndex = index
+                }
+                onMenuRequested: colRightMenu.popup()
+                onStroked: Collect.onColStroke(index, line)
+            }
             onCurrentIndexChanged: Collect.onColCurrentChanged()
             Keys.onPressed: Collect.onKeysPressed(event)
             ScrollBar.vertical: ScrollBar {}
@@ -157,7 +163,7 @@ Rectangle {
                 width: col_list.width
                 text: qsTr("Add Folder")
                 text_size: UI.btn_font_size
-                color: "#808080"
+                color: UI.c_placeholder
                 radius: 1
                 function click() {
                     Collect.onBtnClick_addCol()
@@ -200,7 +206,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        color: "white"
+        color: UI.c_text_light
 
         // Answers and the delegate of the detail view.
         function pushPK(list) {
@@ -240,10 +246,33 @@ Rectangle {
         objectName: "pk_list_view"
             anchors.fill: parent
             model: pk_list_model
-            delegate: ComponentPK {}
+            delegate: ComponentPK {
+                width: pk_list_view.width
+                showDate: model.visible_date
+                dateText: model.date_str
+                showTime: model.visible_time
+                timeText: model.time_str
+                shownText: root.viewCont(model.jm, model.simple_html)
+                img: model.img
+                imgPath: model.img_path
+                imgWidth: model.src_w
+                imgHeight: model.src_h
+                encrypted: !!model.jm
+                asking: !!model.jm_ensure
+                tags: model.tags
+                tagDelegate: tag_view.tagManager
+                current: ListView.isCurrentItem
+                onSelected: {
+                    pk_list_view.currentIndex = index
+                    col_list_view.forceActiveFocus()
+                }
+                onMenuRequested: Collect.openMenu(index)
+                onEditRequested: Collect.openEditPopup()
+                onEncryptionAnswered: yes ? Collect.ensureYes(index) : Collect.ensureNo(index)
+            }
             footer: pk_list_more_btn
-            // Room under the last row for the round buttons, so its time stays readable.
-            bottomMargin: 54
+            // The round buttons sit in a lane of their own on the right, over no row.
+            anchors.rightMargin: UI.round_btn_lane
             cacheBuffer: 2000
             ScrollBar.vertical: ScrollBar {}
         }
@@ -264,25 +293,44 @@ Rectangle {
             Rectangle {
                 width: pk_list_view.width
                 height: 30
-                color: "transparent"
+                color: UI.c_none
             }
+        }
+
+        Text {
+            id: pk_empty_hint
+            objectName: "pk_empty_hint"
+            anchors.centerIn: pk_list_view
+            width: Math.min(pk_list_view.width - 40, implicitWidth)
+            // No folder at all is only a search that nothing matches: the default one never goes.
+            visible: pk_list_model.count === 0 && !root.pk_pending
+                     && (col_list_model.count > 0 || search_bar.text.trim() !== "")
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            text: search_bar.text.trim() !== "" ? qsTr("No items match") : qsTr(
+                                                      "This folder is empty. Copy text or an image and press %1 to pick it, drop a file here, or press + to write one.").arg(
+                                                      $app.getCfgVal("hot_key_pk"))
+            font.family: UI.font_family
+            font.pointSize: UI.hint_font_size
+            color: UI.c_muted
         }
 
         Column {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.margins: 4
-            spacing: 10
+            anchors.margins: UI.round_btn_margin
+            spacing: UI.round_btn_space
             z: 2
 
             Btn {
                 id: btn_tag
-                width: 35
-                height: 35
+                width: UI.round_btn_size
+                height: UI.round_btn_size
                 radius: width / 2
                 text: "#"
                 text_size: UI.book_btn_tag_font_size
-                color: Qt.rgba(0, 0, 0, 0.9)
+                color: UI.c_round_btn
                 function click() {
                     root.tagManager.openTagView()
                 }
@@ -290,13 +338,13 @@ Rectangle {
 
             Btn {
                 id: btn_add
-                width: 35
-                height: 35
+                width: UI.round_btn_size
+                height: UI.round_btn_size
                 radius: width / 2
                 text: "+"
                 text_voff: -2
                 text_size: UI.book_btn_add_font_size
-                color: Qt.rgba(0, 0, 0, 0.9)
+                color: UI.c_round_btn
                 function click() {
                     Collect.openEditPopup(1)
                 }
@@ -306,12 +354,14 @@ Rectangle {
 
     Menu {
         id: colRightMenu
+        objectName: "col_menu"
         MenuItem {
             text: qsTr("Edit")
             onTriggered: Collect.openRenameCol()
         }
         MenuSeparator {}
         MenuItem {
+            objectName: "col_menu_delete"
             text: qsTr("Delete")
             onTriggered: Collect.delCol()
         }
@@ -340,6 +390,10 @@ Rectangle {
         MenuItem {
             id: wallpaper_item
             visible: window.isWin
+            text: root.wallpaper_cid > 0 && col_list_view.currentIndex >= 0
+                  && col_list_view.currentIndex < col_list_model.count
+                  && Number(col_list_model.get(col_list_view.currentIndex).id) === root.wallpaper_cid
+                  ? qsTr("Cancel Wallpaper Folder") : qsTr("As Wallpaper Folder")
             height: visible ? implicitHeight : 0
             onTriggered: Collect.toggleWallpaper()
         }
@@ -347,6 +401,7 @@ Rectangle {
 
     Menu {
         id: menu_right_pk
+        objectName: "menu_right_pk"
         MenuItem {
             text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
             onTriggered: Collect.openOutEdit()
@@ -357,12 +412,15 @@ Rectangle {
         }
         MenuItem {
             id: mi_cp_main_img
+            objectName: "mi_cp_main_img"
+            visible: root.menu_plain && root.menu_pk.img !== ""
             text: qsTr("Copy main image") + " (Ctrl+" + Com.getWinKey() + "+C)"
             height: visible ? implicitHeight : 0
             onTriggered: Collect.copyPK(0)
         }
         MenuItem {
             id: mi_cp_link
+            visible: mi_cp_main_img.visible
             text: qsTr("Copy main image link") + " (Ctrl+Alt+C)"
             height: visible ? implicitHeight : 0
             onTriggered: Collect.copyPK(1)
@@ -373,6 +431,8 @@ Rectangle {
         }
         MenuItem {
             id: mi_cont
+            objectName: "mi_cont"
+            visible: root.menu_plain && root.menu_pk.simple_cont !== ""
             text: qsTr("Copy content") + " (Ctrl+Shift+C)"
             height: visible ? implicitHeight : 0
             onTriggered: Collect.copyPK(2)
@@ -389,18 +449,24 @@ Rectangle {
         }
         MenuItem {
             id: mi_exp_pdf
+            objectName: "mi_exp_pdf"
+            visible: root.menu_plain
             text: qsTr("Export PDF")
             height: visible ? implicitHeight : 0
             onTriggered: Collect.genPKFile(Com.file_type_pdf)
         }
         MenuItem {
             id: mi_exp_html
+            objectName: "mi_exp_html"
+            visible: root.menu_plain
             text: qsTr("Export HTML")
             height: visible ? implicitHeight : 0
             onTriggered: Collect.genPKFile(Com.file_type_html)
         }
         MenuItem {
             id: mi_exp_vy
+            objectName: "mi_exp_vy"
+            visible: root.menu_plain
             text: qsTr("Export VY")
             height: visible ? implicitHeight : 0
             onTriggered: Collect.genPKFile(Com.file_type_vy)
@@ -414,7 +480,7 @@ Rectangle {
         tagManager: root.tagManager
         function onTagList(all, list) {
             tagManager.loadTagList(all, list)
-            if (col_list_model.count === 0 && Collect.colReqs.length === 0)
+            if (col_list_model.count === 0 && !Collect.cols.busy())
                 Collect.loadCollects()
         }
         function onAddTag(st, tag) {
@@ -430,6 +496,8 @@ Rectangle {
         objectName: "col_edit_popup"
         property bool add: false
         property int editId: 0
+        title: add ? qsTr("New folder") : qsTr("Rename folder")
+        placeholder: title
         function submit() {
             Collect.submitCol(add)
         }

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "ui.js" as UI
 
 // A stroke gesture: a red line follows the pointer while a button is held. Users read isLeft,
 // startX and stopX in their onFinished().
@@ -15,7 +16,7 @@ Rectangle {
     function onStart() {}
     function onFinished() {}
 
-    color: "transparent"
+    color: UI.c_none
 
     Canvas {
         id: canvas
@@ -25,7 +26,7 @@ Rectangle {
             ctx.clearRect(0, 0, width, height)
             if (!root.isMouseMoveEnable)
                 return
-            ctx.strokeStyle = "red"
+            ctx.strokeStyle = UI.c_stroke
             ctx.lineWidth = 2
             ctx.beginPath()
             ctx.moveTo(root.startX, root.startY)

@@ -1,78 +1,106 @@
 import QtQuick 2.15
-import "com.js" as Com
+import QtQuick.Controls 2.15
 import "ui.js" as UI
 
-// One folder row of the collections screen: name and count, the reorder mark, and at its right
-// end the stroke area (left stroke reorders, right stroke moves the current item here).
+// One folder row: name and count, the reorder mark, and at its right end the stroke area (a
+// left stroke reorders, a right stroke moves the current item here). The count keeps a column of
+// its own; a long name is cut with "…" and shown whole on hover.
+// Data in as properties, actions out as signals (see ComponentPK.qml).
 Rectangle {
     id: colRow
 
-    width: col_list.width
-    height: col.height + 20
-    color: "transparent"
+    property string name: ""
+    property int total: 0
+    // Marked as the folder to reorder.
+    property bool sorting: false
 
-    Column {
-        id: col
+    signal selected
+    signal menuRequested
+    // A stroke over the row's right end; `line` carries isLeft, startX and stopX.
+    signal stroked(var line)
+
+    height: UI.ui_col_row_height + 20
+    color: UI.c_none
+
+    Text {
+        id: name_text
+        objectName: "col_name"
         x: 10
         y: 10
-        spacing: 10
+        width: count_text.x - UI.ui_col_gap - x
+        height: UI.ui_col_row_height
+        // Plain text: a name is shown as typed, never read as markup.
+        text: colRow.name
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font.family: UI.font_family
+        font.bold: true
+        font.pointSize: UI.col_font_size
+        color: UI.c_text_light
+        verticalAlignment: Text.AlignVCenter
+    }
 
-        Row {
-            spacing: 10
-
-            Text {
-                width: col_list.width - 50
-                height: UI.ui_col_row_height
-                // Plain text: a name is shown as typed, never read as markup.
-                text: name
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.family: "Arial"
-                font.bold: true
-                font.pointSize: UI.col_font_size
-                color: "white"
-                verticalAlignment: Text.AlignVCenter
-            }
-
-            Text {
-                width: 25
-                height: UI.ui_col_row_height
-                text: total
-                horizontalAlignment: Text.AlignRight
-                verticalAlignment: Text.AlignVCenter
-                font.family: "Arial"
-                font.pointSize: UI.total_font_size
-                color: "#989898"
-            }
-        }
+    Text {
+        id: count_text
+        objectName: "col_count"
+        x: colRow.width - 10 - width
+        y: 10
+        width: implicitWidth
+        height: UI.ui_col_row_height
+        text: String(colRow.total)
+        textFormat: Text.PlainText
+        horizontalAlignment: Text.AlignRight
+        verticalAlignment: Text.AlignVCenter
+        font.family: UI.font_family
+        font.pointSize: UI.total_font_size
+        color: UI.c_col_count
     }
 
     Text {
         anchors.horizontalCenter: parent.horizontalCenter
         y: parent.height - 18
-        visible: index > 0 && index === root.sorting_col_index
+        visible: colRow.sorting
         text: qsTr("Sorting...")
-        font.family: "Arial"
-        font.pointSize: 10
-        color: "#C9C9C9"
+        font.family: UI.font_family
+        font.pointSize: UI.small_font_size
+        color: UI.c_col_note
     }
 
     Rectangle {
         anchors.bottom: parent.bottom
         width: parent.width
         height: 1
-        color: "#686868"
+        color: UI.c_col_line
     }
 
     MouseArea {
+        id: area
         anchors.fill: parent
-        anchors.rightMargin: 60
+        anchors.rightMargin: UI.ui_col_stroke_width
         acceptedButtons: Qt.LeftButton | Qt.RightButton
+        hoverEnabled: true
         onClicked: {
-            col_list_view.forceActiveFocus()
-            col_list_view.currentIndex = index
+            colRow.selected()
             if (mouse.button === Qt.RightButton)
-                root.openColMenu()
+                colRow.menuRequested()
+        }
+
+        ToolTip {
+            objectName: "col_name_tip"
+            visible: area.containsMouse && name_text.truncated
+            delay: 500
+            width: Math.min(implicitWidth, UI.tip_max_width)
+            contentItem: Text {
+                text: colRow.name
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                font.family: UI.font_family
+                font.pointSize: UI.normal_font_size
+                color: UI.c_text_light
+            }
+            background: Rectangle {
+                color: UI.c_pill_bg
+            }
         }
     }
 
@@ -80,9 +108,9 @@ Rectangle {
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        width: 60
+        width: UI.ui_col_stroke_width
         function onFinished() {
-            root.onColStroke(index, this)
+            colRow.stroked(this)
         }
     }
 }

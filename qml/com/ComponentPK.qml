@@ -3,20 +3,43 @@ import QtQuick.Controls 2.15
 import "com.js" as Com
 import "ui.js" as UI
 
-// One item row: a date header per day, the yes/no of a pending encryption, the main image, the
+// One item row: a date pill per day, the yes/no of a pending encryption, the main image, the
 // text with search hits marked, the time and the tags.
+//
+// The row takes its data as properties and reports what the user does as signals; the screen
+// binds the one and connects the other, the row knows nothing of the screen:
+//     delegate: ComponentPK {
+//         width: pk_list_view.width; dateText: model.date_str; ...
+//         onSelected: pk_list_view.currentIndex = index
+//         onMenuRequested: Collect.openMenu(index)
+//     }
 Rectangle {
     id: pkRow
 
-    property alias btn_no: btn_no
+    property bool showDate: false
+    property string dateText: ""
+    property bool showTime: false
+    property string timeText: ""
+    // The text as shown (rich text: search hits marked, an encrypted item's short piece).
+    property string shownText: ""
+    property string img: ""
+    property string imgPath: ""
+    property int imgWidth: 0
+    property int imgHeight: 0
+    property bool encrypted: false
+    // An encryption or decryption waits for the user's yes or no.
+    property bool asking: false
+    property string tags: ""
+    property var tagDelegate: null
+    property bool current: false
 
-    function updateTags(t) {
-        tag_line.tag_ids = t
-    }
+    signal selected
+    signal menuRequested
+    signal editRequested
+    signal encryptionAnswered(bool yes)
 
-    width: pk_list_view.width
     height: col.height + 20
-    color: "transparent"
+    color: UI.c_none
 
     Column {
         id: col
@@ -29,71 +52,72 @@ Rectangle {
         spacing: UI.ui_pk_cont_space
 
         Rectangle {
-            visible: visible_date
-            width: 100
-            height: UI.ui_date_height
-            radius: 10
-            color: "black"
+            objectName: "date_pill"
+            visible: pkRow.showDate
+            width: date_text.implicitWidth + 2 * UI.ui_date_padding
+            height: Math.max(UI.ui_date_height, date_text.implicitHeight + 4)
+            radius: height / 2
+            color: UI.c_pill_bg
             anchors.horizontalCenter: parent.horizontalCenter
 
             Text {
+                id: date_text
                 anchors.centerIn: parent
-                text: date_str
-                color: "white"
-                font.family: "Arial"
+                text: pkRow.dateText
+                textFormat: Text.PlainText
+                color: UI.c_text_light
+                font.family: UI.font_family
                 font.bold: true
                 font.pointSize: UI.date_font_size
             }
         }
 
         Row {
-            visible: jm_ensure
+            visible: pkRow.asking
             layoutDirection: Qt.RightToLeft
             anchors.right: parent.right
             spacing: 8
 
             Btn {
-                id: btn_no
-                visible: jm_ensure
-                text: "no"
-                color: Qt.rgba(0, 0, 0, 0.9)
+                text: qsTr("no")
+                color: UI.c_round_btn
                 function click() {
-                    root.ensureNo(index)
+                    pkRow.encryptionAnswered(false)
                 }
             }
 
             Btn {
-                text: "yes"
-                color: Qt.rgba(0, 0, 0, 0.9)
+                text: qsTr("yes")
+                color: UI.c_round_btn
                 function click() {
-                    root.ensureYes(index)
+                    pkRow.encryptionAnswered(true)
                 }
             }
         }
 
         MyImage {
-            visible: img !== ""
+            visible: pkRow.img !== ""
             img_radius: 5
             anchors.horizontalCenter: parent.horizontalCenter
-            source: img === "" ? "" : (jm ? Com.img_logo : img_path)
-            property var size: jm ? [48, 48] : Com.calImgSizeByWidth(src_w, src_h,
-                                                                     pk_list.width - 100)
+            source: pkRow.img === "" ? "" : (pkRow.encrypted ? Com.img_logo : pkRow.imgPath)
+            property var size: pkRow.encrypted ? [48, 48] : Com.calImgSizeByWidth(
+                                                      pkRow.imgWidth, pkRow.imgHeight,
+                                                      col.width - 80)
             width: size[0]
             height: size[1]
         }
 
         TextArea {
-            visible: simple_html !== ""
-            width: pkRow.width - 2 * UI.ui_pk_text_margin
-            anchors.horizontalCenter: parent.horizontalCenter
+            visible: pkRow.shownText !== ""
+            width: col.width
             padding: 0
             readOnly: true
             textFormat: TextEdit.RichText
             renderType: Text.NativeRendering
-            text: root.viewCont(jm, simple_html)
-            font.family: "Arial"
+            text: pkRow.shownText
+            font.family: UI.font_family
             font.pointSize: UI.ui_font_pk
-            color: "#080808"
+            color: UI.c_text
             wrapMode: TextEdit.Wrap
             selectByMouse: true
             background: null
@@ -106,19 +130,18 @@ Rectangle {
 
             Text {
                 id: time_text
-                visible: visible_time
-                text: time_str
-                font.family: "Arial"
+                visible: pkRow.showTime
+                text: pkRow.timeText
+                font.family: UI.font_family
                 font.pointSize: UI.ui_font_pk_time
-                color: "#898989"
+                color: UI.c_muted
             }
 
             TagLine {
-                id: tag_line
                 width: col.width - time_text.width - 20
                 layoutDirection: Qt.RightToLeft
-                delegate: tag_view.tagManager
-                tag_ids: tags
+                delegate: pkRow.tagDelegate
+                tag_ids: pkRow.tags
             }
         }
     }
@@ -131,7 +154,7 @@ Rectangle {
     }
 
     Rectangle {
-        visible: pkRow.ListView.isCurrentItem
+        visible: pkRow.current
         x: 0
         y: 0
         width: 6
@@ -143,16 +166,15 @@ Rectangle {
         anchors.fill: parent
         acceptedButtons: Qt.LeftButton | Qt.RightButton
         onPressed: {
-            pk_list_view.currentIndex = index
-            col_list_view.forceActiveFocus()
+            pkRow.selected()
             // Leave the press to the tag line and the yes/no buttons underneath.
-            if (jm_ensure || (tags !== "" && mouse.y > pkRow.height - 30)) {
+            if (pkRow.asking || (pkRow.tags !== "" && mouse.y > pkRow.height - 30)) {
                 mouse.accepted = false
                 return
             }
             if (mouse.button === Qt.RightButton)
-                root.openMenu(index)
+                pkRow.menuRequested()
         }
-        onDoubleClicked: root.openEditPopup()
+        onDoubleClicked: pkRow.editRequested()
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ui.js" as UI
 
 // Asks before a delete. Every way of closing ends with onSure(false); "Ensure" and Return call
 // onSure(true) first. Screens declare their own onSure(y).
@@ -46,7 +47,7 @@ Popup {
                 id: question
                 anchors.horizontalCenter: parent.horizontalCenter
                 text: qsTr("Ensure delete?")
-                font.pointSize: 20
+                font.pointSize: UI.ensure_font_size
             }
 
             Row {
@@ -54,7 +55,7 @@ Popup {
                 spacing: 50
 
                 Btn {
-                    color: "black"
+                    color: UI.c_black
                     text: qsTr("Ensure")
                     width: Math.max(50, t.implicitWidth + 16)
                     function click() {
@@ -63,7 +64,7 @@ Popup {
                 }
 
                 Btn {
-                    color: "black"
+                    color: UI.c_black
                     text: qsTr("Cancel")
                     width: Math.max(50, t.implicitWidth + 16)
                     function click() {

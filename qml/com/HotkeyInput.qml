@@ -17,12 +17,12 @@ TextField {
     }
 
     height: 23
-    font.family: "Arial"
+    font.family: UI.font_family
     font.pointSize: UI.my_feild_font_size
-    color: activeFocus ? "white" : "#696969"
+    color: activeFocus ? UI.c_text_light : UI.c_hotkey_idle
     horizontalAlignment: TextInput.AlignLeft
     background: Rectangle {
-        color: "#222"
+        color: UI.c_field_bg
     }
 
     Keys.onPressed: {

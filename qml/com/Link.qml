@@ -1,11 +1,12 @@
 import QtQuick 2.15
+import "ui.js" as UI
 
 Text {
     property string url: ""
 
-    color: "#6767ff"
+    color: UI.c_link
     wrapMode: Text.WordWrap
-    font.family: "Arial"
+    font.family: UI.font_family
     horizontalAlignment: Text.AlignLeft
 
     MouseArea {

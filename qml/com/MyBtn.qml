@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "ui.js" as UI
 
 // The base button. Instances declare their own click(), rightClick(), moved(mouse), fkEntered()
 // and fkExited(); press-and-hold starts a horizontal drag when enable_drag is set.
@@ -7,7 +8,7 @@ Rectangle {
 
     property int text_hoff: 0
     property int text_voff: 0
-    property var mask_color: Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
+    property var mask_color: UI.c_btn_mask
     property string hover_color: ""
     property bool enable_click: true
     property bool enable_drag: false
@@ -40,7 +41,7 @@ Rectangle {
     width: 12
     height: 12
     radius: width / 2
-    color: Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
+    color: UI.c_btn
 
     Text {
         id: lap
@@ -48,9 +49,9 @@ Rectangle {
         textFormat: Text.PlainText
         anchors.horizontalCenterOffset: root.text_hoff
         anchors.verticalCenterOffset: root.text_voff
-        color: "white"
-        font.pointSize: 14
-        font.family: "Arial"
+        color: UI.c_text_light
+        font.pointSize: UI.btn_text_font_size
+        font.family: UI.font_family
     }
 
     Rectangle {
@@ -111,7 +112,7 @@ Rectangle {
             if (!root.enable_drag)
                 return
             root.moving = true
-            root.color = "#d50023"
+            root.color = UI.c_danger
         }
         onReleased: {
             if (root.old_color !== "")

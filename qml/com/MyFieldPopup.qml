@@ -1,12 +1,15 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ui.js" as UI
 
-// A one-line prompt (a name, a password). Instances may declare their own submit() and cancel();
+// A one-line prompt (a name, a password): one line that scrolls as the user types, under a title
+// that says what it asks (the placeholder repeats it while the field is empty). Instances may declare their own submit() and cancel();
 // otherwise the delegate's onSubmit() and onCancel() are called. Closing in any way cancels.
 Popup {
     id: root
 
-    property var placeholder: ""
+    property string title: ""
+    property string placeholder: title
     property bool pwd: false
     property var delegate: null
     property alias text: popup_text.text
@@ -35,8 +38,8 @@ Popup {
         closePolicy = Popup.CloseOnEscape
     }
 
-    width: 250
-    height: 40
+    width: Math.max(UI.field_min_width, title_text.implicitWidth + 40)
+    height: UI.field_height
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     padding: 0
@@ -55,10 +58,9 @@ Popup {
     TextField {
         id: popup_text
         anchors.fill: parent
-        font.family: "Arial"
-        font.pointSize: 16
-        color: "#080808"
-        wrapMode: TextInput.Wrap
+        font.family: UI.font_family
+        font.pointSize: UI.field_font_size
+        color: UI.c_text
         selectByMouse: true
         focus: true
         placeholderText: root.placeholder
@@ -74,15 +76,42 @@ Popup {
         }
     }
 
+    Rectangle {
+        visible: root.title !== ""
+        anchors.bottom: parent.top
+        anchors.bottomMargin: 6
+        anchors.left: parent.left
+        width: title_text.implicitWidth + 2 * UI.ui_date_padding
+        height: title_text.implicitHeight + 8
+        radius: height / 2
+        color: UI.c_pill_bg
+    }
+
+    Text {
+        id: title_text
+        objectName: "field_title"
+        visible: root.title !== ""
+        anchors.bottom: parent.top
+        anchors.bottomMargin: 10
+        anchors.left: parent.left
+        anchors.leftMargin: UI.ui_date_padding
+        text: root.title
+        textFormat: Text.PlainText
+        font.family: UI.font_family
+        font.bold: true
+        font.pointSize: UI.normal_font_size
+        color: UI.c_text_light
+    }
+
     Btn {
         id: btn_x
         z: 10
         width: 30
         height: 30
         radius: width / 2
-        color: "black"
+        color: UI.c_black
         text: "X"
-        text_size: 18
+        text_size: UI.field_font_size
         x: parent.width - width / 2
         y: -height / 2
         function click() {
@@ -93,7 +122,7 @@ Popup {
     Btn {
         id: btn_ok
         z: 10
-        color: "black"
+        color: UI.c_black
         text: qsTr("OK")
         anchors.top: parent.bottom
         anchors.topMargin: 10

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtGraphicalEffects 1.0
+import "ui.js" as UI
 
 // An image with rounded corners.
 Rectangle {
@@ -13,7 +14,7 @@ Rectangle {
 
     width: 50
     height: 50
-    color: "transparent"
+    color: UI.c_none
 
     Image {
         id: image
@@ -35,7 +36,7 @@ Rectangle {
         antialiasing: true
         smooth: true
         visible: false
-        color: "#FFFFFF"
+        color: UI.c_white
     }
 
     OpacityMask {

@@ -1,9 +1,10 @@
 import QtQuick 2.15
+import "ui.js" as UI
 
 ListView {
     id: root
 
-    property string highColor: "#FBFBFB"
+    property string highColor: UI.c_list_current
     property int vt: 0
     property bool showHighligh: false
 

@@ -18,13 +18,13 @@ TextField {
     }
 
     height: 23
-    font.family: "Arial"
+    font.family: UI.font_family
     font.pointSize: UI.my_feild_font_size
-    color: "white"
+    color: UI.c_text_light
     selectByMouse: true
     horizontalAlignment: TextInput.AlignLeft
     background: Rectangle {
-        color: "#222"
+        color: UI.c_field_bg
     }
     onTextChanged: {
         if (text !== "" && !val(text))

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "ui.js" as UI
 
 // One screen button of the navigation bar; the bar declares reset() and click() per instance.
 Rectangle {
@@ -14,7 +15,7 @@ Rectangle {
 
     width: 32
     height: 32
-    color: "transparent"
+    color: UI.c_none
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
 
     Image {

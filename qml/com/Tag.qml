@@ -17,13 +17,13 @@ Btn {
         count.text = d.n !== undefined && d.n !== null ? d.n : ""
     }
     function selected() {
-        text_color = Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
-        color = "white"
+        text_color = UI.c_tag_selected_text
+        color = UI.c_tag_selected_bg
         st = 1
     }
     function unSelected() {
-        text_color = "white"
-        color = Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
+        text_color = UI.c_text_light
+        color = UI.c_tag_bg
         st = 0
     }
     function click() {
@@ -54,9 +54,9 @@ Btn {
         id: count
         x: tagBtn.width - UI.tag_off
         y: 3
-        font.family: "Arial"
-        font.pointSize: 10
-        color: "#B0B0B0"
+        font.family: UI.font_family
+        font.pointSize: UI.tag_count_font_size
+        color: UI.c_tag_count
     }
 
     states: [
@@ -67,7 +67,7 @@ Btn {
                 width: t.implicitWidth + count.implicitWidth * countScale + 32
                 height: t.implicitHeight + 20
                 text_hoff: -(count.implicitWidth / count.font.pointSize)
-                text_size: 16
+                text_size: UI.tag_full_font_size
             }
             PropertyChanges {
                 target: count
@@ -81,8 +81,8 @@ Btn {
                 width: t.implicitWidth + count.implicitWidth * countScale + 15
                 height: t.implicitHeight + 8
                 text_hoff: 0
-                text_size: 11
-                color: Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.2)
+                text_size: UI.tag_simple_font_size
+                color: UI.c_tag_simple_bg
                 enable_click: false
             }
             PropertyChanges {

@@ -32,7 +32,14 @@ Flow {
     onTag_idsChanged: {
         if (Com.isDebug)
             Com.trace("TagLine.qml tagIdsChanged delegate", !!delegate, tag_ids)
-        Qt.callLater(refresh)
+        later.restart()
     }
-    onDelegateChanged: Qt.callLater(refresh)
+    onDelegateChanged: later.restart()
+
+    // Once per batch of changes; it goes with the line, so a row taken away meanwhile is left be.
+    Timer {
+        id: later
+        interval: 0
+        onTriggered: line.refresh()
+    }
 }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ui.js" as UI
 
 // The tag panel at the right edge of a screen: every tag with its use count; typing searches,
 // Return chooses or creates a tag, Ctrl+Return puts it on the current item.
@@ -29,7 +30,7 @@ Popup {
     padding: 0
     focus: true
     background: Rectangle {
-        color: Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
+        color: UI.c_btn_mask
     }
     onClosed: {
         if (tagManager)
@@ -41,7 +42,7 @@ Popup {
         anchors.topMargin: 8
         anchors.leftMargin: 8
         anchors.bottomMargin: 43
-        color: "transparent"
+        color: UI.c_none
         clip: true
 
         ScrollView {
@@ -61,13 +62,13 @@ Popup {
         anchors.bottom: parent.bottom
         height: 40
         placeholderText: qsTr("input tag")
-        font.family: "Arial"
-        font.pointSize: 16
-        color: "white"
+        font.family: UI.font_family
+        font.pointSize: UI.field_font_size
+        color: UI.c_text_light
         selectByMouse: true
         focus: true
         background: Rectangle {
-            color: Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
+            color: UI.c_btn_mask
         }
         onTextChanged: {
             if (root.tagManager)

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ui.js" as UI
 
 Popup {
     id: root
@@ -32,8 +33,9 @@ Popup {
             width: ListView.view.width
             topPadding: 15
             text: cont
-            font.pointSize: 15
-            wrapMode: Text.WrapAnywhere
+            font.pointSize: UI.tips_font_size
+            font.family: UI.font_family
+            wrapMode: Text.Wrap
             onLinkActivated: Qt.openUrlExternally(link)
         }
     }

@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import "ui.js" as UI
 
 // A short message that closes itself after 1.5 seconds.
 Popup {
@@ -14,7 +15,7 @@ Popup {
     }
 
     width: 300
-    height: 80
+    height: Math.max(80, txt.contentHeight + topPadding + bottomPadding)
     x: parent ? (parent.width - width) / 2 : 0
     y: parent ? (parent.height - height) / 2 : 0
     modal: true
@@ -24,9 +25,10 @@ Popup {
     Text {
         id: txt
         anchors.fill: parent
-        font.pointSize: 18
+        font.pointSize: UI.field_font_size
+        font.family: UI.font_family
         textFormat: Text.PlainText
-        wrapMode: Text.WrapAnywhere
+        wrapMode: Text.Wrap
         verticalAlignment: Text.AlignVCenter
         horizontalAlignment: Text.AlignHCenter
     }

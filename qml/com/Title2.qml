@@ -5,7 +5,7 @@ Text {
     font.bold: true
     textFormat: Text.PlainText
     font.pointSize: UI.title2_font_size
-    font.family: "Arial"
+    font.family: UI.font_family
     horizontalAlignment: Text.AlignLeft
-    color: "white"
+    color: UI.c_text_light
 }

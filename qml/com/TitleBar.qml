@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import "ui.js" as UI
 
 // The title bar of the frameless Windows window: product name, status text, import button for a
 // previewed exchange file, and the window buttons. The bar drags the window.
@@ -12,7 +13,7 @@ Rectangle {
     readonly property int btnsWidth: 3 * minBtn.width + (importBtn.visible ? importBtn.width : 0)
 
     height: 30
-    color: "#181818"
+    color: UI.c_title_bg
 
     MouseArea {
         property point clickPos: Qt.point(0, 0)
@@ -39,9 +40,9 @@ Rectangle {
             width: 80
             height: parent.height
             text: qsTr("Vesperly")
-            color: "white"
-            font.family: "Arial"
-            font.pointSize: 10
+            color: UI.c_text_light
+            font.family: UI.font_family
+            font.pointSize: UI.small_font_size
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignLeft
         }
@@ -50,9 +51,9 @@ Rectangle {
             id: title_text
             width: row.width - name.width - root.btnsWidth - 10
             height: parent.height
-            color: "white"
-            font.family: "Arial"
-            font.pointSize: 10
+            color: UI.c_text_light
+            font.family: UI.font_family
+            font.pointSize: UI.small_font_size
             elide: Text.ElideRight
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignHCenter
@@ -64,12 +65,12 @@ Rectangle {
             height: 26
             radius: 1
             visible: false
-            color: "transparent"
+            color: UI.c_none
             text: "●"
-            text_size: 15
-            text_color: "#9F9F9F"
-            mask_color: "#393939"
-            hover_color: "#6f6f6f"
+            text_size: UI.title_btn_font_size
+            text_color: UI.c_title_btn
+            mask_color: UI.c_title_btn_mask
+            hover_color: UI.c_title_btn_hover
             function click() {
                 window.import_total = 1
                 window.importVY()
@@ -81,13 +82,13 @@ Rectangle {
             width: 38
             height: 26
             radius: 1
-            color: "transparent"
+            color: UI.c_none
             text: "-"
-            text_size: 20
+            text_size: UI.title_btn_big_font_size
             text_voff: -2
-            text_color: "#9F9F9F"
-            mask_color: "#393939"
-            hover_color: "#6f6f6f"
+            text_color: UI.c_title_btn
+            mask_color: UI.c_title_btn_mask
+            hover_color: UI.c_title_btn_hover
             function click() {
                 root.win.showMinimized()
             }
@@ -97,14 +98,14 @@ Rectangle {
             width: 38
             height: 26
             radius: 1
-            color: "transparent"
+            color: UI.c_none
             text: "□"
             text_bold: true
-            text_size: 14
+            text_size: UI.btn_text_font_size
             text_voff: -2
-            text_color: "#9F9F9F"
-            mask_color: "#393939"
-            hover_color: "#6f6f6f"
+            text_color: UI.c_title_btn
+            mask_color: UI.c_title_btn_mask
+            hover_color: UI.c_title_btn_hover
             function click() {
                 if (root.win.width === root.win.screen.width)
                     root.win.showNormal()
@@ -117,13 +118,13 @@ Rectangle {
             width: 38
             height: 26
             radius: 1
-            color: "transparent"
+            color: UI.c_none
             text: "x"
-            text_size: 12
+            text_size: UI.more_font_size
             text_voff: -2
-            text_color: "#9F9F9F"
-            mask_color: "#552233"
-            hover_color: "#d50023"
+            text_color: UI.c_title_btn
+            mask_color: UI.c_danger_mask
+            hover_color: UI.c_danger
             function click() {
                 Qt.quit()
             }

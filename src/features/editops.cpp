@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "features/vyops.h"
 #include "platform/opener.h"
+#include "platform/tray.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
 #include "util/ut.h"
@@ -18,7 +19,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextDocument>
-#include <QWindow>
 
 namespace {
 
@@ -49,14 +49,6 @@ bool sameText(const QString& stored, const QString& read) {
     if (stored == read)
         return true;
     return QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == read;
-}
-
-void showMainWindow() {
-    if (auto* window = qobject_cast<QWindow*>(rootObject())) {
-        window->show();
-        window->raise();
-        window->requestActivate();
-    }
 }
 
 // The file a second start left: open the exchange file on its first line, bring the window up.
