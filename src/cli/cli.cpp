@@ -29,6 +29,7 @@
 #include <QEvent>
 #include <QSemaphore>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -188,8 +189,11 @@ QString readPassword(Ctx& c) {
 
 // ---- commands -----------------------------------------------------------------------------
 
-// Runs f on the database worker and waits for its result; directly when already there.
-template <typename F> auto onDb(F f) -> decltype(f()) {
+// Runs f on the database worker and waits for its result; directly when already there. While it
+// waits, tick runs every few milliseconds (progress output).
+template <typename F, typename Tick = void (*)()>
+auto onDb(
+    F f, Tick tick = [] {}) -> decltype(f()) {
     using R = decltype(f());
     if (QThread::currentThread() == &DB_Async)
         return f();
@@ -200,8 +204,10 @@ template <typename F> auto onDb(F f) -> decltype(f()) {
         done->release();
     });
     // On the main thread the closures the worker hands to it run meanwhile.
-    while (!done->tryAcquire(1, 10))
+    while (!done->tryAcquire(1, 10)) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        tick();
+    }
     return std::move(**result);
 }
 
@@ -391,60 +397,75 @@ int cmdExport(Ctx& c) {
     return StatusOk;
 }
 
-} // namespace
-
-// Hands the import's "onFinished" progress deliveries to a function.
-class ImportProgress final : public QObject {
-    Q_OBJECT
-public:
-    explicit ImportProgress(std::function<void(int, int)> f) : f(std::move(f)) {}
-    Q_INVOKABLE void onFinished(const QVariant&, const QVariant& done, const QVariant& total,
-                                const QVariant&) {
-        f(done.toInt(), total.toInt());
-    }
-
-private:
-    std::function<void(int, int)> f;
-};
-
-namespace {
-
 int cmdImportKindle(Ctx& c) {
     const QString path = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
     const bool bar = c.io.errIsTerminal;
-    ImportProgress progress([&c, bar](int done, int total) {
-        if (!bar || total <= 0)
+    const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
+    // The progress is reported on the database worker; the bar is drawn here, on the waiting
+    // thread, from what was reported last.
+    auto progress = std::make_shared<std::atomic<qint64>>(-1);
+    auto draw = [&c, bar, progress, drawn = qint64(-1)]() mutable {
+        const qint64 now = progress->load();
+        if (!bar || now == drawn || now < 0)
+            return;
+        drawn = now;
+        const int done = int(now >> 32), total = int(now & 0xffffffff);
+        if (total <= 0)
             return;
         const int width = 30, filled = done * width / total;
         c.err << "\rimporting [" << QString(filled, QLatin1Char('#'))
               << QString(width - filled, QLatin1Char(' ')) << "] " << done << '/' << total;
         c.err.flush();
-    });
-    QPointer<QObject> target(&progress);
-    const kindle::ImportStats stats = onDb([path, target] {
-        kindle::ImportStats s;
-        kindle::importFile(path, target, &s);
-        return s;
-    });
-    // The last progress deliveries were queued before the import returned.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+    };
+    const kindle::ImportStats s = onDb(
+        [path, dry, progress] {
+            kindle::ImportStats r =
+                kindle::importClippings(path, dry, [progress](int done, int total) {
+                    progress->store((qint64(done) << 32) | quint32(total));
+                });
+            progress->store((qint64(r.planned) << 32) | quint32(r.planned));
+            return r;
+        },
+        draw);
+    draw();
     if (bar)
         c.err << '\n';
-    if (!stats.readable) {
-        c.err << "vesperly-cli: cannot read " << path << '\n';
+    if (!s.ok) {
+        // A file that cannot be read is named as it was given: the import's own text names
+        // only the file.
+        const QString error = s.readable ? s.error : QStringLiteral("cannot read ") + path;
+        if (c.json)
+            c.err << QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact);
+        else
+            c.err << "vesperly-cli: " << error << '\n';
         return StatusFailure;
     }
-    const int skipped = qMax(0, stats.clippings - stats.notes);
     if (c.json) {
-        printJson(c, QVariantMap{{"file", path},
-                                 {"books_added", stats.books},
-                                 {"notes_added", stats.notes},
-                                 {"skipped", skipped}});
+        QVariantMap m{
+            {"file", path},           {"dry_run", s.dryRun},       {"clippings", s.clippings},
+            {"notes_added", s.notes}, {"books", s.books},          {"books_added", s.booksAdded},
+            {"known", s.known},       {"skipped", s.known},        {"bookmarks", s.bookmarks},
+            {"empty", s.empty},       {"limit_notices", s.limits}, {"unreadable", s.unreadable},
+            {"not_stored", s.dropped}};
+        if (!s.firstUnreadable.isEmpty())
+            m.insert(QStringLiteral("first_unreadable"), s.firstUnreadable);
+        printJson(c, m);
         return StatusOk;
     }
-    printTable(
-        c, {"BOOKS ADDED", "NOTES ADDED", "SKIPPED (KNOWN)"},
-        {{QString::number(stats.books), QString::number(stats.notes), QString::number(skipped)}});
+    QList<QStringList> rows{{"clippings", QString::number(s.clippings)},
+                            {s.dryRun ? "new notes" : "notes added", QString::number(s.notes)},
+                            {s.dryRun ? "new books" : "books added", QString::number(s.booksAdded)},
+                            {"known (skipped)", QString::number(s.known)},
+                            {"bookmarks", QString::number(s.bookmarks)},
+                            {"empty highlights", QString::number(s.empty)},
+                            {"clipping-limit notices", QString::number(s.limits)},
+                            {"unreadable", QString::number(s.unreadable)}};
+    if (s.dropped)
+        rows << QStringList{"not stored (no free second)", QString::number(s.dropped)};
+    printTable(c, {s.dryRun ? "DRY RUN (NOTHING STORED)" : "READ", "COUNT"}, rows);
+    if (!s.firstUnreadable.isEmpty())
+        c.out << "first unreadable header: " << s.firstUnreadable << '\n';
+    c.out.flush();
     return StatusOk;
 }
 
@@ -597,11 +618,11 @@ const QList<Command>& commands() {
     static const QList<Command> list = {
         {"import-kindle",
          true,
-         "import-kindle FILE",
-         "Import a Kindle \"My Clippings.txt\": prints books and notes added and clippings "
-         "skipped as already known.",
+         "import-kindle FILE [--dry-run]",
+         "Import a Kindle \"My Clippings.txt\" (any device language): prints what it read, the "
+         "notes and books added and the clippings skipped as known. --dry-run stores nothing.",
          {},
-         {},
+         {"dry-run"},
          1,
          1,
          cmdImportKindle},
@@ -816,5 +837,3 @@ int runCommand(const QStringList& args, CliIo& io, const CliStart& start) {
     io.err.flush();
     return status;
 }
-
-#include "cli.moc"

@@ -119,12 +119,12 @@ Result<QVariantMap> stepEncrypt(PK item, const QString& k) {
                 logger.error(
                     QStringLiteral("encrypt pk id %1 img unreadable %2").arg(p->id).arg(path));
                 dropStep(p->id);
-                return failure(QStringLiteral("The image of this item cannot be read."));
+                return failure(QObject::tr("The image of this item cannot be read."));
             }
             const QByteArray data = ut::cipher::encryptAES(k, png);
             if (!writeCopy(p->img, data)) {
                 dropStep(p->id);
-                return failure(QStringLiteral("The encrypted image cannot be written."));
+                return failure(QObject::tr("The encrypted image cannot be written."));
             }
             step.hasCopy = true;
             step.digest = digestOf(data);
@@ -155,7 +155,7 @@ Result<QVariantMap> stepDecrypt(PK item, const QString& k) {
             const QString plain = ut::cipher::decryptTextAES(k, p->cont, &ok);
             if (!ok) {
                 logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
-                return failure(QStringLiteral("Wrong password."));
+                return failure(QObject::tr("Wrong password."));
             }
             p->cont = plain;
             LOG_DEBUG(QStringLiteral("decrypt id %1 cont len %2 -> %3")
@@ -169,17 +169,17 @@ Result<QVariantMap> stepDecrypt(PK item, const QString& k) {
             if (raw.isEmpty()) {
                 logger.error(
                     QStringLiteral("decrypt id %1 img unreadable %2").arg(p->id).arg(path));
-                return failure(QStringLiteral("The image of this item cannot be read."));
+                return failure(QObject::tr("The image of this item cannot be read."));
             }
             bool ok = false;
             const QByteArray plain = ut::cipher::decryptAES(k, raw, &ok);
             // The encrypt step always stores PNG: anything else is a wrong password.
             if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
                 logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
-                return failure(QStringLiteral("Wrong password."));
+                return failure(QObject::tr("Wrong password."));
             }
             if (!writeCopy(p->img, plain)) {
-                return failure(QStringLiteral("The decrypted image cannot be written."));
+                return failure(QObject::tr("The decrypted image cannot be written."));
             }
             step.hasCopy = true;
             step.digest = digestOf(plain);

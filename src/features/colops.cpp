@@ -121,7 +121,7 @@ Result<PK> add(unsigned int cid, const QString& text) {
     if (stored)
         r.value = *stored;
     else
-        r.error = QCoreApplication::translate("App", "Failure.Not found the doc!");
+        r.error = QCoreApplication::translate("QObject", "Failure.Not found the doc!");
     return r;
 }
 

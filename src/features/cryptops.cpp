@@ -16,7 +16,7 @@ void runStep(unsigned int id, const QString& k, unsigned int cbid, Step step) {
     DB_Async.exe([id, k, cbid, step] {
         const std::unique_ptr<PK> pk = pkDao.getPK(id);
         if (!pk) {
-            st(1, QStringLiteral("No such item."));
+            st(1, QObject::tr("No such item."));
             return;
         }
         Com_Async.exe([p = *pk, k, cbid, step] {
@@ -45,7 +45,7 @@ void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned 
     DB_Async.exe([id, cont, cbid] {
         const int r = commitStep(id, cont);
         if (r == 2)
-            st(1, QStringLiteral("Nothing to confirm: encrypt or decrypt the item again."));
+            st(1, QObject::tr("Nothing to confirm: encrypt or decrypt the item again."));
         sendMsg(cbid, r);
     });
 }

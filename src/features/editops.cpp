@@ -38,7 +38,7 @@ void editExternally(unsigned int id, bool note) {
     }
     const QString path = tmpFilePath(id, note);
     if (!writeTmpFile(path, text)) {
-        st(1, QStringLiteral("Cannot write %1").arg(path));
+        st(1, QObject::tr("Cannot write %1").arg(path));
         return;
     }
     opener.openFile(path);
@@ -178,7 +178,7 @@ void App::updatePK0(unsigned int id, const QString& text) {
     if (pk->jm) {
         logger.warn(QStringLiteral("tmp file of encrypted item %1 ignored").arg(id));
         removeEditFile(id);
-        st(1, QStringLiteral("Encrypted items are not changed from the editor"));
+        st(1, QObject::tr("Encrypted items are not changed from the editor"));
         return;
     }
     pkDao.updatePK(id, text, 0, ut::time::getTime());

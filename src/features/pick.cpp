@@ -123,21 +123,21 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
     PickResult r;
     QString msg;
     if (!text.isEmpty())
-        msg += QStringLiteral("%1 %2").arg(App::tr("Text")).arg(text.size());
+        msg += QStringLiteral("%1 %2").arg(QObject::tr("Text")).arg(text.size());
     QString failure;
     if (image && !image->isNull()) {
         QString error;
         p.img = savePickedImage(*image, cfg.img_dir, &error, png);
         if (p.img.isEmpty()) {
-            failure = App::tr("%1 %2x%3 not saved: %4")
-                          .arg(App::tr("IMAGE"))
+            failure = QObject::tr("%1 %2x%3 not saved: %4")
+                          .arg(QObject::tr("IMAGE"))
                           .arg(image->width())
                           .arg(image->height())
                           .arg(error);
             logger.error(QStringLiteral("pk image not saved: %1").arg(error));
         } else {
             msg += QStringLiteral("%1 %2x%3")
-                       .arg(App::tr("IMAGE"))
+                       .arg(QObject::tr("IMAGE"))
                        .arg(image->width())
                        .arg(image->height());
             r.link = p.getImgLink();
@@ -155,12 +155,12 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
         } else {
             if (!p.img.isEmpty())
                 ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
-            failure = App::tr("the item could not be stored");
+            failure = QObject::tr("the item could not be stored");
         }
     }
 
     if (!stored && failure.isEmpty())
-        failure = App::tr("nothing to pick");
+        failure = QObject::tr("nothing to pick");
     r.success = stored && failure.isEmpty();
     r.note = r.success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
     return r;
@@ -179,7 +179,8 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
 }
 
 void announcePick(const PickResult& r) {
-    desktop.notification(r.success ? App::tr("Pick Success") : App::tr("Pick Failure"), r.note);
+    desktop.notification(r.success ? QObject::tr("Pick Success") : QObject::tr("Pick Failure"),
+                         r.note);
 }
 
 void App::pk(const QString& file) {
@@ -189,7 +190,7 @@ void App::pk(const QString& file) {
         QImage image(path);
         if (image.isNull()) {
             logger.warn(QStringLiteral("pk %1: not a readable image").arg(path));
-            st(1, tr("%1 is not a readable image").arg(path));
+            st(1, QObject::tr("%1 is not a readable image").arg(path));
             sendFinished();
             return;
         }

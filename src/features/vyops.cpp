@@ -18,8 +18,8 @@ Result<PK> openExchangeFile(const QString& file, const QString& pwd) {
         r.value = *pk;
     else
         r.error = status == VYStatus::WrongPassword
-                      ? QStringLiteral("Wrong password.")
-                      : QStringLiteral("This is no readable exchange file.");
+                      ? QObject::tr("Wrong password.")
+                      : QObject::tr("This is no readable exchange file.");
     return r;
 }
 
@@ -43,6 +43,6 @@ void App::importVY(const QVariantMap& pkdata) {
         const QVariant param = r.resources ? QVariant(r.resources->toVMap()) : QVariant(0);
         invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
         if (!r.accepted)
-            st(1, QStringLiteral("This exchange file cannot be imported."));
+            st(1, QObject::tr("This exchange file cannot be imported."));
     });
 }
