@@ -671,8 +671,7 @@ void App::checkExport() {
 }
 
 void App::getLastPath(QObject* obj) {
-    DB_Async.exe([target = QPointer<QObject>(obj)] {
-        const QStringList last{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)};
-        invoke(target, "onGetLastPath", {QVariant(last)});
+    answer(obj, "onGetLastPath", [] {
+        return reply(QStringList{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)});
     });
 }

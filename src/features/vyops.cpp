@@ -39,7 +39,7 @@ void App::openVYFile(const QString& file, const QString& pwd, unsigned int cbid)
 
 void App::importVY(const QVariantMap& pkdata) {
     DB_Async.exe([pkdata] {
-        VYImport r = importVYItem(pkdata);
+        const VYImport r = importVYItem(pkdata);
         const QVariant param = r.resources ? QVariant(r.resources->toVMap()) : QVariant(0);
         invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
         if (!r.accepted)
