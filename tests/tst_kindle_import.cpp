@@ -532,7 +532,8 @@ private slots:
                            "==========\r\nBook (A)\r\n- Your Highlight on Location 1-2 | Added on "
                            "Sunday, 9 Juli 2023 23:51:27\r\n\r\ny\r\n==========\r\n");
         const QList<QPair<QString, QString>> cases{
-            {home.path() + QStringLiteral("/missing.txt"), "Cannot read missing.txt"},
+            {home.path() + QStringLiteral("/missing.txt"),
+             "Cannot read " + home.path() + QStringLiteral("/missing.txt")},
             {notes, "No Kindle clippings found in notes.txt"},
             {empty, "No Kindle clippings found in empty.txt"},
             {foreign, "No clipping in foreign.txt could be read; the first header is \"- "

@@ -469,6 +469,74 @@
         <source>Cannot start a terminal</source>
         <translation>Cannot start a terminal</translation>
     </message>
+    <message>
+        <source>No new notes</source>
+        <translation>No new notes</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation>Imported 1 new note</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation>Imported %1 new notes</translation>
+    </message>
+    <message>
+        <source>from 1 book</source>
+        <translation>from 1 book</translation>
+    </message>
+    <message>
+        <source>from %1 books</source>
+        <translation>from %1 books</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation>%1 known</translation>
+    </message>
+    <message>
+        <source>1 bookmark</source>
+        <translation>1 bookmark</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>%1 bookmarks</translation>
+    </message>
+    <message>
+        <source>1 empty highlight</source>
+        <translation>1 empty highlight</translation>
+    </message>
+    <message>
+        <source>%1 empty highlights</source>
+        <translation>%1 empty highlights</translation>
+    </message>
+    <message>
+        <source>1 clipping-limit notice</source>
+        <translation>1 clipping-limit notice</translation>
+    </message>
+    <message>
+        <source>%1 clipping-limit notices</source>
+        <translation>%1 clipping-limit notices</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 unreadable</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation>%1 not stored (no free second)</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>Cannot read %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation>No Kindle clippings found in %1</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

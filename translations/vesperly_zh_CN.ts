@@ -469,6 +469,74 @@
         <source>Cannot start a terminal</source>
         <translation>无法打开终端</translation>
     </message>
+    <message>
+        <source>No new notes</source>
+        <translation>没有新笔记</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation>已导入 1 条新笔记</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation>已导入 %1 条新笔记</translation>
+    </message>
+    <message>
+        <source>from 1 book</source>
+        <translation>来自 1 本书</translation>
+    </message>
+    <message>
+        <source>from %1 books</source>
+        <translation>来自 %1 本书</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation>%1 条已存在</translation>
+    </message>
+    <message>
+        <source>1 bookmark</source>
+        <translation>1 个书签</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>%1 个书签</translation>
+    </message>
+    <message>
+        <source>1 empty highlight</source>
+        <translation>1 条空标注</translation>
+    </message>
+    <message>
+        <source>%1 empty highlights</source>
+        <translation>%1 条空标注</translation>
+    </message>
+    <message>
+        <source>1 clipping-limit notice</source>
+        <translation>1 条摘录上限提示</translation>
+    </message>
+    <message>
+        <source>%1 clipping-limit notices</source>
+        <translation>%1 条摘录上限提示</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 条无法识别</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation>%1 条未保存（没有空闲的时间点）</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation>%1 中没有找到 Kindle 摘录</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation>%1 中的摘录都无法识别；第一条的标题行是“%2”</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>
