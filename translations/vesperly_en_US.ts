@@ -590,43 +590,4 @@
         <translation>Failure</translation>
     </message>
 </context>
-<context>
-    <name>kindle</name>
-    <message>
-        <source>No new notes</source>
-        <translation>No new notes</translation>
-    </message>
-    <message>
-        <source>Imported 1 new note</source>
-        <translation>Imported 1 new note</translation>
-    </message>
-    <message>
-        <source>Imported %1 new notes</source>
-        <translation>Imported %1 new notes</translation>
-    </message>
-    <message>
-        <source>%1 known</source>
-        <translation>%1 known</translation>
-    </message>
-    <message>
-        <source>%1 unreadable</source>
-        <translation>%1 unreadable</translation>
-    </message>
-    <message>
-        <source>%1 not stored (no free second)</source>
-        <translation>%1 not stored (no free second)</translation>
-    </message>
-    <message>
-        <source>Cannot read %1</source>
-        <translation>Cannot read %1</translation>
-    </message>
-    <message>
-        <source>No Kindle clippings found in %1</source>
-        <translation>No Kindle clippings found in %1</translation>
-    </message>
-    <message>
-        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
-        <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
-    </message>
-</context>
 </TS>

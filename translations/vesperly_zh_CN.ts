@@ -590,43 +590,4 @@
         <translation>失败</translation>
     </message>
 </context>
-<context>
-    <name>kindle</name>
-    <message>
-        <source>No new notes</source>
-        <translation>没有新笔记</translation>
-    </message>
-    <message>
-        <source>Imported 1 new note</source>
-        <translation>导入了 1 条新笔记</translation>
-    </message>
-    <message>
-        <source>Imported %1 new notes</source>
-        <translation>导入了 %1 条新笔记</translation>
-    </message>
-    <message>
-        <source>%1 known</source>
-        <translation>%1 条已有</translation>
-    </message>
-    <message>
-        <source>%1 unreadable</source>
-        <translation>%1 条无法读取</translation>
-    </message>
-    <message>
-        <source>%1 not stored (no free second)</source>
-        <translation>%1 条未保存（没有空闲的秒）</translation>
-    </message>
-    <message>
-        <source>Cannot read %1</source>
-        <translation>无法读取 %1</translation>
-    </message>
-    <message>
-        <source>No Kindle clippings found in %1</source>
-        <translation>在 %1 中没有找到 Kindle 标注</translation>
-    </message>
-    <message>
-        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
-        <translation>%1 中没有可读的标注；第一个标题是“%2”</translation>
-    </message>
-</context>
 </TS>

@@ -575,7 +575,6 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
         return s;
     }
-    s.readable = true;
     const Reading r = readClippings(text);
     s.clippings = r.total;
     s.bookmarks = r.bookmarks;
