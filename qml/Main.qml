@@ -192,9 +192,25 @@ ApplicationWindow {
         return typeof detailView !== "undefined" && detailView !== null
     }
 
+    // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
+    function logPK(p) {
+        if (!p)
+            return String(p)
+        return JSON.stringify({
+                                  "id": p.id,
+                                  "cid": p.cid,
+                                  "jm": p.jm,
+                                  "img": p.img,
+                                  "tags": p.tags,
+                                  "file": p.file,
+                                  "uuid": p.uuid,
+                                  "cont_len": p.cont ? String(p.cont).length : 0
+                              })
+    }
+
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", JSON.stringify(pk), "delegate", !!delegate)
+            Com.trace("openDetail pk", logPK(pk), "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {
@@ -217,7 +233,7 @@ ApplicationWindow {
         if (!p)
             return
         if (Com.isDebug)
-            Com.trace("importVY", JSON.stringify(p))
+            Com.trace("importVY", logPK(p))
         $app.importVY({
                           "uuid": p.uuid,
                           "img": p.img,
@@ -361,11 +377,25 @@ ApplicationWindow {
             quitApp()
         }
     }
+    // The picture viewer goes with the window, to the tray or out.
+    onLeaving: imgViewer.close()
 
     Shortcut {
         sequence: StandardKey.Quit
         context: Qt.ApplicationShortcut
         onActivated: window.quitApp()
+    }
+
+    Detail {
+        id: detailView
+        objectName: "detailView"
+        z: 10
+    }
+
+    ImgViewer {
+        id: imgViewer
+        objectName: "imgViewer"
+        host: window
     }
 
     MyFieldPopup {
