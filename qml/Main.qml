@@ -23,6 +23,8 @@ ApplicationWindow {
     // Hotkey picks that arrived while an import was counting; their results are not counted.
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
+    // The program is ending: set once, by the window's close or a quit request.
+    property bool quitting: false
 
     // The native side invokes these.
 
@@ -113,13 +115,13 @@ ApplicationWindow {
 
     function onUpdatedPK(pk) {
         if (Com.isDebug)
-            Com.trace("onUpdatedPK", JSON.stringify(pk))
+            Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)
         pageCall("onUpdatePK", pk)
     }
 
     function onUpdatedNote(n) {
         if (Com.isDebug)
-            Com.trace("onUpdatedNote", JSON.stringify(n))
+            Com.trace("onUpdatedNote id", n.id, "len", Com.text(n.cont).length)
         pageCall("onUpdateNote", n)
     }
 
@@ -173,7 +175,7 @@ ApplicationWindow {
 
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", JSON.stringify(pk), "delegate", !!delegate)
+            Com.trace("openDetail pk", pk ? pk.id : "", "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {
@@ -196,7 +198,7 @@ ApplicationWindow {
         if (!p)
             return
         if (Com.isDebug)
-            Com.trace("importVY", JSON.stringify(p))
+            Com.trace("importVY uuid", p.uuid, "len", Com.text(p.cont).length)
         $app.importVY({
                           "uuid": p.uuid,
                           "img": p.img,
@@ -332,7 +334,27 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    onClosing: $app.close()
+    // Closing the window, and a quit request from the system (SIGTERM): an open editor saves
+    // first, and the program ends once that save is answered, or after a few seconds at most.
+    onClosing: {
+        close.accepted = false
+        quitApp()
+    }
+
+    function quitApp() {
+        if (quitting)
+            return
+        quitting = true
+        var page = pageLoader.item
+        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
+                    function () {
+                        $app.close()
+                    })) {
+            quit_timer.start()
+            return
+        }
+        $app.close()
+    }
 
     MyFieldPopup {
         id: encrypt_cont_popup
@@ -462,6 +484,13 @@ ApplicationWindow {
                 $app.checkWallpaper()
             $app.checkExport()
         }
+    }
+
+    // The longest the program waits for an editor's save when it ends.
+    Timer {
+        id: quit_timer
+        interval: 3000
+        onTriggered: $app.close()
     }
 
     Tips {
