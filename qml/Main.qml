@@ -358,6 +358,7 @@ ApplicationWindow {
 
     MyFieldPopup {
         id: encrypt_cont_popup
+        objectName: "password_popup"
         pwd: true
         z: 11
         title: qsTr("Password")

@@ -36,6 +36,8 @@ Rectangle {
     property string editor_saved: ""
     property bool editor_dirty: false
     property var closeDone: null
+    // The screen's logic, for the Qt Quick tests to read its requests in flight.
+    readonly property var logic: Collect
     // The image viewer of the window, when it has one.
     readonly property bool has_viewer: typeof imgViewer !== "undefined" && imgViewer !== null
 
