@@ -15,8 +15,11 @@ var deletes = new Req.Requests()
 // The editor's saves: the add of a new item and the updates, each with what it sent.
 var adds = new Req.Requests()
 var updates = new Req.Requests()
-// Encryption and decryption steps, by item id.
-var locks = new Req.Requests()
+// Encryption and decryption steps on their way: item id -> when it was asked. A refused step
+// (a wrong password) gets no answer, only the status line, so a step counts as on its way for
+// lockWaitMs at most: long enough to ignore a second Return, short enough to try again.
+var lockSteps = ({})
+var lockWaitMs = 2000
 
 function searchKey() {
     return search_bar.text.trim()
@@ -919,15 +922,14 @@ function enOrDecrypt() {
         return
     var id = Number(p.id)
     // A second Return while the step runs sends nothing more.
-    if (locks.pending(function (l) {
-        return l.id === id
-    }))
+    if (lockSteps[id] !== undefined && Date.now() - lockSteps[id] < lockWaitMs)
         return
-    var l = locks.track({
-                            "id": id,
-                            "cid": Number(p.cid),
-                            "decrypt": !!p.jm
-                        })
+    lockSteps[id] = Date.now()
+    var l = {
+        "id": id,
+        "cid": Number(p.cid),
+        "decrypt": !!p.jm
+    }
     if (l.decrypt) {
         Com.st(0, qsTr("decrypting..."))
         $app.decrypt(id, pwd, Com.putFunc(function (pk2) {
@@ -942,7 +944,7 @@ function enOrDecrypt() {
 }
 
 function onLockStep(l, pk2) {
-    locks.answer()
+    delete lockSteps[l.id]
     if (Com.isDebug)
         Com.trace(l.decrypt ? "decrypt pk" : "encrypt pk", l.id, "len",
                   Com.text(pk2 ? pk2.cont : "").length)
@@ -953,13 +955,6 @@ function onLockStep(l, pk2) {
         return
     }
     var cont = Com.text(pk2.cont)
-    // No check in the cipher tells a wrong password; its output is no text at all.
-    if (l.decrypt && cont.indexOf("\ufffd") >= 0) {
-        encrypt_cont_popup.text = ""
-        Com.st(1, qsTr("Wrong password"))
-        root.tipsInfo(qsTr("Wrong password"))
-        return
-    }
     var q = pk_list_model.get(row)
     if (l.decrypt) {
         pk_list_model.setProperty(row, "jm", 0)

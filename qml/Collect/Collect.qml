@@ -432,11 +432,23 @@ Rectangle {
     Menu {
         id: menu_right_pk
         objectName: "menu_right_pk"
+        // As wide as its widest entry, so no text with its key is cut.
+        width: {
+            var w = 0
+            for (var i = 0; i < count; i++) {
+                var it = itemAt(i)
+                if (it && it.visible)
+                    w = Math.max(w, it.implicitWidth)
+            }
+            return Math.max(implicitWidth, w)
+        }
         // Each entry and the separator above it follow the row the menu was opened on.
         MenuItem {
             text: qsTr("Detail") + " (Space)"
             visible: window.hasDetail()
             height: visible ? implicitHeight : 0
+            // Hidden entries are skipped by the arrow keys too.
+            enabled: visible
             onTriggered: Collect.detail()
         }
         MenuItem {
@@ -446,6 +458,7 @@ Rectangle {
                                                             || Com.text(root.menu_pk.imgs) !== "")
             text: qsTr("Picture Model") + " (Enter)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.openImgView()
         }
         MenuItem {
@@ -468,6 +481,7 @@ Rectangle {
             visible: root.menu_has_img
             text: qsTr("Copy main image") + " (Ctrl+" + Com.getWinKey() + "+C)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.copyPK(0)
         }
         MenuItem {
@@ -476,6 +490,7 @@ Rectangle {
             visible: root.menu_has_img
             text: qsTr("Copy main image link") + " (Ctrl+Alt+C)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.copyPK(1)
         }
         MenuSeparator {
@@ -488,6 +503,7 @@ Rectangle {
             visible: root.menu_has_text
             text: qsTr("Copy content") + " (Ctrl+Shift+C)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.copyPK(2)
         }
         MenuSeparator {}
@@ -507,6 +523,7 @@ Rectangle {
             visible: root.menu_can_lock
             text: qsTr("Encrypt | Decrypt") + " (Ctrl+E)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.openEncryptPopup()
         }
         MenuSeparator {
@@ -519,6 +536,7 @@ Rectangle {
             visible: root.menu_plain
             text: qsTr("Export PDF")
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.genPKFile(Com.file_type_pdf)
         }
         MenuItem {
@@ -527,6 +545,7 @@ Rectangle {
             visible: root.menu_plain
             text: qsTr("Export HTML")
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.genPKFile(Com.file_type_html)
         }
         MenuItem {
@@ -535,6 +554,7 @@ Rectangle {
             visible: root.menu_plain
             text: qsTr("Export VY")
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.genPKFile(Com.file_type_vy)
         }
         onClosed: {
@@ -586,6 +606,7 @@ Rectangle {
     MyEditorPopup {
         id: edit_pk_popup
         objectName: "edit_pk_popup"
+        top_inset: finder.visible ? finder.height : 0
         function submit() {
             Collect.submitPK()
         }

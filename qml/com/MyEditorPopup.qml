@@ -17,6 +17,8 @@ Popup {
     property alias first_field_enable: first_field.visible
     // The text area, for the finder's selection and for tests.
     property alias area: edit_area
+    // Room kept free over the text, for a bar the screen shows there (the finder).
+    property real top_inset: 0
 
     function submit() {}
     function cancel() {}
@@ -240,7 +242,7 @@ Popup {
         id: scroll
         anchors.fill: parent
         anchors.bottomMargin: UI.editor_bar_height
-        anchors.topMargin: first_field.visible ? first_field.height : 0
+        anchors.topMargin: Math.max(root.top_inset, first_field.visible ? first_field.height : 0)
         clip: true
 
         TextArea {

@@ -221,8 +221,11 @@ void App::copyPK(uint type, uint id) {
             return;
         }
         if (logger.isDebug())
-            logger.debug(
-                QStringLiteral("copy type %1 id %2 pk %3").arg(type).arg(id).arg(pk->toString()));
+            logger.debug(QStringLiteral("copy type %1 id %2 cont len %3 img %4")
+                             .arg(type)
+                             .arg(id)
+                             .arg(pk->cont.size())
+                             .arg(pk->img.isEmpty() ? 0 : 1));
         switch (type) {
         case 0:
             if (!pk->img.isEmpty()) {

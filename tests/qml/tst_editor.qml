@@ -323,8 +323,8 @@ TestCase {
         compare(pkView.model.get(0).cont, cipher)
     }
 
-    // A wrong password gives no text: the row stays encrypted and the prompt stays for another try;
-    // the right one shows the text for yes or no.
+    // A refused step (a wrong password) gets no answer: the prompt stays for another try, which
+    // is sent; the right password shows the text for yes or no.
     function test_decryption() {
         var enc = pk(10, 1, "QUJDREVGR0hJSktMTU5PUFFSU1RVVldYWVo0NTY3ODkw")
         enc.jm = 1
@@ -335,12 +335,14 @@ TestCase {
         page.logic.openEncryptPopup()
         prompt.text = "wrong"
         prompt.submit()
-        win.onCallback(win.cbid - 1, pk(10, 1, "\ufffd\u0003\ufffd"))
-        compare(pkView.model.get(0).jm, 1)
-        verify(!pkView.model.get(0).jm_ensure)
+        var asked = win.cbid
+        prompt.submit()
+        compare(win.cbid, asked) // the second Return at once
         verify(prompt.visible)
+        page.logic.lockWaitMs = 0
         prompt.text = "pw"
         prompt.submit()
+        compare(win.cbid, asked + 1)
         win.onCallback(win.cbid - 1, pk(10, 1, "the secret"))
         verify(!prompt.visible)
         compare(pkView.model.get(0).jm, 0)
