@@ -340,6 +340,7 @@ private slots:
     void encryption();
     void copiesAndExports();
     void settingsHotkey();
+    void rowTextIsSelectable();
 };
 
 void TestUi::initTestCase() {
@@ -908,6 +909,27 @@ void TestUi::settingsHotkey() {
     QVERIFY(ui.x.clipText(QStringLiteral("still picking")));
     ui.keys({QStringLiteral("ctrl+alt+k")});
     QVERIFY(waitFor([&] { return count() == n + 1; }));
+}
+
+// The text of a row takes the mouse: a double click selects a word, Ctrl+C copies it, and the
+// list's keys still work afterwards.
+void TestUi::rowTextIsSelectable() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("selectable words here"));
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("selectable words here")) == 1; }));
+    QThread::msleep(500);
+    // The first word of the top row's text, under its date.
+    ui.moveTo(ui.origin() + QPoint(70 + 160 + 10 + 30, 60));
+    ui.x.xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    QThread::msleep(300);
+    QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+c")), QStringLiteral("selectable"));
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("selectable words here"));
 }
 
 int main(int argc, char* argv[]) {

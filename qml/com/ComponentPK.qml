@@ -141,6 +141,8 @@ Rectangle {
             background: null
             onPressed: {
                 pkRow.textPressed()
+                // Inside the list's focus scope the press alone leaves the focus elsewhere.
+                forceActiveFocus()
                 if (event.button === Qt.RightButton)
                     pkRow.menuRequested()
             }
@@ -152,7 +154,10 @@ Rectangle {
                 cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
             }
             Keys.onPressed: {
-                if (event.matches(StandardKey.Copy) || event.matches(StandardKey.SelectAll))
+                // A modifier alone is the start of Ctrl+C, not a key of the list.
+                if (event.matches(StandardKey.Copy) || event.matches(StandardKey.SelectAll)
+                        || event.key === Qt.Key_Control || event.key === Qt.Key_Shift
+                        || event.key === Qt.Key_Alt || event.key === Qt.Key_Meta)
                     return
                 event.accepted = true
                 pkRow.textKeyPressed(event)
