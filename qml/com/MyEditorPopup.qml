@@ -261,6 +261,8 @@ Popup {
             rightPadding: UI.editor_padding
             topPadding: UI.editor_padding
             background: null
+            placeholderText: qsTr("Write here. Ctrl+F finds, Tab indents the selected lines.")
+            placeholderTextColor: UI.c_counter
             Keys.onPressed: root.onKeys(event)
             onTextChanged: root.setCounter()
         }
@@ -271,6 +273,19 @@ Popup {
         width: parent.width
         height: UI.editor_bar_height
         color: UI.c_none
+
+        Text {
+            anchors.left: parent.left
+            anchors.leftMargin: UI.editor_padding
+            anchors.right: counter.left
+            anchors.rightMargin: UI.editor_padding
+            anchors.verticalCenter: parent.verticalCenter
+            elide: Text.ElideRight
+            text: qsTr("Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.")
+            color: UI.c_counter
+            font.family: UI.font_family
+            font.pointSize: UI.small_font_size
+        }
 
         Text {
             id: counter
