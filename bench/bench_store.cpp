@@ -11,6 +11,7 @@
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 #include "store/workdao.h"
+#include "storegen.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,131 +26,17 @@
 #include <functional>
 #include <vector>
 
+using namespace storegen;
+
 namespace {
 
 int ITEMS = 100000;
 constexpr int NOTES = 20000;
 constexpr int BOOKS = 200;
 constexpr int COLLECTIONS = 10;
-constexpr int RUNS = 25;
-
-QRandomGenerator rng(20240601);
-
-const QStringList words =
-    QStringLiteral(
-        "the of and to in is was that for on with as by at from this have not are but or an be "
-        "which one all were they their has been more when will there would who what about if can "
-        "out up so into time only other new some could these two may first then do any like my now "
-        "over such our man me even most made after also did many before must through back years "
-        "where much your way well down should because each just those people how too little state "
-        "good very make world still own see men work long get here between both life being under "
-        "never day same another know while last might us great old year off come since against go "
-        "came right used take three meeting budget release server client design draft review notes "
-        "invoice contract schedule kernel memory thread window clipboard folder picture garden "
-        "river mountain coffee letter friday recipe flour butter sugar oven minutes chapter")
-        .split(QLatin1Char(' '));
-
-QString sentence(int minLen) {
-    QString s;
-    while (s.size() < minLen)
-        s += words[rng.bounded(words.size())] + QLatin1Char(' ');
-    s[0] = s[0].toUpper();
-    s.chop(1);
-    return s + QLatin1Char('.');
-}
-
-// A realistic item text of about `len` characters: lines of sentences, now and then a heading,
-// bold, a link line, an image or an item reference.
-QString itemText(int len, int maxId) {
-    QString t;
-    if (rng.bounded(4) == 0)
-        t += QStringLiteral("# ") + sentence(15) + QLatin1Char('\n');
-    while (t.size() < len) {
-        const int kind = rng.bounded(400);
-        if (kind < 5)
-            t += QStringLiteral("https://example.org/") + words[rng.bounded(words.size())];
-        else if (kind < 10 && maxId > 1)
-            t += QStringLiteral("See ![%1:earlier] too.").arg(1 + rng.bounded(maxId));
-        else if (kind == 10)
-            t += QStringLiteral("!(2024/20240601120000.%1.800.600.png)").arg(rng.bounded(500));
-        else if (kind < 30)
-            t += QStringLiteral("**") + sentence(10) + QStringLiteral("**");
-        else
-            t += sentence(40 + rng.bounded(120));
-        t += QLatin1Char('\n');
-    }
-    t.truncate(len);
-    if (rng.bounded(50) == 0)
-        t += QStringLiteral(" memo");
-    return t;
-}
-
-QString cipherText(int len) {
-    QByteArray b(len * 3 / 4, Qt::Uninitialized);
-    for (char& c : b)
-        c = static_cast<char>(rng.bounded(256));
-    return QString::fromLatin1(b.toBase64());
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& f) {
-    std::vector<double> runs;
-    for (int i = 0; i < RUNS; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        runs.push_back(t.nsecsElapsed() / 1e6);
-    }
-    return median(runs);
-}
-
-// The floor: prepare, bind, step every row and read every column, as a store reads them.
-struct Bare {
-    sqlite3* h = nullptr;
-    double run(const QString& sql, const std::vector<std::pair<const char*, QVariant>>& binds) {
-        return timeMs([&] {
-            sqlite3_stmt* st = nullptr;
-            const QByteArray s = sql.toUtf8();
-            if (sqlite3_prepare_v2(h, s.constData(), s.size(), &st, nullptr) != SQLITE_OK) {
-                std::fprintf(stderr, "bare prepare failed: %s\n", sqlite3_errmsg(h));
-                return;
-            }
-            for (const auto& [name, v] : binds) {
-                const int i = sqlite3_bind_parameter_index(st, name);
-                if (v.type() == QVariant::String) {
-                    const QByteArray u = v.toString().toUtf8();
-                    sqlite3_bind_text(st, i, u.constData(), u.size(), SQLITE_TRANSIENT);
-                } else {
-                    sqlite3_bind_int64(st, i, v.toLongLong());
-                }
-            }
-            int rows = 0;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < sqlite3_column_count(st); ++c)
-                    (void)sqlite3_column_text(st, c);
-                ++rows;
-            }
-            sqlite3_finalize(st);
-        });
-    }
-};
 
 void report(const char* what, double store, double bare) {
     std::printf("%-44s %9.3f ms   bare %9.3f ms   x%6.2f\n", what, store, bare, store / bare);
-}
-
-// A page as the collections screen receives it: excerpt, then the map with its HTML.
-QVariantList toMaps(QList<PK>& list, const QString& key) {
-    QVariantList maps;
-    for (PK& pk : list) {
-        pk.simple_cont = extractSimpleCont(pk.cont, key);
-        maps << pk.toVMap(false);
-    }
-    return maps;
 }
 
 const QString PK_COLS = QStringLiteral(
@@ -250,7 +137,7 @@ int main(int argc, char** argv) {
     const double firstQuery = timeMs([] { (void)pkDao.getPKList(QString(), 1, 0); });
     const double firstMaps = timeMs([] {
         QList<PK> l = pkDao.getPKList(QString(), 1, 0);
-        (void)toMaps(l, QString());
+        (void)pageMaps(l, QString());
     });
     const double firstBare = bare.run(PK_COLS + QStringLiteral("  order by id desc limit :size"),
                                       {{":cid", 1}, {":size", 50}});
@@ -278,7 +165,7 @@ int main(int argc, char** argv) {
 
     const double deepMaps = timeMs([deepId] {
         QList<PK> l = pkDao.getPKList(QString(), 1, deepId);
-        (void)toMaps(l, QString());
+        (void)pageMaps(l, QString());
     });
     report("getPKList deep page (a quarter down), maps", deepMaps,
            bare.run(PK_COLS + QStringLiteral("and id<:id   order by id desc limit :size"),
@@ -286,7 +173,7 @@ int main(int argc, char** argv) {
 
     const double contMaps = timeMs([] {
         QList<PK> l = pkDao.getPKList(QStringLiteral("memo"), 1, 0);
-        (void)toMaps(l, QStringLiteral("memo"));
+        (void)pageMaps(l, QStringLiteral("memo"));
     });
     report("getPKList content search \"memo\", maps", contMaps,
            bare.run(PK_COLS + QStringLiteral(" and cont like :k and jm=0  order by id desc "
@@ -296,7 +183,7 @@ int main(int argc, char** argv) {
     const QString tagCond = tagDao.getTagCondByTags({QStringLiteral("urgent")});
     const double tagMaps = timeMs([] {
         QList<PK> l = pkDao.getPKList(QStringLiteral("#urgent"), 1, 0);
-        (void)toMaps(l, QString());
+        (void)pageMaps(l, QString());
     });
     report("getPKList tag search \"#urgent\", maps", tagMaps,
            bare.run(PK_COLS + QStringLiteral("  ") + tagCond +

@@ -42,6 +42,8 @@ Popup {
         editorValue = c.editor
         setup_hot_key_pk.text = c.hot_key_pk
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
+        setup_tray.checked = !!c.tray
+        setup_autostart.checked = !!c.autostart
     }
 
     // A dialog answer that is not a local file (a data URL) is ignored.
@@ -72,6 +74,18 @@ Popup {
     }
 
     Component.onCompleted: $app.getCfg(root)
+
+    component SetupCheck: CheckBox {
+        width: parent.width
+        padding: 0
+        contentItem: Title2 {
+            text: parent.text
+            font.bold: false
+            leftPadding: parent.indicator.width + parent.spacing
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+        }
+    }
 
     Column {
         id: content
@@ -232,6 +246,21 @@ Popup {
                         $app.setCfg("hot_key_pk", text)
                     text = $app.getCfgVal("hot_key_pk")
                 }
+            }
+        }
+
+        SetupCheck {
+            id: setup_tray
+            text: qsTr("Keep running in the tray when the window is closed")
+            onToggled: $app.setCfg("tray", checked ? "1" : "0")
+        }
+        SetupCheck {
+            id: setup_autostart
+            text: qsTr("Start at login")
+            onToggled: {
+                $app.setCfg("autostart", checked ? "1" : "0")
+                // What the entry is now, also when it could not be changed.
+                checked = $app.getCfgVal("autostart") === "true"
             }
         }
 

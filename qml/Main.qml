@@ -26,6 +26,10 @@ ApplicationWindow {
     // The program is ending: set once, by the window's close or a quit request.
     property bool quitting: false
 
+    // Sent before the window hides into the tray and before the program quits: whatever is
+    // being edited in the window saves now, as it would on closing.
+    signal leaving()
+
     // The native side invokes these.
 
     function onInit(data) {
@@ -159,6 +163,37 @@ ApplicationWindow {
             encrypt_cont_popup.closePolicy = Popup.NoAutoClose
             encrypt_cont_popup.op()
         }
+    }
+
+    // Closing hides the window while the tray keeps the program (and its hotkey) running.
+    function hideToTray() {
+        leaving()
+        pageCall("saveNow")
+        window.hide()
+        $app.windowHidden()
+    }
+
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray, SIGTERM). An open
+    // editor saves first: the program ends once that save is answered, or after a few seconds
+    // at most.
+    function quitApp() {
+        if (quitting)
+            return
+        quitting = true
+        leaving()
+        var page = pageLoader.item
+        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
+                    function () {
+                        $app.close()
+                    })) {
+            quit_timer.start()
+            return
+        }
+        $app.close()
+    }
+
+    function openImportDialog() {
+        fileDialog.open()
     }
 
     // Used by the pages and the shared components.
@@ -313,7 +348,7 @@ ApplicationWindow {
     minimumHeight: Math.min(height, 600)
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
-    visible: true
+    visible: !$app.startHidden()
     color: UI.c_none
     flags: isWin ? (Qt.FramelessWindowHint | Qt.WindowSystemMenuHint
                     | Qt.WindowMinimizeButtonHint | Qt.Window) : Qt.Window
@@ -334,26 +369,20 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    // Closing the window, and a quit request from the system (SIGTERM): an open editor saves
-    // first, and the program ends once that save is answered, or after a few seconds at most.
+    // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
+    // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
         close.accepted = false
-        quitApp()
+        if ($app.keepInTray())
+            hideToTray()
+        else
+            quitApp()
     }
 
-    function quitApp() {
-        if (quitting)
-            return
-        quitting = true
-        var page = pageLoader.item
-        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
-                    function () {
-                        $app.close()
-                    })) {
-            quit_timer.start()
-            return
-        }
-        $app.close()
+    Shortcut {
+        sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
+        onActivated: window.quitApp()
     }
 
     MyFieldPopup {

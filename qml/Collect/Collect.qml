@@ -80,6 +80,12 @@ Rectangle {
         return Collect.saveBeforeClose(done)
     }
 
+    // Called by the window when it hides: an open editor saves what it holds.
+    function saveNow() {
+        if (edit_pk_popup.visible)
+            Collect.submitPK()
+    }
+
     // Answers of the native side.
     function onGetCollects(list) {
         Collect.onGetCollects(list)

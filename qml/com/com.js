@@ -211,7 +211,7 @@ var named_entities = {
     "gt": ">",
     "quot": "\"",
     "apos": "'",
-    // The renderer writes every blank as &nbsp;, so a typed blank must match it.
+    // The renderer keeps runs of blanks as &nbsp;, so a typed blank must match one.
     "nbsp": " "
 }
 

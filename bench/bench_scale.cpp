@@ -1,0 +1,420 @@
+// The scaling table: how the work users wait for grows with the size of the database. For each
+// number of items (default 1,000, 10,000, 100,000 and 1,000,000; give a list such as
+// "bench_scale 1000,10000" for a quick run) and for 100,000 book notes in 1,000 books, it prints
+// the database size, start-up to the first frame, the first page, a page deep in the list,
+// content searches with one and with 1,000 hits, a tag search, the collections list, the books
+// list and the resident memory of the shown window, each next to its floor measured in the same
+// run: the same SQL run bare through the SQLite C API for the queries, an empty
+// QQmlApplicationEngine window for start-up, an empty Qt Quick Controls 2 window for memory.
+// The databases are filled with bare inserts in one transaction.
+#include "core/cfg.h"
+#include "firstframe.h"
+#include "store/coldao.h"
+#include "store/notedao.h"
+#include "store/pkdao.h"
+#include "store/sqlite_manager.h"
+#include "store/tagdao.h"
+#include "store/workdao.h"
+#include "storegen.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace storegen;
+
+namespace {
+
+constexpr int COLLECTIONS = 10;
+constexpr int STARTS = 5;
+const QStringList TAGS = QStringLiteral("work home idea travel recipe reading music finance "
+                                        "health family code design urgent later")
+                             .split(QLatin1Char(' '));
+// The words planted for the content searches: one item holds the first, about 1,000 the second.
+const QString SOLO = QStringLiteral("quokkasolo");
+const QString MANY = QStringLiteral("quokkamany");
+
+struct Row final {
+    std::string what;
+    double value = -1, floor = -1;
+    const char* unit = "ms";
+};
+
+// The figures of one data set, in print order.
+struct Table final {
+    std::string name;
+    std::vector<Row> rows;
+    void add(const std::string& what, double value, double floor, const char* unit = "ms") {
+        rows.push_back({what, value, floor, unit});
+        if (floor > 0)
+            std::printf("  %-40s %10.3f %s   floor %10.3f %s   x%6.2f\n", what.c_str(), value, unit,
+                        floor, unit, value / floor);
+        else
+            std::printf("  %-40s %10.3f %s\n", what.c_str(), value, unit);
+        std::fflush(stdout);
+    }
+};
+
+// Repeats a measurement as often as about a second allows (3 to 25 runs) and gives the median.
+double adaptiveMs(const std::function<void()>& f) {
+    QElapsedTimer t;
+    t.start();
+    f();
+    const double once = std::max(t.nsecsElapsed() / 1e6, 0.001);
+    return timeMs(f, std::clamp(static_cast<int>(1000.0 / once), 3, RUNS));
+}
+
+double bareMs(Bare& bare, const QString& sql,
+              const std::vector<std::pair<const char*, QVariant>>& binds) {
+    QElapsedTimer t;
+    t.start();
+    bare.run(sql, binds, 1);
+    const double once = std::max(t.nsecsElapsed() / 1e6, 0.001);
+    return bare.run(sql, binds, std::clamp(static_cast<int>(1000.0 / once), 3, RUNS));
+}
+
+bool exec(sqlite3* h, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(h, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "%s: %s\n", sql, err);
+        sqlite3_free(err);
+        return false;
+    }
+    return true;
+}
+
+void bindText(sqlite3_stmt* st, int i, const QString& s) {
+    const QByteArray u = s.toUtf8();
+    sqlite3_bind_text(st, i, u.constData(), u.size(), SQLITE_TRANSIENT);
+}
+
+// A home whose database has the app's schema and its first collections, filled by fill(handle).
+struct Home final {
+    QTemporaryDir dir;
+    bool open(const std::function<bool(sqlite3*)>& fill) {
+        cfg.data_dir = dir.path();
+        cfg.computePaths();
+        for (const QString& d : {cfg.base_dir, cfg.img_dir, cfg.tmp_dir, cfg.file_dir})
+            QDir().mkpath(d);
+        if (!db.openDB())
+            return false;
+        db.init(dir.filePath(QStringLiteral("none")));
+        db.close();
+        sqlite3* h = nullptr;
+        if (sqlite3_open(cfg.db_file.toUtf8().constData(), &h) != SQLITE_OK)
+            return false;
+        const bool ok = exec(h, "begin") && fill(h) && exec(h, "commit");
+        sqlite3_close(h);
+        if (!ok || !db.openDB())
+            return false;
+        for (BaseDao* d :
+             std::initializer_list<BaseDao*>{&workDao, &noteDao, &colDao, &pkDao, &tagDao})
+            d->init();
+        return true;
+    }
+    [[nodiscard]] double sizeMB() const { return QFileInfo(cfg.db_file).size() / 1e6; }
+};
+
+bool fillTagsAndCollections(sqlite3* h) {
+    QString sql;
+    for (int c = 3; c <= COLLECTIONS; ++c)
+        sql += QStringLiteral("insert into col(id,name,i) values(%1,'Folder %1',%2);")
+                   .arg(c)
+                   .arg(c - 1);
+    for (int t = 0; t < TAGS.size(); ++t)
+        sql += QStringLiteral("insert into tag(id,tag) values(%1,'%2');").arg(t + 1).arg(TAGS[t]);
+    return exec(h, sql.toUtf8().constData());
+}
+
+// n items after the seeded ones: 90% in the first collection, texts of 50 to 2,000 characters,
+// 10% tagged, 5% encrypted; SOLO in one item and MANY in about 1,000, all in the first collection.
+bool fillItems(sqlite3* h, int n) {
+    if (!fillTagsAndCollections(h))
+        return false;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "insert into pk(cid,cont,img,time,lst,tags,jm,bj,refids,refimgids) "
+                       "values(?,?,'',?,0,?,?,0,'','')",
+                       -1, &st, nullptr);
+    const int step = std::max(1, n / 1000);
+    for (int i = 0; i < n; ++i) {
+        const bool solo = i == n / 2 + 1;
+        const bool many = !solo && i % step == 0;
+        unsigned int cid = rng.bounded(10) < 9 ? 1 : 2 + rng.bounded(COLLECTIONS - 1);
+        const int len = 50 + rng.bounded(1951);
+        QString cont;
+        int jm = 0;
+        if (!solo && !many && rng.bounded(20) == 0) {
+            jm = 1;
+            cont = cipherText(len);
+        } else {
+            cont = itemText(len, 0);
+        }
+        if (solo || many) {
+            cid = 1;
+            cont += QLatin1Char(' ') + (solo ? SOLO : MANY);
+        }
+        QString tags;
+        if (rng.bounded(10) == 0) {
+            tags = QStringLiteral("#");
+            for (int k = 0, c = 1 + rng.bounded(3); k < c; ++k)
+                tags += QString::number(1 + rng.bounded(TAGS.size())) + QLatin1Char('#');
+        }
+        sqlite3_bind_int(st, 1, static_cast<int>(cid));
+        bindText(st, 2, cont);
+        sqlite3_bind_int64(st, 3, 1500000000 + static_cast<qint64>(i) * 30);
+        bindText(st, 4, tags);
+        sqlite3_bind_int(st, 5, jm);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(h));
+            return false;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return true;
+}
+
+bool fillNotes(sqlite3* h, int notes, int books) {
+    if (!fillTagsAndCollections(h))
+        return false;
+    sqlite3_stmt* w = nullptr;
+    sqlite3_prepare_v2(h, "insert into work(id,name,author,time) values(?,?,?,?)", -1, &w, nullptr);
+    for (int b = 1; b <= books; ++b) {
+        sqlite3_bind_int(w, 1, b);
+        bindText(w, 2, sentence(12));
+        bindText(w, 3, words[rng.bounded(words.size())] + QStringLiteral(" Writer"));
+        sqlite3_bind_int64(w, 4, 1500000000 + static_cast<qint64>(b) * 1000);
+        sqlite3_step(w);
+        sqlite3_reset(w);
+    }
+    sqlite3_finalize(w);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(h,
+                       "insert into note(wid,pos0,pos1,time,cont,tags,bj,del,refids,refimgids) "
+                       "values(?,?,?,?,?,?,?,0,'','')",
+                       -1, &st, nullptr);
+    for (int i = 0; i < notes; ++i) {
+        const int pos = rng.bounded(5000);
+        sqlite3_bind_int(st, 1, 1 + i % books);
+        sqlite3_bind_int(st, 2, pos);
+        sqlite3_bind_int(st, 3, pos + 2);
+        sqlite3_bind_int64(st, 4, 1500000000 + static_cast<qint64>(i) * 7);
+        bindText(st, 5,
+                 sentence(20 + rng.bounded(480)) +
+                     (i % 100 == 0 ? QLatin1Char(' ') + MANY : QString()));
+        bindText(st, 6,
+                 rng.bounded(10) == 0 ? QStringLiteral("#%1#").arg(1 + rng.bounded(TAGS.size()))
+                                      : QString());
+        sqlite3_bind_int(st, 7, rng.bounded(5) == 0 ? 1 : 0);
+        if (sqlite3_step(st) != SQLITE_DONE) {
+            std::fprintf(stderr, "insert: %s\n", sqlite3_errmsg(h));
+            return false;
+        }
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    return true;
+}
+
+// Start-up to the first frame and resident memory with the window shown, for the app on this
+// home, each run next to the floors.
+void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
+    const QString self = QCoreApplication::applicationFilePath();
+    const QString appBin = QStringLiteral(VESPERLY_APP_BIN);
+    std::vector<double> app, floor, appMem, floorMem;
+    auto mem = [](std::vector<double>& into) {
+        return [&into](QProcess& p) { into.push_back(firstframe::settledResidentMB(p)); };
+    };
+    // One start that is not measured brings the database into the file cache.
+    firstframe::timeToFirstFrame(d, appBin, {}, d.env(home));
+    for (int i = 0; i < STARTS; ++i) {
+        QTemporaryDir fh;
+        floor.push_back(
+            firstframe::timeToFirstFrame(d, self, {QStringLiteral("--floor")}, d.env(fh.path())));
+        app.push_back(firstframe::timeToFirstFrame(d, appBin, {}, d.env(home)));
+    }
+    for (int i = 0; i < 3; ++i) {
+        QTemporaryDir fh;
+        firstframe::timeToFirstFrame(d, self, {QStringLiteral("--floor-controls")},
+                                     d.env(fh.path()), mem(floorMem));
+        firstframe::timeToFirstFrame(d, appBin, {}, d.env(home), mem(appMem));
+    }
+    t.add("start-up to first frame", firstframe::summarize(app).median,
+          firstframe::summarize(floor).median);
+    t.add("resident memory, window shown", firstframe::summarize(appMem).median,
+          firstframe::summarize(floorMem).median, "MB");
+}
+
+const QString PK_COLS = QStringLiteral(
+    "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid ");
+
+// The item list on this database: a page is the store's records and their maps, as the
+// collections screen receives them.
+void itemFigures(Table& t, Bare& bare, int n) {
+    auto page = [](const QString& k, unsigned int from) {
+        return [k, from] {
+            QList<PK> l = pkDao.getPKList(k, 1, from);
+            (void)pageMaps(l, k);
+        };
+    };
+    t.add("first page, records", adaptiveMs([] { (void)pkDao.getPKList(QString(), 1, 0); }),
+          bareMs(bare, PK_COLS + QStringLiteral("order by id desc limit :size"),
+                 {{":cid", 1}, {":size", 50}}));
+    const double firstFloor = bareMs(bare, PK_COLS + QStringLiteral("order by id desc limit :size"),
+                                     {{":cid", 1}, {":size", 50}});
+    t.add("first page, 50 maps", adaptiveMs(page(QString(), 0)), firstFloor);
+
+    QSqlQuery deep;
+    deep.exec(QStringLiteral("select id from pk where cid=1 order by id desc limit 1 offset ") +
+              QString::number(std::max(0, n * 9 / 10 * 9 / 10 - 60)));
+    const unsigned int deepId = deep.next() ? deep.value(0).toUInt() : 1;
+    t.add("page 90% deep, 50 maps", adaptiveMs(page(QString(), deepId)),
+          bareMs(bare, PK_COLS + QStringLiteral("and id<:id order by id desc limit :size"),
+                 {{":cid", 1}, {":id", deepId}, {":size", 50}}));
+
+    for (const QString& word : {SOLO, MANY}) {
+        QSqlQuery hits;
+        hits.exec(QStringLiteral("select count(*) from pk where cid=1 and jm=0 and cont like '%") +
+                  word + QStringLiteral("%'"));
+        hits.next();
+        t.add("content search, " + std::to_string(hits.value(0).toInt()) + " hits, maps",
+              adaptiveMs(page(word, 0)),
+              bareMs(bare,
+                     PK_COLS + QStringLiteral("and cont like :k and jm=0 order by id desc limit "
+                                              ":size"),
+                     {{":cid", 1},
+                      {":k", QStringLiteral("%") + word + QStringLiteral("%")},
+                      {":size", 50}}));
+    }
+    const QString tagCond = tagDao.getTagCondByTags({QStringLiteral("urgent")});
+    t.add("tag search #urgent, maps", adaptiveMs(page(QStringLiteral("#urgent"), 0)),
+          bareMs(bare, PK_COLS + tagCond + QStringLiteral(" order by id desc limit :size"),
+                 {{":cid", 1}, {":size", 50}}));
+    t.add("collections with counts", adaptiveMs([] { (void)colDao.getCollects(QString()); }),
+          bareMs(bare,
+                 QStringLiteral("select * from (select col.id, col.name, col.i, col.x, count(*) "
+                                "as n from pk join col on pk.cid == col.id where 1=1 group by "
+                                "pk.cid)t order by t.i"),
+                 {}));
+}
+
+void noteFigures(Table& t, Bare& bare) {
+    t.add("books list, first page", adaptiveMs([] { (void)noteDao.getWorkList(QString(), 0); }),
+          bareMs(bare,
+                 QStringLiteral("select t1.*,t2.c from (select id,name,author,`time` from work ) "
+                                "t1 left outer join (select wid, w.name,author,w.time,count(*) as "
+                                "c from note n join work w on w.id=n.wid where del=0 group by "
+                                "n.wid) t2 on t1.id = t2.wid order by t1.time desc limit 50"),
+                 {}));
+    const QString notes = QStringLiteral(
+        "select n.id,wid,pos0,pos1,n.time,cont,tags,bj,refids,refimgids from note n join work w "
+        "on w.id=n.wid where del=0 and n.wid=:wid ");
+    t.add("notes of a book, first page, maps", adaptiveMs([] {
+              QList<Note> l = noteDao.getNoteList(QString(), 500, 0, QStringLiteral("p"));
+              QVariantList maps;
+              for (Note& n : l)
+                  maps << n.toVMap();
+          }),
+          bareMs(bare, notes + QStringLiteral("order by pos0 asc,n.time asc limit :start,:size"),
+                 {{":wid", 500}, {":start", 0}, {":size", 50}}));
+    t.add("books list, content search (1,000 hits)",
+          adaptiveMs([] { (void)noteDao.getWorkList(MANY, 0); }), -1);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (const int floor = firstframe::floorMain(argc, argv); floor >= 0)
+        return floor;
+    QCoreApplication a(argc, argv);
+    std::vector<int> sizes{1000, 10000, 100000, 1000000};
+    if (argc > 1) {
+        sizes.clear();
+        for (const QString& s : QString::fromLocal8Bit(argv[1]).split(QLatin1Char(',')))
+            sizes.push_back(std::max(100, s.toInt()));
+    }
+    firstframe::XScreen d;
+    if (!d.start()) {
+        std::fprintf(stderr, "cannot start Xvfb\n");
+        return 1;
+    }
+    std::vector<Table> tables;
+    auto measure = [&](const std::string& name, const std::function<bool(sqlite3*)>& fill,
+                       const std::function<void(Table&, Bare&)>& figures) {
+        Table t;
+        t.name = name;
+        std::printf("\n%s\n", name.c_str());
+        Home home;
+        QElapsedTimer filled;
+        filled.start();
+        if (!home.open(fill)) {
+            std::fprintf(stderr, "cannot fill the database\n");
+            return false;
+        }
+        std::printf("  (filled in %.1f s)\n", filled.elapsed() / 1000.0);
+        t.add("database size", home.sizeMB(), -1, "MB");
+        Bare bare;
+        sqlite3_open_v2(cfg.db_file.toUtf8().constData(), &bare.h, SQLITE_OPEN_READONLY, nullptr);
+        figures(t, bare);
+        sqlite3_close(bare.h);
+        db.close();
+        startAndMemory(t, d, home.dir.path());
+        tables.push_back(t);
+        return true;
+    };
+    for (int n : sizes) {
+        if (!measure(
+                std::to_string(n) + " items", [n](sqlite3* h) { return fillItems(h, n); },
+                [n](Table& t, Bare& bare) { itemFigures(t, bare, n); }))
+            return 1;
+    }
+    if (!measure(
+            "100000 notes in 1000 books", [](sqlite3* h) { return fillNotes(h, 100000, 1000); },
+            noteFigures))
+        return 1;
+
+    // The table: every figure, its floor and their ratio, one column per data set.
+    std::printf("\nscaling table: value / floor (ratio); times are medians, in ms unless marked\n");
+    std::map<std::string, std::map<std::string, std::string>> cells;
+    std::vector<std::string> order;
+    for (const Table& t : tables)
+        for (const Row& r : t.rows) {
+            std::string key = r.what;
+            // The hit counts differ with the size; the rows are the searches.
+            if (key.rfind("content search, ", 0) == 0)
+                key = key.find(" 1 hits") != std::string::npos ? "content search, 1 hit, maps"
+                                                               : "content search, many hits, maps";
+            if (std::find(order.begin(), order.end(), key) == order.end())
+                order.push_back(key);
+            char buf[96];
+            if (r.floor > 0)
+                std::snprintf(buf, sizeof buf, "%.3g / %.3g (x%.2f)%s", r.value, r.floor,
+                              r.value / r.floor, std::string(r.unit) == "MB" ? " MB" : "");
+            else
+                std::snprintf(buf, sizeof buf, "%.4g%s", r.value,
+                              std::string(r.unit) == "MB" ? " MB" : "");
+            cells[key][t.name] = buf;
+        }
+    std::printf("| figure |");
+    for (const Table& t : tables)
+        std::printf(" %s |", t.name.c_str());
+    std::printf("\n|---|");
+    for (size_t i = 0; i < tables.size(); ++i)
+        std::printf("---|");
+    std::printf("\n");
+    for (const std::string& key : order) {
+        std::printf("| %s |", key.c_str());
+        for (const Table& t : tables) {
+            const auto it = cells[key].find(t.name);
+            std::printf(" %s |", it == cells[key].end() ? "" : it->second.c_str());
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
