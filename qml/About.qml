@@ -24,8 +24,10 @@ Popup {
                                                          l_hotkey.implicitWidth))
     readonly property real fieldWidth: innerWidth - labelWidth - UI.about_row_space
 
+    // Opens with the first field focused, so Tab walks the fields from the keyboard.
     function op() {
         open()
+        setup_data_path.forceActiveFocus()
     }
 
     function isDefaultEditor(e) {
@@ -149,7 +151,7 @@ Popup {
             color: UI.c_notice
             font.family: UI.font_family
             font.pointSize: UI.title2_font_size
-            text: qsTr("The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.").arg(
+            text: qsTr("The new data folder is used from the next start. The current data stays in %1 and is not moved.").arg(
                       root.startDataDir)
         }
 

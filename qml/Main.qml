@@ -210,7 +210,8 @@ ApplicationWindow {
 
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", pk ? pk.id : "", "delegate", !!delegate)
+            Com.trace("openDetail pk", pk ? pk.id : "", "uuid", pk ? Com.text(pk.uuid) : "",
+                      "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {

@@ -875,10 +875,9 @@ void TestUi::settingsHotkey() {
         ui.moveTo(ui.origin() + QPoint(35, h - 25));
         ui.button(QStringLiteral("click"), 1);
         QThread::msleep(600);
-        // The hotkey field is the last of the settings, above the version line.
-        ui.moveTo(ui.origin() + QPoint(70 + 300, h - 60));
-        ui.button(QStringLiteral("click"), 1);
-        QThread::msleep(300);
+        // The settings open on the data folder; Tab goes to the editor, then to the hotkey.
+        ui.keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+        QThread::msleep(200);
     };
     auto count = [&] { return ui.one(QStringLiteral("select count(*) from pk")).toInt(); };
     openHotkeyField();

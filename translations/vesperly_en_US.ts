@@ -27,12 +27,36 @@
         <source>Start at login</source>
         <translation>Start at login</translation>
     </message>
+    <message>
+        <source>Default text editor</source>
+        <translation>Default text editor</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</source>
+        <translation type="vanished">The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>Choose the program that edits items</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>The new data folder is used from the next start. The current data stays in %1 and is not moved.</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
     <message>
         <source>Start at login could not be changed: %1</source>
         <translation>Start at login could not be changed: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
     </message>
 </context>
 <context>
@@ -209,35 +233,35 @@
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">Detail</translation>
+        <translation>Detail</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">Picture Model</translation>
+        <translation>Picture Model</translation>
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">Can not edit encrypted content.</translation>
+        <translation>Can not edit encrypted content.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished"> Failure.Not found the doc!</translation>
+        <translation> Failure.Not found the doc!</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">Finished</translation>
+        <translation>Finished</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">Decrypting...</translation>
+        <translation>Decrypting...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">Encrypting...</translation>
+        <translation>Encrypting...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">Encrypt | Decrypt</translation>
+        <translation>Encrypt | Decrypt</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -254,6 +278,14 @@
     <message>
         <source>Rename folder</source>
         <translation>Rename folder</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>Answer yes or no first.</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>The item changed; encrypt it again.</translation>
     </message>
 </context>
 <context>
@@ -321,6 +353,13 @@
     </message>
 </context>
 <context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>Find (Return: next, Shift+Return: previous)</translation>
+    </message>
+</context>
+<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -373,7 +412,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>Write here. Ctrl+F finds, Tab indents the selected lines.</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</translation>
     </message>
 </context>
 <context>
