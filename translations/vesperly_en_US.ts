@@ -305,6 +305,14 @@
         <source>yes</source>
         <translation>yes</translation>
     </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>Store it encrypted?</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>Store it decrypted?</translation>
+    </message>
 </context>
 <context>
     <name>Detail</name>

@@ -301,6 +301,14 @@
         <source>yes</source>
         <translation>是</translation>
     </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>以加密形式保存？</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>以解密形式保存？</translation>
+    </message>
 </context>
 <context>
     <name>Detail</name>

@@ -104,11 +104,21 @@ Rectangle {
             }
 
             Btn {
+                objectName: "btn_yes"
                 text: qsTr("yes")
                 color: UI.c_round_btn
                 function click() {
                     pkRow.encryptionAnswered(true)
                 }
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: pkRow.encrypted ? qsTr("Store it encrypted?") : qsTr("Store it decrypted?")
+                textFormat: Text.PlainText
+                font.family: UI.font_family
+                font.pointSize: UI.ui_font_pk_time
+                color: UI.c_muted
             }
         }
 
