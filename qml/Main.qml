@@ -208,10 +208,25 @@ ApplicationWindow {
         return typeof detailView !== "undefined" && detailView !== null
     }
 
+    // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
+    function logPK(p) {
+        if (!p)
+            return String(p)
+        return JSON.stringify({
+                                  "id": p.id,
+                                  "cid": p.cid,
+                                  "jm": p.jm,
+                                  "img": p.img,
+                                  "tags": p.tags,
+                                  "file": p.file,
+                                  "uuid": p.uuid,
+                                  "cont_len": p.cont ? String(p.cont).length : 0
+                              })
+    }
+
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", pk ? pk.id : "", "uuid", pk ? Com.text(pk.uuid) : "",
-                      "delegate", !!delegate)
+            Com.trace("openDetail pk", logPK(pk), "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {
@@ -234,7 +249,7 @@ ApplicationWindow {
         if (!p)
             return
         if (Com.isDebug)
-            Com.trace("importVY uuid", p.uuid, "len", Com.text(p.cont).length)
+            Com.trace("importVY", logPK(p))
         $app.importVY({
                           "uuid": p.uuid,
                           "img": p.img,
@@ -379,11 +394,25 @@ ApplicationWindow {
         else
             quitApp()
     }
+    // The picture viewer goes with the window, to the tray or out.
+    onLeaving: imgViewer.close()
 
     Shortcut {
         sequence: StandardKey.Quit
         context: Qt.ApplicationShortcut
         onActivated: window.quitApp()
+    }
+
+    Detail {
+        id: detailView
+        objectName: "detailView"
+        z: 10
+    }
+
+    ImgViewer {
+        id: imgViewer
+        objectName: "imgViewer"
+        host: window
     }
 
     MyFieldPopup {

@@ -36,7 +36,7 @@ private slots:
         QVERIFY(app.waitForLog(logFile, "vesperly started"));
         // The window got the item ("openVY" shows it in the detail view).
         QVERIFY(app.waitForLog(logFile, "openDetail pk"));
-        QVERIFY(countInFile(logFile, "uuid " + uuid) >= 1);
+        QVERIFY(countInFile(logFile, "\"uuid\":\"" + uuid + "\"") >= 1);
         QVERIFY(QFile::exists(cfg.img_dir + "/tmp/" + uuid + "/0.4.3.png"));
         QVERIFY(!QFile::exists(cfg.tmp_dir + "/2020/x.1.1.png"));
         QVERIFY(!QDir(cfg.img_dir + "/tmp/old").exists());

@@ -318,31 +318,35 @@
     <name>Detail</name>
     <message>
         <source>Edit</source>
-        <translation type="vanished"> Edit</translation>
+        <translation> Edit</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">Out Edit</translation>
+        <translation>Out Edit</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">Picture Model</translation>
+        <translation>Picture Model</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="vanished">Import</translation>
+        <translation>Import</translation>
     </message>
     <message>
         <source>created </source>
-        <translation type="vanished">Created</translation>
+        <translation>Created</translation>
     </message>
     <message>
         <source>up </source>
-        <translation type="vanished">UP</translation>
+        <translation>UP</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
     </message>
 </context>
 <context>
@@ -371,19 +375,23 @@
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">Out Edit</translation>
+        <translation>Out Edit</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>As Wallpaper</source>
-        <translation type="vanished">As Wallpaper</translation>
+        <translation>As Wallpaper</translation>
     </message>
     <message>
         <source>Copy Link</source>
-        <translation type="vanished">Copy Link</translation>
+        <translation>Copy Link</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Picture</translation>
     </message>
 </context>
 <context>
@@ -643,6 +651,45 @@
     <message>
         <source>Failure</source>
         <translation>Failure</translation>
+    </message>
+</context>
+<context>
+    <name>kindle</name>
+    <message>
+        <source>No new notes</source>
+        <translation type="vanished">No new notes</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation type="vanished">Imported 1 new note</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation type="vanished">Imported %1 new notes</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation type="vanished">%1 known</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation type="vanished">%1 unreadable</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation type="vanished">%1 not stored (no free second)</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation type="vanished">Cannot read %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation type="vanished">No Kindle clippings found in %1</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation type="vanished">No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
     </message>
 </context>
 </TS>

@@ -314,31 +314,35 @@
     <name>Detail</name>
     <message>
         <source>Edit</source>
-        <translation type="vanished">编辑</translation>
+        <translation>编辑</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">外部编辑</translation>
+        <translation>外部编辑</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">图片模式</translation>
+        <translation>图片模式</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="vanished">导入</translation>
+        <translation>导入</translation>
     </message>
     <message>
         <source>created </source>
-        <translation type="vanished">创建</translation>
+        <translation>创建</translation>
     </message>
     <message>
         <source>up </source>
-        <translation type="vanished">更新</translation>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
     </message>
 </context>
 <context>
@@ -367,19 +371,23 @@
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">外部编辑</translation>
+        <translation>外部编辑</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>As Wallpaper</source>
-        <translation type="vanished">设置为桌面</translation>
+        <translation>设置为桌面</translation>
     </message>
     <message>
         <source>Copy Link</source>
-        <translation type="vanished">复制链接</translation>
+        <translation>复制链接</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
     </message>
 </context>
 <context>
@@ -639,6 +647,45 @@
     <message>
         <source>Failure</source>
         <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>kindle</name>
+    <message>
+        <source>No new notes</source>
+        <translation type="vanished">没有新笔记</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation type="vanished">导入了 1 条新笔记</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation type="vanished">导入了 %1 条新笔记</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation type="vanished">%1 条已有</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation type="vanished">%1 条无法读取</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation type="vanished">%1 条未保存（没有空闲的秒）</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation type="vanished">无法读取 %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation type="vanished">在 %1 中没有找到 Kindle 剪贴</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation type="vanished">%1 中没有可读的剪贴；第一条的标题行是“%2”</translation>
     </message>
 </context>
 </TS>

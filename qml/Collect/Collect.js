@@ -641,6 +641,31 @@ function refusedForLock(p) {
     return false
 }
 
+// The pictures of the current item in the viewer; J and K there walk on through the list.
+function openImgView() {
+    var p = currentPK()
+    if (!p || p.jm)
+        return
+    imgViewer.delegate = img_view_delegate
+    if (imgViewer.append(p) > 0)
+        imgViewer.open()
+}
+
+// A link to another item (a number): it opens in the detail view, which remembers where it came
+// from, so Left goes back.
+function openItem(id) {
+    id = Number(id)
+    if (!(id > 0))
+        return
+    if (detailView.visible && detailView.pk) {
+        detailView.openItem(id)
+        return
+    }
+    window.openDetail({
+                          "id": id
+                      }, pk_list)
+}
+
 function openEditPopup(add, pk) {
     if (edit_pk_popup.visible)
         return
@@ -840,46 +865,6 @@ function openLink(link) {
     }
     if (l !== "")
         Qt.openUrlExternally(l)
-}
-
-// Shows the item with this id: its row when the list holds it, else the detail view.
-function openItem(id) {
-    var row = pkRowById(id)
-    if (row >= 0)
-        pk_list.showRow(row)
-    if (window.hasDetail())
-        window.openDetail({
-                              "id": id,
-                              "tags": ""
-                          }, pk_list)
-}
-
-function openImgView() {
-    var p = currentPK()
-    if (!p || p.jm || !root.has_viewer)
-        return
-    imgViewer.delegate = imgViewDelegate
-    if (imgViewer.append(p) > 0)
-        imgViewer.open()
-}
-
-// The image viewer walks the rows of the list.
-var imgViewDelegate = {
-    "setIndex": function (i) {
-        pk_list.showRow(i)
-    },
-    "getCurrentIndex": function () {
-        return pk_list_view.currentIndex
-    },
-    "previous": function () {
-        return pkPrevious()
-    },
-    "next": function () {
-        return pkNext()
-    },
-    "onClose": function () {
-        col_list_view.forceActiveFocus()
-    }
 }
 
 // Encryption and decryption: the password, the step, and the row's yes or no.
@@ -1101,9 +1086,6 @@ function onKeysPressed(event) {
     case "encrypt":
         openEncryptPopup()
         break
-    case "imgView":
-        openImgView()
-        break
     case "outEdit":
         openOutEdit()
         break
@@ -1115,6 +1097,9 @@ function onKeysPressed(event) {
         break
     case "detail":
         detail()
+        break
+    case "imgView":
+        openImgView()
         break
     case "newPK":
         btn_add.click()
@@ -1157,7 +1142,11 @@ var PKTagDelegate = Tag.derive(function () {
     Tag.TagDelegate.call(this)
 })
 
+// The item the detail view shows when it is open (a link may have led away from the current
+// row), else the current row.
 PKTagDelegate.prototype.getCurrentItem = function () {
+    if (detailView.visible && detailView.pk && detailView.pk.id > 0 && !detailView.pk.bk)
+        return detailView.pk
     return currentPK()
 }
 
@@ -1173,8 +1162,11 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
         var row = pkRowById(id)
         if (row >= 0)
             pk_list_model.setProperty(row, "tags", r.tags)
-        if (window.hasDetail() && detailView.visible)
-            detailView.updateTags(r.tags)
+        if (detailView.pk && Number(detailView.pk.id) === Number(id) && !detailView.pk.bk) {
+            detailView.pk.tags = r.tags
+            if (detailView.visible)
+                detailView.updateTags(r.tags)
+        }
         if (self.tagManager)
             self.tagManager.searchTags()
     }))

@@ -38,8 +38,6 @@ Rectangle {
     property var closeDone: null
     // The screen's logic, for the Qt Quick tests to read its requests in flight.
     readonly property var logic: Collect
-    // The image viewer of the window, when it has one.
-    readonly property bool has_viewer: typeof imgViewer !== "undefined" && imgViewer !== null
 
     signal st(int type, string tip)
     signal key(var e)
@@ -106,6 +104,13 @@ Rectangle {
     }
     function openEditPopup(add, pk) {
         Collect.openEditPopup(add, pk)
+    }
+    function openItem(id) {
+        Collect.openItem(id)
+    }
+    // The keys of the lists.
+    function onKeysPressed(event) {
+        Collect.onKeysPressed(event)
     }
     function onColStroke(index, line) {
         Collect.onColStroke(index, line)
@@ -265,9 +270,8 @@ Rectangle {
             pk_list_view.currentIndex = i
             pk_list_view.positionViewAtIndex(i, ListView.Contain)
         }
-        function openFinder() {
-            if (typeof finder !== "undefined")
-                finder.open()
+        function canEdit() {
+            return typeof edit_pk_popup !== "undefined"
         }
 
         MyList {
@@ -451,20 +455,15 @@ Rectangle {
         // Each entry and the separator above it follow the row the menu was opened on.
         MenuItem {
             text: qsTr("Detail") + " (Space)"
-            visible: window.hasDetail()
-            height: visible ? implicitHeight : 0
-            // Hidden entries are skipped by the arrow keys too.
-            enabled: visible
             onTriggered: Collect.detail()
         }
         MenuItem {
             id: mi_pic_model
             objectName: "mi_pic_model"
-            visible: root.menu_plain && root.has_viewer && (root.menu_pk.img !== ""
-                                                            || Com.text(root.menu_pk.imgs) !== "")
-            text: qsTr("Picture Model") + " (Enter)"
+            visible: root.menu_plain && (root.menu_pk.img !== "" || Com.text(root.menu_pk.imgs) !== "")
             height: visible ? implicitHeight : 0
             enabled: visible
+            text: qsTr("Picture Model") + " (Enter)"
             onTriggered: Collect.openImgView()
         }
         MenuItem {
@@ -566,6 +565,27 @@ Rectangle {
         onClosed: {
             if (!edit_pk_popup.visible && !ensure_popup.visible && !encrypt_cont_popup.visible)
                 col_list_view.forceActiveFocus()
+        }
+    }
+
+    // The image viewer's view of the item list.
+    QtObject {
+        id: img_view_delegate
+        function setIndex(i) {
+            if (i >= 0 && i < pk_list_model.count)
+                pk_list.showRow(i)
+        }
+        function getCurrentIndex() {
+            return pk_list_view.currentIndex
+        }
+        function previous() {
+            return Collect.pkPrevious()
+        }
+        function next() {
+            return Collect.pkNext()
+        }
+        function onClose() {
+            col_list_view.forceActiveFocus()
         }
     }
 

@@ -388,12 +388,16 @@ TestCase {
         menu.close()
     }
 
-    // A numeric link names an item: its row becomes current.
-    function test_numericLinkShowsTheItem() {
+    // A numeric link in a row names an item: it opens in the detail view.
+    function test_numericLinkOpensTheItem() {
         open()
-        pkView.currentIndex = 0
-        page.logic.openLink("9")
-        compare(pkView.currentIndex, 1)
+        var asked = win.cbid
+        page.logic.openLink(" 9 ")
+        compare(win.cbid, asked + 1)
+        win.onCallback(asked, pk(9, 1))
+        var detail = findChild(win, "detailView")
+        verify(detail.visible)
+        compare(Number(detail.pk.id), 9)
     }
 
     // Every settings field is whole and inside the popup at both window sizes, and the default
