@@ -24,8 +24,7 @@ ApplicationWindow {
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
     // What the first frame does not show is made after it: the settings, the tips and the file
-    // dialogs once the window is out, the password prompt on first use. The names stay those the
-    // other screens know them by.
+    // dialogs once the window is out. The names stay those the other screens know them by.
     property bool framed: false
     // The detail view and the picture viewer, made by makeScreens() after the first frame.
     property Item detailView: null
@@ -34,6 +33,8 @@ ApplicationWindow {
     readonly property alias fileDialog: file_dialog_loader.item
     readonly property alias folderDialog: folder_dialog_loader.item
     readonly property alias normalFileDialog: normal_file_dialog_loader.item
+    // The program is ending: set once, by the window's close or a quit request.
+    property bool quitting: false
 
     // Sent before the window hides into the tray and before the program quits: whatever is
     // being edited in the window saves now, as it would on closing.
@@ -128,13 +129,13 @@ ApplicationWindow {
 
     function onUpdatedPK(pk) {
         if (Com.isDebug)
-            Com.trace("onUpdatedPK", JSON.stringify(pk))
+            Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)
         pageCall("onUpdatePK", pk)
     }
 
     function onUpdatedNote(n) {
         if (Com.isDebug)
-            Com.trace("onUpdatedNote", JSON.stringify(n))
+            Com.trace("onUpdatedNote id", n.id, "len", Com.text(n.cont).length)
         pageCall("onUpdateNote", n)
     }
 
@@ -157,7 +158,6 @@ ApplicationWindow {
                        }
                    })
         if (pk.jm) {
-            var encrypt_cont_popup = encryptPopup()
             encrypt_cont_popup.delegate = {
                 "onSubmit": function () {
                     // A wrong password gets no answer: the prompt stays for another try.
@@ -178,13 +178,27 @@ ApplicationWindow {
     // Closing hides the window while the tray keeps the program (and its hotkey) running.
     function hideToTray() {
         leaving()
+        pageCall("saveNow")
         window.hide()
         $app.windowHidden()
     }
 
-    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray).
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray, SIGTERM). An open
+    // editor saves first: the program ends once that save is answered, or after a few seconds
+    // at most.
     function quitApp() {
+        if (quitting)
+            return
+        quitting = true
         leaving()
+        var page = pageLoader.item
+        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
+                    function () {
+                        $app.close()
+                    })) {
+            quit_timer.start()
+            return
+        }
         $app.close()
     }
 
@@ -193,10 +207,8 @@ ApplicationWindow {
         fileDialog.open()
     }
 
-    // The password prompt, made when first asked for.
     function encryptPopup() {
-        encrypt_popup_loader.active = true
-        return encrypt_popup_loader.item
+        return encrypt_cont_popup
     }
 
     // Used by the pages and the shared components.
@@ -406,13 +418,14 @@ ApplicationWindow {
             Qt.callLater(makeScreens)
         }
     }
+    // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
+    // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
-        if ($app.keepInTray()) {
-            close.accepted = false
+        close.accepted = false
+        if ($app.keepInTray())
             hideToTray()
-        } else {
+        else
             quitApp()
-        }
     }
     // The picture viewer goes with the window, to the tray or out.
     onLeaving: {
@@ -438,18 +451,12 @@ ApplicationWindow {
         }
     }
 
-    Loader {
-        id: encrypt_popup_loader
-        // Popups place themselves in their parent: the whole window, as before.
-        anchors.fill: parent
-        active: false
-        sourceComponent: Component {
-            MyFieldPopup {
-                pwd: true
-                z: 11
-                title: qsTr("Password")
-            }
-        }
+    MyFieldPopup {
+        id: encrypt_cont_popup
+        objectName: "password_popup"
+        pwd: true
+        z: 11
+        title: qsTr("Password")
     }
 
     Rectangle {
@@ -580,6 +587,13 @@ ApplicationWindow {
                 $app.checkWallpaper()
             $app.checkExport()
         }
+    }
+
+    // The longest the program waits for an editor's save when it ends.
+    Timer {
+        id: quit_timer
+        interval: 3000
+        onTriggered: $app.close()
     }
 
     Loader {
