@@ -26,9 +26,6 @@ ApplicationWindow {
     // What the first frame does not show is made after it: the settings, the tips and the file
     // dialogs once the window is out. The names stay those the other screens know them by.
     property bool framed: false
-    // The detail view and the picture viewer, made by makeScreens() after the first frame.
-    property Item detailView: null
-    property var imgViewer: null
     readonly property alias about: about_loader.item
     readonly property alias fileDialog: file_dialog_loader.item
     readonly property alias folderDialog: folder_dialog_loader.item
@@ -220,19 +217,7 @@ ApplicationWindow {
     }
 
     function hasDetail() {
-        makeScreens()
-        return detailView !== null
-    }
-
-    // Makes the screens the first frame does not show, once; asked for earlier, at once.
-    function makeScreens() {
-        if (!imgViewer)
-            imgViewer = img_viewer_component.createObject(window, {"objectName": "imgViewer"})
-        if (!detailView)
-            detailView = detail_component.createObject(window.contentItem, {
-                                                           "objectName": "detailView",
-                                                           "z": 10
-                                                       })
+        return typeof detailView !== "undefined" && detailView !== null
     }
 
     // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
@@ -412,12 +397,7 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    onFrameSwapped: {
-        if (!framed) {
-            framed = true
-            Qt.callLater(makeScreens)
-        }
-    }
+    onFrameSwapped: framed = true
     // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
     // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
@@ -428,10 +408,7 @@ ApplicationWindow {
             quitApp()
     }
     // The picture viewer goes with the window, to the tray or out.
-    onLeaving: {
-        if (imgViewer)
-            imgViewer.close()
-    }
+    onLeaving: imgViewer.close()
 
     Shortcut {
         sequence: StandardKey.Quit
@@ -439,16 +416,16 @@ ApplicationWindow {
         onActivated: window.quitApp()
     }
 
-    Component {
-        id: detail_component
-        Detail {}
+    Detail {
+        id: detailView
+        objectName: "detailView"
+        z: 10
     }
 
-    Component {
-        id: img_viewer_component
-        ImgViewer {
-            host: window
-        }
+    ImgViewer {
+        id: imgViewer
+        objectName: "imgViewer"
+        host: window
     }
 
     MyFieldPopup {

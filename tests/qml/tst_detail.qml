@@ -40,10 +40,13 @@ TestCase {
         pkList = findChild(win.contentItem, "pk_list")
         page = pkList.parent
         pkView = findChild(page, "pk_list_view")
-        // Made after the first frame, or when first needed.
-        win.makeScreens()
-        viewer = win.imgViewer
-        detail = win.detailView
+        var kids = win.contentItem.data
+        for (var i = 0; i < kids.length; i++) {
+            if (kids[i].objectName === "imgViewer")
+                viewer = kids[i]
+            if (kids[i].objectName === "detailView")
+                detail = kids[i]
+        }
         verify(detail)
         verify(viewer)
         page.tagManager.tag_view.onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
@@ -279,8 +282,13 @@ TestCase {
                     "img": "", "imgs": "", "uuid": "0123456789abcdef0123456789abcdef",
                     "file": "/tmp/y.vy", "tags": "", "time": 0, "lst": 0})
         verify(plain().indexOf("Q2lwaGVydGV4dA") < 0)
-        var prompt = win.encryptPopup()
-        verify(prompt && prompt.pwd && prompt.opened)
+        var prompt = null
+        for (var i = 0; i < win.contentItem.data.length; i++) {
+            var o = win.contentItem.data[i]
+            if (o.pwd === true)
+                prompt = o
+        }
+        verify(prompt && prompt.opened)
         prompt.cancel()
     }
 }

@@ -404,8 +404,11 @@ TestCase {
     // editor has a name.
     function test_settingsFit() {
         open()
+        // The settings are made once the window's first frame is out.
+        tryVerify(function () {
+            return findChild(win, "about") !== null
+        })
         var about = findChild(win, "about")
-        verify(about)
         about.onCfg({"data_dir": "/home/someone/a/rather/long/path/to/the/data/folder",
                      "editor": "TextEdit", "hot_key_pk": "Ctrl+Alt+X", "wallpaper_duration": 5})
         for (var w = 0; w < 2; w++) {
