@@ -3,6 +3,7 @@
 #include "content/global.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "core/log.h"
 #include "core/sm.h"
 #include "core/startup.h"
@@ -183,6 +184,8 @@ void App::close(int r) {
     delete hk_change_wallpaper;
     hk_change_wallpaper = nullptr;
     tray.close();
+    // A forwarded command still running finishes first (its database work is queued already).
+    channel::stopServer(5000);
     logger.close();
     stopWorkers(2000);
     sm.close();

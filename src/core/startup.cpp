@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "core/log.h"
 #include "core/sm.h"
 #include "features/vyops.h"
@@ -159,6 +160,8 @@ int start(int argc, char* argv[]) {
     }
 
     startWorkers();
+    // The command-line tool hands its commands to this process from now on.
+    channel::startServer();
     // A desktop session that ends sends SIGTERM: shut down as if the window had been closed.
     installQuitSignalHandlers();
     return initGui(application);

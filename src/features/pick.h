@@ -40,3 +40,26 @@ struct PickResult {
 // The desktop notification of a pick: "Pick Success" or "Pick Failure" with the result's text.
 // Runs on the GUI thread.
 void announcePick(const PickResult& r);
+
+// What the clipboard held when a pick read it.
+struct ClipboardPick {
+    QString text;
+    QImage image;
+    // The image's PNG data when it came as such.
+    QByteArray png;
+    // The moment of the read (the X server's clock; 0: unknown).
+    unsigned long asOf = 0;
+    // The window took the pick as a new job ("startPK").
+    bool counted = false;
+    [[nodiscard]] bool empty() const { return text.isEmpty() && image.isNull(); }
+};
+
+// Reads the clipboard as the pick hotkey does and, when it holds something, asks the window to
+// count the pick as a new job. Runs on the GUI thread.
+[[nodiscard]] ClipboardPick readClipboardPick();
+
+// What follows a stored pick, on the GUI thread (from another thread the caller waits): the
+// window counts the finished pick and shows the new item on top ("onFinished"; it is asked
+// "startPK" first unless `counted`), with `clipboard` the clipboard is emptied as of asOf and
+// holds the image link, and the desktop notification says what was stored.
+void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long asOf = 0);
