@@ -434,10 +434,13 @@ int cmdImportKindle(Ctx& c) {
     };
     const kindle::ImportStats s = onDb(
         [path, dry, progress] {
-            kindle::ImportStats r =
-                kindle::importClippings(path, dry, [progress](int done, int total) {
-                    progress->store((qint64(done) << 32) | quint32(total));
-                });
+            const auto heard = [progress](int done, int total) {
+                progress->store((qint64(done) << 32) | quint32(total));
+            };
+            // What is stored shows in the window at once, with its progress, when the app runs
+            // the command; a dry run stores nothing and tells nobody.
+            kindle::ImportStats r = dry ? kindle::importClippings(path, true, heard)
+                                        : kindle::importToWindow(path, heard);
             progress->store((qint64(r.planned) << 32) | quint32(r.planned));
             return r;
         },
@@ -531,7 +534,9 @@ int cmdPick(Ctx& c) {
     const PickResult picked = onDb([clip] {
         return storePick(clip.image.isNull() ? nullptr : &clip.image, clip.text, clip.png);
     });
-    finishPick(picked, clip.counted, true, clip.asOf);
+    // Emptied as of now: no key press of this process tells the moment of the request, and the
+    // last event the app has seen may be older than the copy being picked.
+    finishPick(picked, clip.counted, true);
     return printStored(c, picked.id);
 }
 
@@ -656,6 +661,8 @@ int cmdImportVy(Ctx& c) {
     if (m.isEmpty())
         return StatusFailure;
     const VYImport imported = onDb([m] { return importVYItem(m); });
+    if (imported.accepted)
+        showImportedVY(imported);
     if (imported.id == 0)
         return fail(c, StatusFailure, QStringLiteral("nothing was imported (see the log)"));
     if (c.json)

@@ -9,6 +9,7 @@
 #include "core/startup.h"
 #include "features/pick.h"
 #include "platform/autostart.h"
+#include "platform/desktop.h"
 #include "platform/globalhotkey.h"
 #include "platform/tray.h"
 #include "store/envdao.h"
@@ -167,6 +168,10 @@ void App::windowHidden() {
 
 bool App::startHidden() const {
     return tray.startHidden();
+}
+
+bool App::waylandSession() const {
+    return isWaylandSession();
 }
 
 void App::close(int r) {

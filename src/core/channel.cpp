@@ -459,8 +459,10 @@ void startServer() {
 void stopServer(int waitMs) {
     {
         QMutexLocker lock(&serverLock);
+        // Closing removes the socket file: no tool finds an app that does not answer.
         if (liveServer)
-            QMetaObject::invokeMethod(liveServer, &QLocalServer::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(liveServer, &QLocalServer::close,
+                                      Qt::BlockingQueuedConnection);
         liveServer = nullptr;
     }
     if (serverThread) {

@@ -48,10 +48,6 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
     return year + QLatin1Char('/') + name;
 }
 
-namespace {
-
-// Whether the window takes the pick as a new job ("startPK"); false also when there is no window
-// or it has no such function. Runs on the GUI thread.
 bool askStartPK() {
     QObject* root = rootObject();
     QVariant accepted;
@@ -60,6 +56,8 @@ bool askStartPK() {
         return false;
     return accepted.toBool();
 }
+
+namespace {
 
 void sendFinished() {
     invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), QVariant(0)});

@@ -11,6 +11,10 @@ class GlobalHotkey;
 extern GlobalHotkey* hk_pk;
 extern GlobalHotkey* hk_change_wallpaper;
 
+// The start-up argument that picks from the clipboard: a second start hands it to the running
+// app, a first one picks once its window is up.
+inline const QString ARG_PICK = QStringLiteral("--pick");
+
 // "onFinished" type of picked items (books use CONT_TYPE_BOOK).
 constexpr unsigned int CONT_TYPE_PK = 0;
 
@@ -40,6 +44,10 @@ struct PickResult {
 // The desktop notification of a pick: "Pick Success" or "Pick Failure" with the result's text.
 // Runs on the GUI thread.
 void announcePick(const PickResult& r);
+
+// Asks the window to count a pick or an import of one item as a new job ("startPK"): false when
+// it is busy counting an import, or when there is no window. Runs on the GUI thread.
+[[nodiscard]] bool askStartPK();
 
 // What the clipboard held when a pick read it.
 struct ClipboardPick {
