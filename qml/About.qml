@@ -34,7 +34,7 @@ Popup {
     }
 
     width: 400
-    height: 300
+    height: 300 + (setup_wayland.visible ? setup_wayland.height : 0)
     x: UI.nav_width
     y: parent ? parent.height - height : 0
     padding: 0
@@ -209,6 +209,21 @@ Popup {
                     // What the entry is now, also when it could not be changed.
                     checked = $app.getCfgVal("autostart") === "true"
                 }
+            }
+            // On Wayland the desktop gives keys only to the focused program: the hotkey picks
+            // only in the window, and a desktop shortcut running the tool picks everywhere.
+            Text {
+                id: setup_wayland
+                objectName: "setup_wayland"
+                visible: $app.waylandSession()
+                width: parent.width
+                topPadding: 6
+                wrapMode: Text.WordWrap
+                textFormat: Text.PlainText
+                color: UI.c_col_note
+                font.family: UI.font_family
+                font.pointSize: UI.about_label_font_size
+                text: qsTr("Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command \"vesperly-cli pick\" (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).")
             }
         }
 

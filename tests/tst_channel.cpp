@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -425,6 +426,59 @@ private slots:
         QVERIFY(t.elapsed() < 8000);
         QCOMPARE(countInFile(log, "no system tray: showing the window"), 0);
         QCOMPARE(hidden.terminate(), 0);
+    }
+
+    // On a Wayland session the log and the settings popup say how to pick from anywhere; the
+    // picture of the popup goes to the build folder (screenshots/settings-wayland.png).
+    void waylandSettings() {
+        TestHome other;
+        other.writeCfg("log.level=info");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        AppProcess app(other, {}, x->display());
+        qunsetenv("XDG_SESSION_TYPE");
+        const QString log = other.path() + "/vesperly/log.txt";
+        QVERIFY(app.waitForLog(log, "vesperly started"));
+        QCOMPARE(countInFile(log, "Wayland session: the pick hotkey works only while Vesperly "
+                                  "has the focus"),
+                 1);
+        QVERIFY(countInFile(log, "\"vesperly-cli pick\" as a desktop shortcut (GNOME: "
+                                 "Settings → Keyboard → Custom Shortcuts; KDE: System Settings "
+                                 "→ Shortcuts)") == 1);
+        QString w;
+        QVERIFY(waitFor([&] {
+            QByteArray out;
+            x->run("xdotool",
+                   {"search", "--onlyvisible", "--pid", QString::number(app.proc().processId())},
+                   {}, &out, 5000);
+            w = QString::fromLatin1(out).split('\n').first().trimmed();
+            return !w.isEmpty();
+        }));
+        QThread::msleep(1500);
+        QByteArray geo;
+        x->run("xdotool", {"getwindowgeometry", "--shell", w}, {}, &geo);
+        int wx = 0, wy = 0, wh = 0;
+        for (const QByteArray& l : geo.split('\n')) {
+            if (l.startsWith("X="))
+                wx = l.mid(2).toInt();
+            else if (l.startsWith("Y="))
+                wy = l.mid(2).toInt();
+            else if (l.startsWith("HEIGHT="))
+                wh = l.mid(7).toInt();
+        }
+        // The settings button is the last one at the bottom of the navigation bar.
+        QCOMPARE(x->xdotool({"mousemove", QString::number(wx + 35), QString::number(wy + wh - 30),
+                             "click", "1"}),
+                 0);
+        QThread::msleep(1000);
+        const QString dir = QCoreApplication::applicationDirPath() + "/../screenshots";
+        QVERIFY(QDir().mkpath(dir));
+        const QString png = QDir(dir).absoluteFilePath("settings-wayland.png");
+        QFile::remove(png);
+        QCOMPARE(x->run("import", {"-window", w, png}), 0);
+        const QImage shot(png);
+        QVERIFY(!shot.isNull());
+        qInfo("settings popup on Wayland: %s", qPrintable(png));
+        QCOMPARE(app.terminate(), 0);
     }
 
     // The same commands on the same data give the same answer with and without a running app:
