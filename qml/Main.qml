@@ -23,6 +23,8 @@ ApplicationWindow {
     // Hotkey picks that arrived while an import was counting; their results are not counted.
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
+    // The program is ending: set once, by the window's close or a quit request.
+    property bool quitting: false
 
     // Sent before the window hides into the tray and before the program quits: whatever is
     // being edited in the window saves now, as it would on closing.
@@ -117,13 +119,13 @@ ApplicationWindow {
 
     function onUpdatedPK(pk) {
         if (Com.isDebug)
-            Com.trace("onUpdatedPK", JSON.stringify(pk))
+            Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)
         pageCall("onUpdatePK", pk)
     }
 
     function onUpdatedNote(n) {
         if (Com.isDebug)
-            Com.trace("onUpdatedNote", JSON.stringify(n))
+            Com.trace("onUpdatedNote id", n.id, "len", Com.text(n.cont).length)
         pageCall("onUpdateNote", n)
     }
 
@@ -166,13 +168,27 @@ ApplicationWindow {
     // Closing hides the window while the tray keeps the program (and its hotkey) running.
     function hideToTray() {
         leaving()
+        pageCall("saveNow")
         window.hide()
         $app.windowHidden()
     }
 
-    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray).
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray, SIGTERM). An open
+    // editor saves first: the program ends once that save is answered, or after a few seconds
+    // at most.
     function quitApp() {
+        if (quitting)
+            return
+        quitting = true
         leaving()
+        var page = pageLoader.item
+        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
+                    function () {
+                        $app.close()
+                    })) {
+            quit_timer.start()
+            return
+        }
         $app.close()
     }
 
@@ -192,9 +208,25 @@ ApplicationWindow {
         return typeof detailView !== "undefined" && detailView !== null
     }
 
+    // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
+    function logPK(p) {
+        if (!p)
+            return String(p)
+        return JSON.stringify({
+                                  "id": p.id,
+                                  "cid": p.cid,
+                                  "jm": p.jm,
+                                  "img": p.img,
+                                  "tags": p.tags,
+                                  "file": p.file,
+                                  "uuid": p.uuid,
+                                  "cont_len": p.cont ? String(p.cont).length : 0
+                              })
+    }
+
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", JSON.stringify(pk), "delegate", !!delegate)
+            Com.trace("openDetail pk", logPK(pk), "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {
@@ -217,7 +249,7 @@ ApplicationWindow {
         if (!p)
             return
         if (Com.isDebug)
-            Com.trace("importVY", JSON.stringify(p))
+            Com.trace("importVY", logPK(p))
         $app.importVY({
                           "uuid": p.uuid,
                           "img": p.img,
@@ -353,14 +385,17 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
+    // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
+    // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
-        if ($app.keepInTray()) {
-            close.accepted = false
+        close.accepted = false
+        if ($app.keepInTray())
             hideToTray()
-        } else {
+        else
             quitApp()
-        }
     }
+    // The picture viewer goes with the window, to the tray or out.
+    onLeaving: imgViewer.close()
 
     Shortcut {
         sequence: StandardKey.Quit
@@ -368,8 +403,21 @@ ApplicationWindow {
         onActivated: window.quitApp()
     }
 
+    Detail {
+        id: detailView
+        objectName: "detailView"
+        z: 10
+    }
+
+    ImgViewer {
+        id: imgViewer
+        objectName: "imgViewer"
+        host: window
+    }
+
     MyFieldPopup {
         id: encrypt_cont_popup
+        objectName: "password_popup"
         pwd: true
         z: 11
         title: qsTr("Password")
@@ -496,6 +544,13 @@ ApplicationWindow {
                 $app.checkWallpaper()
             $app.checkExport()
         }
+    }
+
+    // The longest the program waits for an editor's save when it ends.
+    Timer {
+        id: quit_timer
+        interval: 3000
+        onTriggered: $app.close()
     }
 
     Tips {

@@ -284,11 +284,19 @@ private slots:
         const Win icon = trayIcon();
         clickAt(icon.x + icon.w / 2, icon.y + icon.h / 2, 1);
         QVERIFY(waitFor([this] { return mainShown(); }));
-        // Ctrl+Q in the window quits with the normal shutdown.
-        const Win w = mainWindow(*x, proc->proc().processId());
-        QCOMPARE(x->xdotool({"windowfocus", "--sync", QString::number(w.id)}), 0);
-        QCOMPARE(x->xdotool({"key", "--window", QString::number(w.id), "ctrl+q"}), 0);
-        QVERIFY(ended(proc->proc()));
+        // Ctrl+Q in the window quits with the normal shutdown. A window just shown may still be
+        // mapping when the key comes, so the key is sent again (to the window found anew) until
+        // the program ends.
+        bool quit = false;
+        for (int attempt = 0; attempt < 5 && !quit; ++attempt) {
+            const Win w = mainWindow(*x, proc->proc().processId());
+            if (!w.isNull()) {
+                x->xdotool({"windowfocus", "--sync", QString::number(w.id)});
+                x->xdotool({"key", "--window", QString::number(w.id), "ctrl+q"});
+            }
+            quit = ended(proc->proc(), 3000);
+        }
+        QVERIFY(quit);
         QCOMPARE(proc->proc().exitCode(), 0);
         QCOMPARE(countInFile(logFile(*home), "close app"), 2);
         proc.reset();

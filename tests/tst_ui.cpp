@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -251,6 +253,43 @@ public:
     }
     std::unique_ptr<QProcess> dragSource;
 
+    // The app's visible windows other than the main one (the picture viewer).
+    [[nodiscard]] QString otherWindow() const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+               QString::number(app->proc().processId())},
+              {}, &out, 5000);
+        for (const QByteArray& l : out.split('\n')) {
+            const QString w = QString::fromLatin1(l).trimmed();
+            if (!w.isEmpty() && w != win)
+                return w;
+        }
+        return QString();
+    }
+    [[nodiscard]] QRect geometry(const QString& w) const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), w}, {}, &out);
+        QRect r;
+        for (const QByteArray& l : out.split('\n')) {
+            const int v = l.mid(l.indexOf('=') + 1).toInt();
+            if (l.startsWith("X="))
+                r.moveLeft(v);
+            else if (l.startsWith("Y="))
+                r.moveTop(v);
+            else if (l.startsWith("WIDTH="))
+                r.setWidth(v);
+            else if (l.startsWith("HEIGHT="))
+                r.setHeight(v);
+        }
+        return r;
+    }
+    // The detail view has shown the item with this id n times.
+    bool shown(unsigned int id, int n = 1) {
+        return app->waitForLog(logFile(), QStringLiteral("Detail.qml op %1 ").arg(id), n, 10000);
+    }
+
     // Opens the folder menu at p and picks its entry n (0 Edit, 1 Delete): the menu opens at the
     // pointer, its entries are 40 high with a separator of 13 after the first.
     void menuEntry(QPoint p, int n) const {
@@ -272,6 +311,32 @@ public:
         QThread::msleep(200);
     }
 };
+
+// Keys pressed quickly, one after another.
+void x11Keys(Ui& ui, const QStringList& k) {
+    ui.x.xdotool(
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + k);
+}
+
+// The rows of the default folder with this text.
+int rowsWith(Ui& ui, const QString& text) {
+    return ui.one(QStringLiteral("select count(*) from pk where cont=?"), {text}).toInt();
+}
+
+// A Kindle clippings file of n notes of one book, enough to keep the database worker busy.
+QString bigClippings(const QString& dir, int n) {
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral(
+                 "\uFEFF忙碌的书 (某人)\n- 您在位置 #%1-%2的标注 | 添加于 2017年5月23日星期二 "
+                 "下午9:05:10\n\n第 %3 条很长的标注，用来让数据库忙上一阵。\n==========\n")
+                 .arg(i + 1)
+                 .arg(i + 2)
+                 .arg(i);
+    const QString path = dir + QStringLiteral("/My Clippings.txt");
+    ut::file::writeText(path, s, ut::PERM_DATA);
+    return path;
+}
 
 // An exchange file holding one text and no images.
 QByteArray vyData(const QString& text) {
@@ -305,6 +370,17 @@ private slots:
     void exchangeFiles();
     void folders();
     void pagingWithMore();
+    void newItemInTheEditor();
+    void autosaveSurvivesAKill();
+    void quitSavesTheEditor();
+    void deleteAsksFirst();
+    void encryption();
+    void copiesAndExports();
+    void settingsHotkey();
+    void rowTextIsSelectable();
+    void detailAndViewer();
+    void exchangeFilePreview();
+    void tags();
 };
 
 void TestUi::initTestCase() {
@@ -387,7 +463,9 @@ void TestUi::exchangeFiles() {
         titles << ui.title();
         return ui.logCount(QStringLiteral("openDetail pk")) == 1;
     }));
-    QVERIFY(countInFile(ui.logFile(), QStringLiteral("from another desk")) >= 1);
+    // The log says how long the text is, never what it says.
+    QVERIFY(countInFile(ui.logFile(), QStringLiteral("\"cont_len\":17")) >= 1);
+    QCOMPARE(countInFile(ui.logFile(), QStringLiteral("from another desk")), 0);
     QThread::msleep(500);
     QCOMPARE(stored(), 0);
     for (const QString& t : titles)
@@ -572,6 +650,540 @@ void TestUi::pagingWithMore() {
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 2"));
     ui.keys({QStringLiteral("Home")});
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 120"));
+}
+
+// Ctrl+N opens the editor over the page; Tab indents the selected lines and keeps them
+// selected, so Shift+Tab takes the tabs away again; Ctrl+W stores the item once, on top.
+void TestUi::newItemInTheEditor() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const int n = ui.one(QStringLiteral("select count(*) from pk")).toInt();
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("one"));
+    ui.keys({QStringLiteral("Return")});
+    ui.type(QStringLiteral("two"));
+    ui.keys({QStringLiteral("Return")});
+    ui.type(QStringLiteral("three"));
+    ui.keys({QStringLiteral("ctrl+a"), QStringLiteral("Tab"), QStringLiteral("ctrl+s")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("\tone\n\ttwo\n\tthree")) == 1; }));
+    ui.keys({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("one\ntwo\nthree")) == 1; }));
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), n + 1);
+    QThread::msleep(500);
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("one\ntwo\nthree"));
+
+    // Ctrl+Return edits the current item; Ctrl+W on a new editor with nothing typed stores nothing.
+    ui.keys({QStringLiteral("ctrl+Return")});
+    QThread::msleep(500);
+    ui.keys({QStringLiteral("ctrl+End")});
+    ui.type(QStringLiteral(" four"));
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("one\ntwo\nthree four")) == 1; }));
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("ctrl+w")});
+    QThread::msleep(800);
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), n + 1);
+}
+
+// What the editor holds is stored within five seconds without a key: a kill -9 after six loses
+// nothing, also while an import keeps the database worker busy, and the item is stored once.
+void TestUi::autosaveSurvivesAKill() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString clippings = bigClippings(ui.home.path(), 20000);
+    for (int busy = 0; busy < 2; ++busy) {
+        const QString text = busy ? QStringLiteral("busy: typed while importing")
+                                  : QStringLiteral("idle: typed and left alone");
+        ui.focus();
+        if (busy) {
+            QVERIFY(ui.drop({clippings}));
+            QThread::msleep(300);
+            ui.focus();
+        }
+        ui.keys({QStringLiteral("ctrl+n")});
+        QThread::msleep(400);
+        ui.type(text.left(5));
+        // Saves asked for while the add may still be unanswered.
+        ui.keys({QStringLiteral("ctrl+s")});
+        ui.type(text.mid(5));
+        ui.keys({QStringLiteral("ctrl+s")});
+        QThread::sleep(6);
+        QVERIFY(waitFor([&] { return rowsWith(ui, text) == 1; }, busy ? 60000 : 3000));
+        ::kill(pid_t(ui.app->proc().processId()), SIGKILL);
+        ui.app->proc().waitForFinished(5000);
+        ui.app.reset();
+        QCOMPARE(rowsWith(ui, text), 1);
+        QCOMPARE(ui.one(QStringLiteral("select count(*) from pk where cont like ?"),
+                        {text.left(5) + QLatin1Char('%')})
+                     .toInt(),
+                 1);
+        QVERIFY(ui.start());
+        ui.focus();
+        QVERIFY(waitFor([&] {
+            ui.keys({QStringLiteral("Home")});
+            return ui.copyCurrent() == text;
+        }));
+    }
+}
+
+// SIGTERM while the editor is open: the last typing is saved before the program ends.
+void TestUi::quitSavesTheEditor() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("last words"));
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(ui.app->terminate(), 0);
+    QVERIFY(t.elapsed() < 8000);
+    ui.app.reset();
+    QCOMPARE(rowsWith(ui, QStringLiteral("last words")), 1);
+}
+
+// Delete asks first: Escape keeps the item, Return deletes it.
+void TestUi::deleteAsksFirst() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("Home")});
+    const QString top = ui.copyCurrent();
+    QVERIFY(!top.isEmpty());
+    const int n = ui.one(QStringLiteral("select count(*) from pk")).toInt();
+    ui.keys({QStringLiteral("Delete")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(600);
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), n);
+    ui.keys({QStringLiteral("Delete")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor(
+        [&] { return ui.one(QStringLiteral("select count(*) from pk")).toInt() == n - 1; }));
+    QCOMPARE(rowsWith(ui, top), 0);
+}
+
+// Ctrl+E with a password shows the result for yes or no; "yes" stores it, the right password
+// brings the text back, a wrong one changes nothing. Neither the text nor the password is logged.
+void TestUi::encryption() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString text = QStringLiteral("a secret worth keeping, longer than thirty letters");
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(text);
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, text) == 1; }));
+    const QString id = ui.one(QStringLiteral("select id from pk where cont=?"), {text}).toString();
+    auto field = [&](const QString& f) {
+        return ui.one(QStringLiteral("select %1 from pk where id=?").arg(f), {id});
+    };
+    // The row's "yes": right of the list, under the date of the top row.
+    const QPoint yes = ui.origin() + QPoint(717, 64);
+    auto step = [&](const QString& pw) {
+        ui.keys({QStringLiteral("Home"), QStringLiteral("ctrl+e")});
+        QThread::msleep(400);
+        ui.type(pw);
+        ui.keys({QStringLiteral("Return")});
+    };
+    QThread::msleep(500);
+    step(QStringLiteral("pw4711"));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Finished"); }, 5000));
+    QCOMPARE(field(QStringLiteral("jm")).toInt(), 0); // nothing stored before "yes"
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return field(QStringLiteral("jm")).toInt() == 1; }));
+    const QString cipher = field(QStringLiteral("cont")).toString();
+    QVERIFY(cipher != text && !cipher.isEmpty());
+
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
+    ui.focus();
+    step(QStringLiteral("wrong"));
+    QStringList seen;
+    const bool refused = waitFor(
+        [&] {
+            seen << ui.title();
+            return seen.last() == QLatin1String("Wrong password.");
+        },
+        5000);
+    seen.removeDuplicates();
+    QVERIFY2(refused, qPrintable(seen.join(QLatin1Char('|'))));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(400);
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QThread::msleep(800);
+    QCOMPARE(field(QStringLiteral("cont")).toString(), cipher);
+    QCOMPARE(field(QStringLiteral("jm")).toInt(), 1);
+
+    ui.focus();
+    step(QStringLiteral("pw4711"));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Finished"); }, 5000));
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return field(QStringLiteral("jm")).toInt() == 0; }));
+    QCOMPARE(field(QStringLiteral("cont")).toString(), text);
+    QCOMPARE(countInFile(ui.logFile(), text), 0);
+    QCOMPARE(countInFile(ui.logFile(), QStringLiteral("pw4711")), 0);
+}
+
+// The copy keys put the text, the image and its link on the clipboard; the item menu exports
+// the current item as PDF, HTML and an exchange file.
+void TestUi::copiesAndExports() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const int year = QDate::currentDate().year();
+    const QString img = QStringLiteral("%1/20240101120000.000.40.30.png").arg(year);
+    QVERIFY(QDir().mkpath(ui.home.baseDir() + QStringLiteral("/imgs/%1").arg(year)));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QVERIFY(picture.save(ui.home.baseDir() + QStringLiteral("/imgs/") + img));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, img, time, lst, tags) values "
+                                   "(900, 1, '# Export me\nwith a picture', '%1', %2, 0, '')")
+                        .arg(img)
+                        .arg(QDateTime::currentSecsSinceEpoch() + 100)));
+    QSqlDatabase::database(ui.conn).close();
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("# Export me\nwith a picture"));
+    QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+alt+c")), QStringLiteral("!(%1)").arg(img));
+    // The log has what was copied by id and length, never the text.
+    QCOMPARE(countInFile(ui.logFile(), QStringLiteral("with a picture")), 0);
+    QVERIFY(ui.x.clipText(QStringLiteral("-")));
+    ui.keys({QStringLiteral("ctrl+super+c")});
+    QVERIFY(waitFor([&] {
+        return QImage::fromData(ui.x.readClip(QStringLiteral("image/png")), "PNG").size() ==
+               QSize(40, 30);
+    }));
+
+    const QString files = ui.home.baseDir() + QStringLiteral("/files");
+    // The menu of the top row. The arrow keys stop at its ends: many Downs reach its last entry
+    // (Export VY), and Ups from there the exports above it.
+    auto exportBy = [&](int ups) {
+        ui.moveTo(ui.origin() + QPoint(400, 120));
+        ui.button(QStringLiteral("click"), 3);
+        QThread::msleep(500);
+        ui.moveTo(ui.origin() + QPoint(5, 5));
+        QStringList k;
+        for (int i = 0; i < 20; ++i)
+            k << QStringLiteral("Down");
+        for (int i = 0; i < ups; ++i)
+            k << QStringLiteral("Up");
+        x11Keys(ui, k + QStringList{QStringLiteral("Return")});
+    };
+    const QString pdfFile = files + QStringLiteral("/Export_me.pdf");
+    exportBy(2);
+    QVERIFY(waitFor([&] { return QFileInfo(pdfFile).size() > 0; }));
+    QThread::msleep(500);
+    QProcess pdf;
+    pdf.start(QStringLiteral("pdftotext"), {pdfFile, QStringLiteral("-")});
+    QVERIFY(pdf.waitForFinished(10000));
+    QVERIFY(
+        QString::fromUtf8(pdf.readAllStandardOutput()).contains(QStringLiteral("with a picture")));
+    exportBy(1);
+    QVERIFY(waitFor([&] { return QFileInfo::exists(files + QStringLiteral("/Export_me.html")); }));
+    QThread::msleep(300);
+    const QString html = ut::file::readFile(files + QStringLiteral("/Export_me.html"));
+    QVERIFY(html.contains(QStringLiteral("picture")));
+    QVERIFY(html.contains(img));
+    exportBy(0);
+    QStringList vys;
+    QVERIFY(waitFor([&] {
+        vys = QDir(files).entryList({QStringLiteral("*.vy")});
+        return !vys.isEmpty();
+    }));
+    QThread::msleep(300);
+    const QByteArray raw =
+        qUncompress(ut::file::toByteArray(files + QLatin1Char('/') + vys.first()));
+    QVERIFY(raw.contains("with a picture"));
+}
+
+// A new hotkey set in the settings picks at once and the old one no longer does; pressing only
+// Ctrl+Alt in the field changes nothing and picking keeps working.
+void TestUi::settingsHotkey() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const int h = 640;
+    const QString cfgFile = ui.home.path() + QStringLiteral("/vesperly.cfg");
+    auto openHotkeyField = [&] {
+        ui.focus();
+        ui.moveTo(ui.origin() + QPoint(35, h - 25));
+        ui.button(QStringLiteral("click"), 1);
+        QThread::msleep(600);
+        // The settings open on the data folder; Tab goes to the editor, then to the hotkey.
+        ui.keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+        QThread::msleep(200);
+    };
+    auto count = [&] { return ui.one(QStringLiteral("select count(*) from pk")).toInt(); };
+    openHotkeyField();
+    ui.keys({QStringLiteral("ctrl+alt+k")});
+    ui.keys({QStringLiteral("Escape")});
+    QVERIFY(waitFor(
+        [&] {
+            return ut::file::readFile(cfgFile).contains(QStringLiteral("hot_key_pk=Ctrl+Alt+K"));
+        },
+        5000));
+    int n = count();
+    QVERIFY(ui.x.clipText(QStringLiteral("by the old key")));
+    ui.keys({QStringLiteral("ctrl+alt+x")});
+    QThread::msleep(1500);
+    QCOMPARE(count(), n);
+    QVERIFY(ui.x.clipText(QStringLiteral("by the new key")));
+    ui.keys({QStringLiteral("ctrl+alt+k")});
+    QVERIFY(waitFor([&] { return count() == n + 1; }));
+
+    openHotkeyField();
+    ui.x.xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt")});
+    QThread::msleep(200);
+    ui.x.xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(800);
+    QVERIFY(ut::file::readFile(cfgFile).contains(QStringLiteral("hot_key_pk=Ctrl+Alt+K")));
+    n = count();
+    QVERIFY(ui.x.clipText(QStringLiteral("still picking")));
+    ui.keys({QStringLiteral("ctrl+alt+k")});
+    QVERIFY(waitFor([&] { return count() == n + 1; }));
+}
+
+// The text of a row takes the mouse: a double click selects a word, Ctrl+C copies it, and the
+// list's keys still work afterwards.
+void TestUi::rowTextIsSelectable() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("selectable words here"));
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("selectable words here")) == 1; }));
+    QThread::msleep(500);
+    // The first word of the top row's text, under its date.
+    ui.moveTo(ui.origin() + QPoint(70 + 160 + 10 + 30, 60));
+    ui.x.xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    QThread::msleep(300);
+    QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+c")), QStringLiteral("selectable"));
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("selectable words here"));
+}
+
+// Three items, newest first: 303 with a 400x300 picture, 302 with a link to 301 and no
+// picture, 301 with a 640x360 picture.
+void TestUi::detailAndViewer() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const QString imgs = ui.home.baseDir() + QStringLiteral("/imgs/2024");
+    QVERIFY(QDir().mkpath(imgs));
+    const QString big = QStringLiteral("2024/20240101120000.000.640.360.png");
+    const QString small = QStringLiteral("2024/20240101120001.000.400.300.png");
+    QImage a(640, 360, QImage::Format_RGB32);
+    a.fill(Qt::darkBlue);
+    QVERIFY(a.save(ui.home.baseDir() + QStringLiteral("/imgs/") + big));
+    QImage b(400, 300, QImage::Format_RGB32);
+    b.fill(Qt::darkGreen);
+    QVERIFY(b.save(ui.home.baseDir() + QStringLiteral("/imgs/") + small));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(ui.exec(QStringLiteral("delete from pk")));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, img, time) values"
+                                   "(301, 1, 'first with a picture', '%1', %3),"
+                                   "(302, 1, '![301:see the first one] and more', '', %4),"
+                                   "(303, 1, 'third with a picture', '%2', %5)")
+                        .arg(big, small)
+                        .arg(now - 300)
+                        .arg(now - 200)
+                        .arg(now - 100)));
+    ui.db().close();
+    QVERIFY(ui.start());
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("third with a picture");
+    }));
+
+    // Space shows the item; Ctrl+J and Ctrl+K step, and the list follows.
+    ui.keys({QStringLiteral("space")});
+    QVERIFY(ui.shown(303));
+    ui.keys({QStringLiteral("ctrl+j")});
+    QVERIFY(ui.shown(302));
+    ui.keys({QStringLiteral("ctrl+j")});
+    QVERIFY(ui.shown(301));
+    ui.keys({QStringLiteral("ctrl+k")});
+    QVERIFY(ui.shown(302, 2));
+    // The link names item 301; Left comes back.
+    QThread::msleep(300);
+    ui.moveTo(ui.origin() + QPoint(70 + 10 + 10 + 30, 10 + 10));
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(ui.shown(301, 2));
+    ui.keys({QStringLiteral("Left")});
+    QVERIFY(ui.shown(302, 3));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(300);
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("![301:see the first one] and more"));
+
+    // Return shows the pictures in a window of their own.
+    ui.keys({QStringLiteral("Home"), QStringLiteral("Return")});
+    QString viewer;
+    QVERIFY(waitFor([&] { return !(viewer = ui.otherWindow()).isEmpty(); }));
+    auto size = [&] { return ui.geometry(viewer).size(); };
+    QVERIFY(waitFor([&] { return size() == QSize(400, 300); }));
+    ui.x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), viewer});
+    const QStringList more = QVector<QString>(12, QStringLiteral("equal")).toList();
+    ui.keys(more);
+    QVERIFY(waitFor([&] { return size() == QSize(800, 600); }, 3000));
+    const QStringList less = QVector<QString>(14, QStringLiteral("minus")).toList();
+    ui.keys(less);
+    QVERIFY(waitFor([&] { return size() == QSize(200, 150); }, 3000));
+    ui.keys({QStringLiteral("0")});
+    QVERIFY(waitFor([&] { return size() == QSize(400, 300); }, 3000));
+    // J passes over the item without pictures to the next one that has them.
+    ui.keys({QStringLiteral("j")});
+    QVERIFY(waitFor([&] { return size() == QSize(640, 360); }, 3000));
+    ui.x.clipText(QStringLiteral("-"));
+    ui.keys({QStringLiteral("ctrl+alt+c")});
+    QVERIFY(waitFor([&] { return ui.x.readClip() == QStringLiteral("!(%1)").arg(big).toUtf8(); },
+                    3000));
+    ui.keys({QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return ui.otherWindow().isEmpty(); }, 3000));
+    ui.focus();
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("first with a picture"));
+}
+
+// A second start hands its ".vy" file to the running app, which shows it; "Import" stores it
+// once and the new item is the first folder's top row.
+void TestUi::exchangeFilePreview() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString vy = ui.home.path() + QStringLiteral("/handed.vy");
+    QCOMPARE(ut::file::writeData(vy, vyData(QStringLiteral("handed over by a second start")),
+                                 ut::PERM_DATA),
+             QString());
+    auto stored = [&] {
+        return ui
+            .one(QStringLiteral(
+                "select count(*) from pk where cont='handed over by a second start'"))
+            .toInt();
+    };
+    AppProcess second(ui.home, {vy}, ui.x.display());
+    QVERIFY(ui.shown(0));
+    QThread::msleep(500);
+    QCOMPARE(stored(), 0);
+    // The Import button at the top right of the preview.
+    const QRect g = ui.geometry(ui.win);
+    ui.moveTo(g.topLeft() + QPoint(g.width() - 20 - 30, 8 + 20));
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return stored() == 1; }));
+    // The preview is gone with its import: a second click lands on the list.
+    ui.button(QStringLiteral("click"), 1);
+    QThread::msleep(1000);
+    QCOMPARE(stored(), 1);
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("handed over by a second start");
+    }));
+}
+
+// Three items, newest first: 503 with tag t1, 502 with six tags t1..t6, 501 with none.
+void TestUi::tags() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(ui.exec(QStringLiteral("delete from pk")));
+    QVERIFY(ui.exec(QStringLiteral("delete from tag")));
+    QVERIFY(ui.exec(QStringLiteral("insert into tag(id, tag) values (1, 't1'), (2, 't2'), "
+                                   "(3, 't3'), (4, 't4'), (5, 't5'), (6, 't6')")));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, time, tags) values"
+                                   "(501, 1, 'no tags', %1, ''),"
+                                   "(502, 1, 'six tags', %2, '#1#2#3#4#5#6#'),"
+                                   "(503, 1, 'one tag', %3, '#1#')")
+                        .arg(now - 300)
+                        .arg(now - 200)
+                        .arg(now - 100)));
+    ui.db().close();
+    QVERIFY(ui.start());
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("one tag");
+    }));
+    auto tagsOf = [&](int id) {
+        return ui.one(QStringLiteral("select tags from pk where id=?"), {id}).toString();
+    };
+
+    // Return in the panel's field makes the tag, Ctrl+Return puts it on the current item.
+    ui.keys({QStringLiteral("ctrl+t")});
+    QThread::msleep(500);
+    ui.type(QStringLiteral("red"));
+    ui.keys({QStringLiteral("Return")});
+    int red = 0;
+    QVERIFY(waitFor([&] {
+        red = ui.one(QStringLiteral("select id from tag where tag='red'")).toInt();
+        return red > 0;
+    }));
+    const QString withRed = QStringLiteral("#1#%1#").arg(red);
+    QThread::msleep(300);
+    ui.type(QStringLiteral("red"));
+    ui.keys({QStringLiteral("ctrl+Return")});
+    QVERIFY(waitFor([&] { return tagsOf(503) == withRed; }));
+    // The row draws it, and so does the detail view.
+    const QString drawn = QStringLiteral("createTag %1 simple 1").arg(red);
+    QVERIFY(ui.app->waitForLog(ui.logFile(), drawn, 1, 5000));
+    ui.keys({QStringLiteral("Escape"), QStringLiteral("space")});
+    QVERIFY(ui.shown(503));
+    QVERIFY(ui.app->waitForLog(ui.logFile(), drawn, 2, 5000));
+
+    // Dragging a tag off the detail view's line takes it from this item only: t1 is the
+    // rightmost pill, under the one line of text.
+    const QRect g = ui.geometry(ui.win);
+    const QPoint pill = g.topLeft() + QPoint(g.width() - 10 - 15, 10 + 26 + 15 + 12);
+    ui.moveTo(pill);
+    ui.button(QStringLiteral("mousedown"), 1);
+    QThread::msleep(1200);
+    for (int d = 20; d <= 240; d += 20)
+        ui.moveTo(pill - QPoint(d, 0));
+    ui.button(QStringLiteral("mouseup"), 1);
+    QVERIFY(waitFor([&] { return tagsOf(503) == QStringLiteral("#%1#").arg(red); }));
+    QCOMPARE(tagsOf(502), QStringLiteral("#1#2#3#4#5#6#"));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(300);
+
+    // A seventh tag is refused with the message.
+    ui.focus();
+    ui.keys({QStringLiteral("j")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("six tags"));
+    ui.keys({QStringLiteral("ctrl+t")});
+    QThread::msleep(500);
+    // The field still holds what was typed last.
+    ui.keys({QStringLiteral("ctrl+a")});
+    ui.type(QStringLiteral("red"));
+    ui.keys({QStringLiteral("ctrl+Return")});
+    QVERIFY(ui.app->waitForLog(ui.logFile(), QStringLiteral("tipsInfo No more than 6"), 1, 5000));
+    QCOMPARE(tagsOf(502), QStringLiteral("#1#2#3#4#5#6#"));
+
+    // A click on the pill in the panel (the only one while "red" is typed) searches for it,
+    // once the message has gone.
+    QThread::msleep(2000);
+    const int pageW = g.width() - 70;
+    const int panelX = 70 + pageW - (pageW / 4 + 20);
+    ui.moveTo(g.topLeft() + QPoint(panelX + 8 + 15, 8 + 15));
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(ui.app->waitForLog(ui.logFile(), QStringLiteral("getPKList k #red id"), 1, 5000));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(500);
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("End")});
+        return ui.copyCurrent() == QLatin1String("one tag");
+    }));
 }
 
 int main(int argc, char* argv[]) {

@@ -28,6 +28,26 @@
         <translation>Start at login</translation>
     </message>
     <message>
+        <source>Default text editor</source>
+        <translation>Default text editor</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</source>
+        <translation type="vanished">The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>Choose the program that edits items</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>The new data folder is used from the next start. The current data stays in %1 and is not moved.</translation>
+    </message>
+    <message>
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
     </message>
@@ -37,6 +57,10 @@
     <message>
         <source>Start at login could not be changed: %1</source>
         <translation>Start at login could not be changed: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
     </message>
 </context>
 <context>
@@ -213,35 +237,35 @@
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">Detail</translation>
+        <translation>Detail</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">Picture Model</translation>
+        <translation>Picture Model</translation>
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">Can not edit encrypted content.</translation>
+        <translation>Can not edit encrypted content.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished"> Failure.Not found the doc!</translation>
+        <translation> Failure.Not found the doc!</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">Finished</translation>
+        <translation>Finished</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">Decrypting...</translation>
+        <translation>Decrypting...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">Encrypting...</translation>
+        <translation>Encrypting...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">Encrypt | Decrypt</translation>
+        <translation>Encrypt | Decrypt</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -258,6 +282,14 @@
     <message>
         <source>Rename folder</source>
         <translation>Rename folder</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>Answer yes or no first.</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>The item changed; encrypt it again.</translation>
     </message>
 </context>
 <context>
@@ -277,36 +309,48 @@
         <source>yes</source>
         <translation>yes</translation>
     </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>Store it encrypted?</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>Store it decrypted?</translation>
+    </message>
 </context>
 <context>
     <name>Detail</name>
     <message>
         <source>Edit</source>
-        <translation type="vanished"> Edit</translation>
+        <translation> Edit</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">Out Edit</translation>
+        <translation>Out Edit</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">Picture Model</translation>
+        <translation>Picture Model</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="vanished">Import</translation>
+        <translation>Import</translation>
     </message>
     <message>
         <source>created </source>
-        <translation type="vanished">Created</translation>
+        <translation>Created</translation>
     </message>
     <message>
         <source>up </source>
-        <translation type="vanished">UP</translation>
+        <translation>UP</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
     </message>
 </context>
 <context>
@@ -325,22 +369,33 @@
     </message>
 </context>
 <context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>Find (Return: next, Shift+Return: previous)</translation>
+    </message>
+</context>
+<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">Out Edit</translation>
+        <translation>Out Edit</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
     </message>
     <message>
         <source>As Wallpaper</source>
-        <translation type="vanished">As Wallpaper</translation>
+        <translation>As Wallpaper</translation>
     </message>
     <message>
         <source>Copy Link</source>
-        <translation type="vanished">Copy Link</translation>
+        <translation>Copy Link</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Picture</translation>
     </message>
 </context>
 <context>
@@ -377,7 +432,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>Write here. Ctrl+F finds, Tab indents the selected lines.</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</translation>
     </message>
 </context>
 <context>
@@ -473,6 +536,74 @@
         <source>Cannot start a terminal</source>
         <translation>Cannot start a terminal</translation>
     </message>
+    <message>
+        <source>No new notes</source>
+        <translation>No new notes</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation>Imported 1 new note</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation>Imported %1 new notes</translation>
+    </message>
+    <message>
+        <source>from 1 book</source>
+        <translation>from 1 book</translation>
+    </message>
+    <message>
+        <source>from %1 books</source>
+        <translation>from %1 books</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation>%1 known</translation>
+    </message>
+    <message>
+        <source>1 bookmark</source>
+        <translation>1 bookmark</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>%1 bookmarks</translation>
+    </message>
+    <message>
+        <source>1 empty highlight</source>
+        <translation>1 empty highlight</translation>
+    </message>
+    <message>
+        <source>%1 empty highlights</source>
+        <translation>%1 empty highlights</translation>
+    </message>
+    <message>
+        <source>1 clipping-limit notice</source>
+        <translation>1 clipping-limit notice</translation>
+    </message>
+    <message>
+        <source>%1 clipping-limit notices</source>
+        <translation>%1 clipping-limit notices</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 unreadable</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation>%1 not stored (no free second)</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>Cannot read %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation>No Kindle clippings found in %1</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>
@@ -530,39 +661,39 @@
     <name>kindle</name>
     <message>
         <source>No new notes</source>
-        <translation>No new notes</translation>
+        <translation type="vanished">No new notes</translation>
     </message>
     <message>
         <source>Imported 1 new note</source>
-        <translation>Imported 1 new note</translation>
+        <translation type="vanished">Imported 1 new note</translation>
     </message>
     <message>
         <source>Imported %1 new notes</source>
-        <translation>Imported %1 new notes</translation>
+        <translation type="vanished">Imported %1 new notes</translation>
     </message>
     <message>
         <source>%1 known</source>
-        <translation>%1 known</translation>
+        <translation type="vanished">%1 known</translation>
     </message>
     <message>
         <source>%1 unreadable</source>
-        <translation>%1 unreadable</translation>
+        <translation type="vanished">%1 unreadable</translation>
     </message>
     <message>
         <source>%1 not stored (no free second)</source>
-        <translation>%1 not stored (no free second)</translation>
+        <translation type="vanished">%1 not stored (no free second)</translation>
     </message>
     <message>
         <source>Cannot read %1</source>
-        <translation>Cannot read %1</translation>
+        <translation type="vanished">Cannot read %1</translation>
     </message>
     <message>
         <source>No Kindle clippings found in %1</source>
-        <translation>No Kindle clippings found in %1</translation>
+        <translation type="vanished">No Kindle clippings found in %1</translation>
     </message>
     <message>
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
-        <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
+        <translation type="vanished">No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,22 @@
         <translation>登录时启动</translation>
     </message>
     <message>
+        <source>Default text editor</source>
+        <translation>默认文本编辑器</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>选择用来编辑条目的程序</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>新的数据文件夹在下次启动时生效。当前数据仍保存在 %1，不会被移动。</translation>
+    </message>
+    <message>
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
     </message>
@@ -37,6 +53,10 @@
     <message>
         <source>Start at login could not be changed: %1</source>
         <translation>无法更改登录时启动：%1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
     </message>
 </context>
 <context>
@@ -213,35 +233,35 @@
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">详情</translation>
+        <translation>详情</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">图片模式</translation>
+        <translation>图片模式</translation>
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">不能修改已加密内容！</translation>
+        <translation>不能修改已加密内容！</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished">失败，未找到此文档！</translation>
+        <translation>失败，未找到此文档！</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">完成</translation>
+        <translation>完成</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">解密中...</translation>
+        <translation>解密中...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">加密中...</translation>
+        <translation>加密中...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">加密 | 解密</translation>
+        <translation>加密 | 解密</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -258,6 +278,14 @@
     <message>
         <source>Rename folder</source>
         <translation>重命名文件夹</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>请先回答“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>条目已改变，请重新加密。</translation>
     </message>
 </context>
 <context>
@@ -277,36 +305,48 @@
         <source>yes</source>
         <translation>是</translation>
     </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>以加密形式保存？</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>以解密形式保存？</translation>
+    </message>
 </context>
 <context>
     <name>Detail</name>
     <message>
         <source>Edit</source>
-        <translation type="vanished">编辑</translation>
+        <translation>编辑</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">外部编辑</translation>
+        <translation>外部编辑</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">图片模式</translation>
+        <translation>图片模式</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>Import</source>
-        <translation type="vanished">导入</translation>
+        <translation>导入</translation>
     </message>
     <message>
         <source>created </source>
-        <translation type="vanished">创建</translation>
+        <translation>创建</translation>
     </message>
     <message>
         <source>up </source>
-        <translation type="vanished">更新</translation>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
     </message>
 </context>
 <context>
@@ -325,22 +365,33 @@
     </message>
 </context>
 <context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>查找（回车：下一个，Shift+回车：上一个）</translation>
+    </message>
+</context>
+<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">外部编辑</translation>
+        <translation>外部编辑</translation>
     </message>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
     </message>
     <message>
         <source>As Wallpaper</source>
-        <translation type="vanished">设置为桌面</translation>
+        <translation>设置为桌面</translation>
     </message>
     <message>
         <source>Copy Link</source>
-        <translation type="vanished">复制链接</translation>
+        <translation>复制链接</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
     </message>
 </context>
 <context>
@@ -377,7 +428,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>在此书写。Ctrl+F 查找，Tab 缩进所选的行。</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>每 5 秒自动保存。Ctrl+S 保存，Ctrl+W 保存并关闭。</translation>
     </message>
 </context>
 <context>
@@ -473,6 +532,74 @@
         <source>Cannot start a terminal</source>
         <translation>无法打开终端</translation>
     </message>
+    <message>
+        <source>No new notes</source>
+        <translation>没有新笔记</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation>已导入 1 条新笔记</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation>已导入 %1 条新笔记</translation>
+    </message>
+    <message>
+        <source>from 1 book</source>
+        <translation>来自 1 本书</translation>
+    </message>
+    <message>
+        <source>from %1 books</source>
+        <translation>来自 %1 本书</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation>%1 条已存在</translation>
+    </message>
+    <message>
+        <source>1 bookmark</source>
+        <translation>1 个书签</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>%1 个书签</translation>
+    </message>
+    <message>
+        <source>1 empty highlight</source>
+        <translation>1 条空标注</translation>
+    </message>
+    <message>
+        <source>%1 empty highlights</source>
+        <translation>%1 条空标注</translation>
+    </message>
+    <message>
+        <source>1 clipping-limit notice</source>
+        <translation>1 条摘录上限提示</translation>
+    </message>
+    <message>
+        <source>%1 clipping-limit notices</source>
+        <translation>%1 条摘录上限提示</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 条无法识别</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation>%1 条未保存（没有空闲的时间点）</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation>%1 中没有找到 Kindle 摘录</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation>%1 中的摘录都无法识别；第一条的标题行是“%2”</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>
@@ -530,39 +657,39 @@
     <name>kindle</name>
     <message>
         <source>No new notes</source>
-        <translation>没有新笔记</translation>
+        <translation type="vanished">没有新笔记</translation>
     </message>
     <message>
         <source>Imported 1 new note</source>
-        <translation>导入了 1 条新笔记</translation>
+        <translation type="vanished">导入了 1 条新笔记</translation>
     </message>
     <message>
         <source>Imported %1 new notes</source>
-        <translation>导入了 %1 条新笔记</translation>
+        <translation type="vanished">导入了 %1 条新笔记</translation>
     </message>
     <message>
         <source>%1 known</source>
-        <translation>%1 条已有</translation>
+        <translation type="vanished">%1 条已有</translation>
     </message>
     <message>
         <source>%1 unreadable</source>
-        <translation>%1 条无法读取</translation>
+        <translation type="vanished">%1 条无法读取</translation>
     </message>
     <message>
         <source>%1 not stored (no free second)</source>
-        <translation>%1 条未保存（没有空闲的秒）</translation>
+        <translation type="vanished">%1 条未保存（没有空闲的秒）</translation>
     </message>
     <message>
         <source>Cannot read %1</source>
-        <translation>无法读取 %1</translation>
+        <translation type="vanished">无法读取 %1</translation>
     </message>
     <message>
         <source>No Kindle clippings found in %1</source>
-        <translation>在 %1 中没有找到 Kindle 标注</translation>
+        <translation type="vanished">在 %1 中没有找到 Kindle 剪贴</translation>
     </message>
     <message>
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
-        <translation>%1 中没有可读的标注；第一个标题是“%2”</translation>
+        <translation type="vanished">%1 中没有可读的剪贴；第一条的标题行是“%2”</translation>
     </message>
 </context>
 </TS>

@@ -449,9 +449,7 @@ int cmdImportKindle(Ctx& c) {
     if (bar)
         c.err << '\n';
     if (!s.ok) {
-        // A file that cannot be read is named as it was given: the import's own text names
-        // only the file.
-        const QString error = s.readable ? s.error : QStringLiteral("cannot read ") + path;
+        const QString& error = s.error;
         if (c.json)
             c.err << QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact);
         else

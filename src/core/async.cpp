@@ -211,3 +211,10 @@ void answerCallback(unsigned int cbid, std::function<CallbackAnswer()> work, Asy
             sendMsg(cbid, *value);
     });
 }
+
+void answerRoot(const char* method, std::function<Answer()> work, Async& worker) {
+    worker.exe([name = QByteArray(method), work] {
+        if (const Answer args = work())
+            invokeRoot(name.constData(), *args);
+    });
+}

@@ -100,3 +100,5 @@ void answer(QObject* obj, const char* method, std::function<Answer()> work,
             Async& worker = DB_Async);
 void answerCallback(unsigned int cbid, std::function<CallbackAnswer()> work,
                     Async& worker = DB_Async);
+// The same for a root notification: the arguments go to `method` of the root object.
+void answerRoot(const char* method, std::function<Answer()> work, Async& worker = DB_Async);

@@ -171,8 +171,18 @@ int start(int argc, char* argv[]) {
     startWorkers();
     // The command-line tool hands its commands to this process from now on.
     channel::startServer();
-    // A desktop session that ends sends SIGTERM: shut down as if the window had been closed.
-    installQuitSignalHandlers();
+    // A desktop session that ends sends SIGTERM: shut down as the window's close does, which
+    // lets an open editor save first. Should the window not end the program in a few seconds,
+    // the event loop ends and shutdown runs all the same.
+    installQuitSignalHandlers([] {
+        QObject* root =
+            engine && !engine->rootObjects().isEmpty() ? engine->rootObjects().first() : nullptr;
+        if (!root || !QMetaObject::invokeMethod(root, "quitApp")) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(0); });
+    });
     return initGui(application);
 }
 

@@ -14,8 +14,8 @@ void App::genFile(unsigned int fileType, unsigned int type, unsigned int gid, un
                   .arg(type)
                   .arg(gid)
                   .arg(id));
-    DB_Async.exe([fileType, type, gid, id, batch] {
-        // An empty path tells the window that nothing was written.
-        invokeRoot("onGenFile", {exportFile(fileType, type, gid, id, batch)});
+    // An empty path tells the window that nothing was written.
+    answerRoot("onGenFile", [fileType, type, gid, id, batch] {
+        return reply(exportFile(fileType, type, gid, id, batch));
     });
 }

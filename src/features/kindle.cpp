@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -123,13 +124,9 @@ int closingGroupStart(const QString& line) {
     return -1;
 }
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("Kindle", text);
-}
-
 // "1 bookmark" or "3 bookmarks".
 QString counted(int n, const char* one, const char* many) {
-    return n == 1 ? tr(one) : tr(many).arg(n);
+    return n == 1 ? QObject::tr(one) : QObject::tr(many).arg(n);
 }
 
 // A taken second of the clippings' timeline.
@@ -540,23 +537,28 @@ QString summary(const ImportStats& s) {
         return s.error;
     QStringList parts;
     if (s.notes == 0)
-        parts << tr("No new notes");
+        parts << QObject::tr("No new notes");
     else
-        parts << (s.notes == 1 ? tr("Imported 1 new note")
-                               : tr("Imported %1 new notes").arg(s.notes)) +
-                     QLatin1Char(' ') + counted(s.books, "from 1 book", "from %1 books");
+        parts << (s.notes == 1 ? QObject::tr("Imported 1 new note")
+                               : QObject::tr("Imported %1 new notes").arg(s.notes)) +
+                     QLatin1Char(' ') +
+                     counted(s.books, QT_TRANSLATE_NOOP("QObject", "from 1 book"),
+                             QT_TRANSLATE_NOOP("QObject", "from %1 books"));
     if (s.known)
-        parts << tr("%1 known").arg(s.known);
+        parts << QObject::tr("%1 known").arg(s.known);
     if (s.bookmarks)
-        parts << counted(s.bookmarks, "1 bookmark", "%1 bookmarks");
+        parts << counted(s.bookmarks, QT_TRANSLATE_NOOP("QObject", "1 bookmark"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 bookmarks"));
     if (s.empty)
-        parts << counted(s.empty, "1 empty highlight", "%1 empty highlights");
+        parts << counted(s.empty, QT_TRANSLATE_NOOP("QObject", "1 empty highlight"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 empty highlights"));
     if (s.limits)
-        parts << counted(s.limits, "1 clipping-limit notice", "%1 clipping-limit notices");
+        parts << counted(s.limits, QT_TRANSLATE_NOOP("QObject", "1 clipping-limit notice"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 clipping-limit notices"));
     if (s.unreadable)
-        parts << tr("%1 unreadable").arg(s.unreadable);
+        parts << QObject::tr("%1 unreadable").arg(s.unreadable);
     if (s.dropped)
-        parts << tr("%1 not stored (no free second)").arg(s.dropped);
+        parts << QObject::tr("%1 not stored (no free second)").arg(s.dropped);
     return parts.join(QStringLiteral("; "));
 }
 
@@ -569,11 +571,10 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
     bool readable = false;
     const QString text = readClippingsFile(path, &readable);
     if (!readable) {
-        s.error = tr("Cannot read %1").arg(name);
+        s.error = QObject::tr("Cannot read %1").arg(QDir::toNativeSeparators(path));
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
         return s;
     }
-    s.readable = true;
     const Reading r = readClippings(text);
     s.clippings = r.total;
     s.bookmarks = r.bookmarks;
@@ -582,9 +583,9 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
     s.unreadable = r.unreadable;
     s.firstUnreadable = r.firstUnreadable;
     if (r.total == 0)
-        s.error = tr("No Kindle clippings found in %1").arg(name);
+        s.error = QObject::tr("No Kindle clippings found in %1").arg(name);
     else if (r.unreadable == r.total)
-        s.error = tr("No clipping in %1 could be read; the first header is \"%2\"")
+        s.error = QObject::tr("No clipping in %1 could be read; the first header is \"%2\"")
                       .arg(name, r.firstUnreadable.left(200));
     if (!s.error.isEmpty()) {
         logger.warn(QStringLiteral("import %1: %2").arg(path, s.error));
@@ -691,8 +692,7 @@ void App::checkExport() {
 }
 
 void App::getLastPath(QObject* obj) {
-    DB_Async.exe([target = QPointer<QObject>(obj)] {
-        const QStringList last{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)};
-        invoke(target, "onGetLastPath", {QVariant(last)});
+    answer(obj, "onGetLastPath", [] {
+        return reply(QStringList{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)});
     });
 }

@@ -91,8 +91,6 @@ int redoDuplicates(const QList<Note>& notes);
 struct ImportStats {
     // The file could be read, held clippings and at least one of them could be read.
     bool ok = false;
-    // The file could be read at all.
-    bool readable = false;
     // Why not, for the user: "No Kindle clippings found in notes.txt".
     QString error;
     bool dryRun = false;

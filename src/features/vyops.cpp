@@ -55,7 +55,7 @@ void showImportedVY(const VYImport& r) {
 
 void App::importVY(const QVariantMap& pkdata) {
     DB_Async.exe([pkdata] {
-        VYImport r = importVYItem(pkdata);
+        const VYImport r = importVYItem(pkdata);
         sendImported(r);
         if (!r.accepted)
             st(1, QObject::tr("This exchange file cannot be imported."));
