@@ -271,6 +271,20 @@ private slots:
         QCOMPARE(count(dbFile(), "select count(*) from pk"), before);
     }
 
+    // Without a running app the tool picks itself, from the desktop's clipboard.
+    void pickWithoutTheApp() {
+        TestHome alone;
+        QProcessEnvironment env = toolEnv(alone, x->display());
+        env.remove("QT_QPA_PLATFORM");
+        QVERIFY(x->clipText("picked by the tool alone"));
+        const Run r = cli(env, {"pick"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(queryRows(alone.baseDir() + "/vesperly.data",
+                           "select id from pk where cont='picked by the tool alone'"),
+                 QStringList{r.out.trimmed()});
+        QCOMPARE(x->readClip(), QByteArray());
+    }
+
     // "vesperly --pick" started again hands the pick to the running app and ends.
     void secondStartPicks() {
         QVERIFY(x->clipText("picked by a second start"));
