@@ -446,6 +446,8 @@ ApplicationWindow {
             round_check_import -= 1
             if (round_check_import <= 0) {
                 $app.checkImport()
+                // The page lists what an import of the changed file brought.
+                pageCall("importChecked")
                 round_check_import = 6
             }
         }
