@@ -73,6 +73,11 @@ function viewCont(cont, k) {
     return cont
 }
 
+// A note's rendered text as its row shows it: lines break between words, hits marked.
+function viewNote(html) {
+    return html ? viewCont(Com.breakableBlanks(html)) : ""
+}
+
 // The title and author of a book row as shown: escaped, the first word of an "a " or "b "
 // search marked.
 function viewName(name) {

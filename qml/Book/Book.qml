@@ -295,7 +295,7 @@ Rectangle {
                 dateText: model.date_str
                 showTime: model.visible_time
                 timeText: model.time_str
-                shownText: Book.viewCont(model.html, search_bar.keys[3])
+                shownText: Book.viewNote(model.html, search_bar.keys)
                 remark: model.bj
                 pos0: model.pos0
                 pos1: model.pos1
@@ -315,7 +315,7 @@ Rectangle {
             id: note_row_simple
             ComponentNoteSimple {
                 width: note_list_view.width
-                shownText: Book.viewCont(model.html, search_bar.keys[3])
+                shownText: Book.viewNote(model.html, search_bar.keys)
                 remark: model.bj
                 current: ListView.isCurrentItem
                 onSelected: {

@@ -540,14 +540,6 @@ function pkPrevious() {
     return pk_list_model.get(n)
 }
 
-// The rendered text keeps every blank as a non-breaking space, so a row would break its lines
-// inside words. The first blank of each run becomes a breaking one; the run keeps its width.
-function breakableBlanks(html) {
-    return html.replace(/(&nbsp;)+/g, function (run) {
-        return " " + run.substring(6)
-    })
-}
-
 // Shown text of a row: encrypted items show a short piece, hits of the search are marked.
 function viewCont(jm, cont, detail) {
     if (!cont)
@@ -557,7 +549,7 @@ function viewCont(jm, cont, detail) {
     if (detail)
         return cont
     var k = root.tagManager ? root.tagManager.parseKey(search_bar.text)[0] : search_bar.text.trim()
-    var shown = breakableBlanks(cont)
+    var shown = Com.breakableBlanks(cont)
     return k !== "" ? Com.wrapKey(shown, k) : shown
 }
 

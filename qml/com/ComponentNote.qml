@@ -67,6 +67,7 @@ Rectangle {
         }
 
         TextArea {
+            id: note_text
             objectName: "note_text"
             width: noteRow.width - UI.note_text_margin
             padding: 0
@@ -128,11 +129,13 @@ Rectangle {
         color: UI.ui_separate_color
     }
 
+    // Beside the text, not beside the day pill above it.
     Rectangle {
         objectName: "current_bar"
         visible: noteRow.current
+        y: col.y + note_text.y
         width: UI.current_bar_width
-        height: Math.min(noteRow.height, 50)
+        height: Math.min(noteRow.height - y, 50)
         color: UI.ui_highlight_color
     }
 

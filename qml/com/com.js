@@ -313,6 +313,14 @@ function wrapKey(cont, k) {
     return out
 }
 
+// The rendered text keeps every blank as a non-breaking space, so a row would break its lines
+// inside words. The first blank of each run becomes a breaking one; the run keeps its width.
+function breakableBlanks(html) {
+    return String(html).replace(/(&nbsp;)+/g, function (run) {
+        return " " + run.substring(6)
+    })
+}
+
 function getWinKey() {
     var p = $app.getPlatform()
     if (p === platform_win)
