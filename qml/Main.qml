@@ -333,6 +333,12 @@ ApplicationWindow {
         $app.init()
     }
     onClosing: $app.close()
+    // A dialog of its own (the import dialog) can leave the window with no focused item when it
+    // closes: keys would then reach no list.
+    onActiveChanged: {
+        if (active && !activeFocusItem)
+            pageCall("fuckFocus")
+    }
 
     MyFieldPopup {
         id: encrypt_cont_popup

@@ -167,10 +167,10 @@ function pushWork(list) {
         return r.k === searchKey() && r.fromTime === getWorkLastTime()
     })
     root.works_pending = works.busy()
+    if (Com.isDebug)
+        Com.trace("pushWork", list.length, r ? "from " + r.fromTime : "dropped")
     if (!r)
         return
-    if (Com.isDebug)
-        Com.trace("pushWork", list.length)
     var first = work_list_model.count === 0
     var pre = work_list_model.count > 0 ? monthOf(getWorkLastTime()) : ""
     root.loading_works = true
@@ -349,6 +349,11 @@ function onGetLastPath(arr) {
 // next change check does not list them once more.
 function imported() {
     refreshWorks()
+    noteImportTime()
+}
+
+// Takes the stored import time as the one the list shows (at start, after an import).
+function noteImportTime() {
     imports.track({
                       "refresh": false
                   })
@@ -428,6 +433,8 @@ function pushNote(list) {
                 && r.k === searchKey() && r.sort === sortKey()
     })
     root.notes_pending = notes.busy()
+    if (Com.isDebug)
+        Com.trace("pushNote", list.length, r ? "for page " + r.page : "dropped")
     if (!r)
         return
     var pre = Com.parseTime(getNoteLastTime(), 1)
@@ -448,6 +455,9 @@ function pushNote(list) {
         if (row >= 0)
             note_list_view.currentIndex = row
     }
+    // A list emptied and filled again is left without a current row by the view.
+    if (note_list_view.currentIndex < 0 && note_list_model.count > 0)
+        note_list_view.currentIndex = 0
 }
 
 function editor() {

@@ -36,6 +36,8 @@ Rectangle {
     // Called by the window.
     function init(data) {
         Book.init(data)
+        // Only now is the page in the window: the focus taken when it was made went nowhere.
+        Book.fuckFocus()
     }
     function fuckFocus() {
         Book.fuckFocus()
@@ -63,10 +65,12 @@ Rectangle {
     }
 
     color: UI.c_side_bg
+    focus: true
 
     Component.onCompleted: {
         search_bar.keys = Book.filterKey("")
         work_list_view.forceActiveFocus()
+        Book.noteImportTime()
         tagManager.initData()
     }
 

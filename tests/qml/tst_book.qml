@@ -276,15 +276,15 @@ TestCase {
                 watch = page.resources[j]
         }
         verify(watch)
-        page.importChecked()
-        watch.onGetLastPath(["/k.txt", "100"])
-        page.importChecked()
-        watch.onGetLastPath(["/k.txt", "100"])
-        compare(workView.model.count, 3)
+        watch.onGetLastPath(["/k.txt", "100"]) // taken when the page started
+        // Even the first check after the start shows what it imported.
         page.importChecked()
         watch.onGetLastPath(["/k.txt", "160"])
         compare(workView.model.count, 0)
         page.pushWork([work(1, "War and Peace", "Tolstoy", at(5), 3)])
+        page.importChecked()
+        watch.onGetLastPath(["/k.txt", "160"])
+        compare(workRows(), [[1, 3, true]])
         // The window's own import refreshes once, and the check after it leaves the list be.
         win.onFinished(Com.type_book, 1, 1, 0)
         page.pushWork([work(1, "War and Peace", "Tolstoy", at(5), 4)])
@@ -292,6 +292,18 @@ TestCase {
         page.importChecked()
         watch.onGetLastPath(["/k.txt", "170"])
         compare(workRows(), [[1, 4, true]])
+    }
+
+    // The stored sort and layout come back at start; a changed sort asks for its notes.
+    function test_init() {
+        open()
+        page.init({"LAST_VIEW_TYPE": "1", "LAST_SORT": "t", "LAST_BOOK_LEFT_WIDTH": "150"})
+        compare(page.view_type, 1)
+        compare(findChild(page, "sort_btn").text, "t")
+        compare(noteView.model.count, 0)
+        noteList.pushNote([note(11, 1, 1, 1)])
+        compare(noteIds(), [11])
+        compare(workView.parent.width, 150)
     }
 
     function test_deleteNote() {
