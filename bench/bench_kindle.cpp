@@ -38,6 +38,7 @@ public:
                                 const QVariant&) {
         ++calls;
     }
+    Q_INVOKABLE void setStat(const QVariant&, const QVariant&) {}
 };
 
 void openFresh(const QString& file) {
@@ -97,25 +98,23 @@ void bareInsert(const Rows& rows) {
     d.commit();
 }
 
-} // namespace
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    f.write(bytes);
+}
 
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const kindlegen::Generated g = kindlegen::generate(CLIPPINGS, BOOKS);
-    const QString path = dir.filePath(QStringLiteral("My Clippings.txt"));
-    {
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.write(g.file);
-    }
-    const QString file = dir.filePath(QStringLiteral("bench.data"));
-    std::printf("clippings file: %d clippings (%d notes) over %d books, %.1f MB\n", CLIPPINGS,
-                g.notes, g.books, g.file.size() / 1e6);
+struct Figures {
+    double import = 0;
+    double floor = 0;
+    qlonglong stored = 0;
+};
 
+// Median import of a file into a fresh database, next to the bare insert of the rows it stored.
+Figures measure(const QString& path, const QString& file) {
     std::vector<double> import, floor;
     Rows rows;
-    qlonglong stored = 0;
+    Figures f;
     for (int run = 0; run < RUNS; ++run) {
         openFresh(file);
         QElapsedTimer t;
@@ -124,38 +123,89 @@ int main(int argc, char* argv[]) {
         import.push_back(t.nsecsElapsed() / 1e9);
         QSqlQuery c(QStringLiteral("select count(*) from note"));
         c.next();
-        stored = c.value(0).toLongLong();
+        f.stored = c.value(0).toLongLong();
         if (run == 0)
             rows = readRows();
-
         openFresh(file);
         t.restart();
         bareInsert(rows);
         floor.push_back(t.nsecsElapsed() / 1e9);
     }
+    f.import = median(import);
+    f.floor = median(floor);
+    return f;
+}
+
+void print(const char* what, const Figures& f) {
+    std::printf("%-58s %7.3f s  floor %.3f s  (%.2fx floor), %lld notes\n", what, f.import, f.floor,
+                f.import / f.floor, f.stored);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("bench.data"));
+    std::printf("floor: the same rows written by a bare prepared-statement loop in one "
+                "transaction; medians of %d runs\n",
+                RUNS);
+
+    const kindlegen::Generated g = kindlegen::generate(CLIPPINGS, BOOKS);
+    const QString path = dir.filePath(QStringLiteral("My Clippings.txt"));
+    writeFile(path, g.file);
+    const kindlegen::Generated mixed = kindlegen::generate(CLIPPINGS, BOOKS, 1577836800u, true);
+    const QString mixedPath = dir.filePath(QStringLiteral("mixed.txt"));
+    writeFile(mixedPath, mixed.file);
+    std::printf("Chinese file: %d clippings (%d notes) over %d books, %.1f MB\n", CLIPPINGS,
+                g.notes, g.books, g.file.size() / 1e6);
+    std::printf("mixed file: %d clippings in 11 device languages (%d notes), %.1f MB\n", CLIPPINGS,
+                mixed.notes, mixed.file.size() / 1e6);
+    print("import, Chinese only (read, parse, dedupe, store)", measure(path, file));
+    print("import, mixed languages (read, parse, dedupe, store)", measure(mixedPath, file));
 
     // Where the time of one import goes, phase by phase.
     openFresh(file);
     QElapsedTimer t;
     t.start();
     bool readable = false;
-    const QString text = kindle::readClippingsFile(path, &readable);
+    const QString text = kindle::readClippingsFile(mixedPath, &readable);
     const double tRead = t.nsecsElapsed() / 1e9;
     t.restart();
-    const int clippingCount = kindle::readClippings(text).size();
+    const kindle::Reading reading = kindle::readClippings(text);
     const double tSplit = t.nsecsElapsed() / 1e9;
     t.restart();
-    auto [works, notes] = kindle::parseNote(text);
-    const double tParse = t.nsecsElapsed() / 1e9;
+    kindle::Plan plan = kindle::plan(reading.clippings);
+    const double tPlan = t.nsecsElapsed() / 1e9;
     t.restart();
-    workDao.add(works);
+    workDao.add(plan.works);
     const double tBooks = t.nsecsElapsed() / 1e9;
     t.restart();
-    const QList<Note> collided = noteDao.insert(notes, [](int) {});
+    const QList<Note> collided = noteDao.insert(plan.notes, [](int) {});
     const double tNotes = t.nsecsElapsed() / 1e9;
+    std::printf("mixed import by phase: read %.3f s, headers of %d clippings %.3f s, new clippings "
+                "and their seconds %.3f s, books %.3f s, notes %.3f s (%d collided)\n",
+                tRead, reading.total, tSplit, tPlan, tBooks, tNotes, int(collided.size()));
+
+    // Duplicate resolution: clippings in pairs at consecutive seconds with different texts, so
+    // that the second of every pair walks past all the first ones.
+    constexpr int PAIRS = 10000;
+    QString pairs;
+    for (int i = 0; i < PAIRS; ++i)
+        for (int k = 0; k < 2; ++k)
+            pairs += QStringLiteral("书 (者)\n") +
+                     kindlegen::clippingHeader(QStringLiteral("标注"),
+                                               QStringLiteral("位置 #%1-%2").arg(i).arg(i + 1),
+                                               1704416400u + static_cast<unsigned int>(i)) +
+                     QStringLiteral("\n\n文本 %1 %2\n==========\n").arg(i).arg(k);
+    const QString pairsPath = dir.filePath(QStringLiteral("pairs.txt"));
+    writeFile(pairsPath, pairs.toUtf8());
+    print("10,000 pairs at consecutive seconds (20,000 clippings)", measure(pairsPath, file));
+    openFresh(file);
     t.restart();
-    kindle::redoDuplicates(collided);
-    const double tRedo = t.nsecsElapsed() / 1e9;
+    const kindle::Plan pairsPlan = kindle::plan(kindle::readClippings(pairs).clippings);
+    std::printf("  of which reading and placing them (no insert): %.3f s, %d notes\n",
+                t.nsecsElapsed() / 1e9, int(pairsPlan.notes.size()));
 
     // A device whose clock stood still: every clipping of the file in the same second.
     constexpr int BURST = 3000;
@@ -166,15 +216,21 @@ int main(int argc, char* argv[]) {
                                            1704416400u) +
                  QStringLiteral("\n\n文本 %1\n==========\n").arg(i);
     const QString burstPath = dir.filePath(QStringLiteral("burst.txt"));
-    {
-        QFile f(burstPath);
-        f.open(QIODevice::WriteOnly);
-        f.write(burst.toUtf8());
-    }
-    openFresh(file);
+    writeFile(burstPath, burst.toUtf8());
+    print("3,000 clippings of one second", measure(burstPath, file));
+
+    // Headers crafted to make a backtracking pattern run for seconds each.
+    QString header = QStringLiteral("- ");
+    for (int i = 0; i < 100; ++i)
+        header += QStringLiteral("-您在1的|");
+    header += QStringLiteral("添加于");
+    QString crafted;
+    for (int i = 0; i < 2000; ++i)
+        crafted += QStringLiteral("书 (者)\n") + header + QStringLiteral("\n\n文本\n==========\n");
     t.restart();
-    kindle::importFile(burstPath, nullptr);
-    const double tBurst = t.nsecsElapsed() / 1e9;
+    const kindle::Reading craftedReading = kindle::readClippings(crafted);
+    std::printf("2,000 crafted 605-character headers (%.1f MB) read in %.3f s, %d unreadable\n",
+                crafted.toUtf8().size() / 1e6, t.nsecsElapsed() / 1e9, craftedReading.unreadable);
     db.close();
 
     // The same import on the database worker with a window on the GUI thread taking every
@@ -185,32 +241,18 @@ int main(int argc, char* argv[]) {
         DB_Async.exe([&] { openFresh(file); });
         DB_Async.finish(60000);
         Window window;
-        QElapsedTimer t;
-        t.start();
-        DB_Async.exe([&] { kindle::importFile(path, &window); });
-        while (window.calls < g.notes)
+        QElapsedTimer w;
+        w.start();
+        DB_Async.exe([&] { kindle::importFile(mixedPath, &window); });
+        while (window.calls < mixed.notes)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        withWindow.push_back(t.nsecsElapsed() / 1e9);
+        withWindow.push_back(w.nsecsElapsed() / 1e9);
     }
     DB_Async.exe([] { db.close(); });
     DB_Async.finish(10000);
     DB_Async.close();
     DB_Async.wait(5000);
-
-    const double fl = median(floor);
-    std::printf("notes stored: %lld\n", stored);
-    std::printf("floor (bare prepared insert loop, one transaction): %.3f s\n", fl);
-    std::printf("import (read, parse, dedupe, store), no window:     %.3f s  (%.2fx floor)\n",
-                median(import), median(import) / fl);
-    std::printf("import on the worker, progress to a window:         %.3f s  (%.2fx floor)\n",
-                median(withWindow), median(withWindow) / fl);
-    std::printf("(medians of %d runs)\n", RUNS);
-    std::printf("one import by phase: read %.3f s, split %d clippings %.3f s, parse with time and "
-                "book lookups %.3f s (split included), books %.3f s, notes %.3f s, %d "
-                "collisions %.3f s\n",
-                tRead, clippingCount, tSplit, tParse, tBooks, tNotes, int(collided.size()), tRedo);
-    std::printf("%d clippings of one second (each moved to the next free second): %.3f s\n", BURST,
-                tBurst);
+    std::printf("mixed import on the worker, progress to a window: %.3f s\n", median(withWindow));
     return 0;
 }
 

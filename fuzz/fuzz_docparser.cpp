@@ -1,5 +1,7 @@
-// Renders arbitrary text: the renderer must end, stay in bounds and never recurse deeply. On
+// Renders arbitrary text: the renderer must end, stay in bounds and never recurse deeply, and a
+// browser's parser must find in the output only the elements and attributes the rules write. On
 // short inputs the tag engine is also checked against the plain character-by-character reading.
+#include "../tests/support/htmlcheck.h"
 #include "../tests/support/tagoracle.h"
 #include "content/docparser.h"
 #include "core/cfg.h"
@@ -8,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -40,6 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString html = doc_parser.docToHtml(text, width);
     if (!text.isEmpty() && html.isEmpty())
         std::abort();
+    const QStringList foreign = htmlcheck::foreignMarkup(html);
+    if (!foreign.isEmpty()) {
+        std::fprintf(stderr, "%s\n in %s\n", qPrintable(foreign.join("; ")), qPrintable(html));
+        std::abort();
+    }
 
     if (text.size() <= 1024) {
         const Rule& r = RULES[data[0] % std::size(RULES)];

@@ -11,20 +11,25 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 namespace {
 
-void check(bool ok) {
-    if (!ok)
+void checkAt(bool ok, int line) {
+    if (!ok) {
+        std::fprintf(stderr, "check failed at line %d\n", line);
         std::abort();
+    }
 }
+#define check(ok) checkAt((ok), __LINE__)
 
 qlonglong count(const char* sql) {
     QSqlQuery q;
@@ -47,32 +52,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
     const QString text = QString::fromUtf8(ut::byte::removeBom(bytes));
 
-    const QList<kindle::Clipping> clippings = kindle::readClippings(text);
-    check(clippings.size() <= text.count(QStringLiteral("==========")) + 1);
-    for (const kindle::Clipping& c : clippings) {
+    const kindle::Reading r = kindle::readClippings(text);
+    // Carriage returns and byte-order marks go before the split, and may join separators.
+    QString clean = text;
+    clean.remove(QLatin1Char('\r')).remove(QChar(0xFEFF));
+    check(r.total <= clean.count(QStringLiteral("==========")) + 1);
+    check(r.clippings.size() + r.bookmarks + r.empty + r.limits + r.unreadable == r.total);
+    check(r.unreadable == 0 || !r.firstUnreadable.isNull());
+    for (const kindle::Clipping& c : r.clippings) {
         check(!c.name.contains(QChar(0xFEFF)) && !c.author.contains(QChar(0xFEFF)));
         check(c.name == c.name.trimmed() && c.author == c.author.trimmed());
-        check(c.cont == c.cont.trimmed());
+        check(c.cont == c.cont.trimmed() && !c.cont.isEmpty() && !kindle::isClippingLimit(c.cont));
+        check(c.time != 0);
     }
 
-    // The single-line readers on every line, also lines that are no header or book line.
+    // The single-line readers on every line, also lines that are no header or book line. The
+    // Chinese scan accepts exactly what its pattern did (the pattern only on short lines: on long
+    // ones it backtracks for seconds, which is why it went).
+    static const QRegularExpression pattern(QStringLiteral("-.+您在.+[0-9]+.*的.+[|].+添加于.+"));
     for (const QString& line : text.split(QLatin1Char('\n'))) {
+        kindle::Header h;
+        if (kindle::readHeader(line, &h)) {
+            check(h.date.isValid() && h.time.isValid());
+            check(kindle::layoutIds().contains(h.layout));
+        }
         (void)kindle::parseTime(line);
         (void)kindle::parsePos(line);
+        if (line.size() <= 64 && line.isValidUtf16())
+            check(kindle::isChineseHeader(line) == pattern.match(line).hasMatch());
         const QString name = kindle::parseBookName(line);
         const QString author = kindle::parseAuthorName(line);
         check(name.size() <= line.size() && author.size() <= line.size());
     }
 
-    // The store side of an import: every clipping ends up stored or dropped as a repeat, books
-    // and notes match, and the same text imported again adds nothing.
-    if (!clippings.isEmpty()) {
+    // The store side of an import: every new clipping is stored, books and notes match, the
+    // dry run decides the same, and the same text imported again adds nothing.
+    if (!r.clippings.isEmpty()) {
+        const kindle::Plan dry = kindle::plan(r.clippings, false);
         auto [works, notes] = kindle::parseNote(text);
-        check(notes.size() == clippings.size());
+        check(notes.size() == dry.notes.size() && works.size() == dry.works.size());
+        check(notes.size() + dry.known + dry.dropped == r.clippings.size());
         workDao.add(works);
         const QList<Note> collided = noteDao.insert(notes);
-        const int moved = kindle::redoDuplicates(collided);
-        check(count("select count(*) from note") == notes.size() - collided.size() + moved);
+        check(collided.isEmpty());
+        check(count("select count(*) from note") == notes.size());
         check(count("select count(*) from note n left join work w on w.id=n.wid where w.id is "
                     "null") == 0);
         const auto again = kindle::parseNote(text);

@@ -21,6 +21,8 @@ Popup {
         setup_editor.text = c.editor
         setup_hot_key_pk.text = c.hot_key_pk
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
+        setup_tray.checked = !!c.tray
+        setup_autostart.checked = !!c.autostart
     }
 
     // A dialog answer that is not a local file (a data URL) is ignored.
@@ -47,6 +49,18 @@ Popup {
 
     Component.onCompleted: $app.getCfg(root)
 
+    component SetupCheck: CheckBox {
+        width: parent.width
+        padding: 0
+        contentItem: Title2 {
+            text: parent.text
+            font.bold: false
+            leftPadding: parent.indicator.width + parent.spacing
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.WordWrap
+        }
+    }
+
     Rectangle {
         anchors.fill: parent
         anchors.margins: 10
@@ -63,7 +77,7 @@ Popup {
             id: col_setup
             anchors.left: parent.left
             anchors.right: parent.right
-            anchors.bottom: col_act.top
+            anchors.bottom: col_desktop.top
             anchors.bottomMargin: 8
             spacing: 8
 
@@ -171,6 +185,29 @@ Popup {
                         if (text !== "")
                             $app.setCfg("hot_key_pk", text)
                     }
+                }
+            }
+        }
+
+        Column {
+            id: col_desktop
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: col_act.top
+            anchors.bottomMargin: 8
+
+            SetupCheck {
+                id: setup_tray
+                text: qsTr("Keep running in the tray when the window is closed")
+                onToggled: $app.setCfg("tray", checked ? "1" : "0")
+            }
+            SetupCheck {
+                id: setup_autostart
+                text: qsTr("Start at login")
+                onToggled: {
+                    $app.setCfg("autostart", checked ? "1" : "0")
+                    // What the entry is now, also when it could not be changed.
+                    checked = $app.getCfgVal("autostart") === "true"
                 }
             }
         }

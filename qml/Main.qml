@@ -24,6 +24,10 @@ ApplicationWindow {
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
 
+    // Sent before the window hides into the tray and before the program quits: whatever is
+    // being edited in the window saves now, as it would on closing.
+    signal leaving()
+
     // The native side invokes these.
 
     function onInit(data) {
@@ -159,6 +163,23 @@ ApplicationWindow {
         }
     }
 
+    // Closing hides the window while the tray keeps the program (and its hotkey) running.
+    function hideToTray() {
+        leaving()
+        window.hide()
+        $app.windowHidden()
+    }
+
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray).
+    function quitApp() {
+        leaving()
+        $app.close()
+    }
+
+    function openImportDialog() {
+        fileDialog.open()
+    }
+
     // Used by the pages and the shared components.
 
     function pageCall(name, arg) {
@@ -171,9 +192,25 @@ ApplicationWindow {
         return typeof detailView !== "undefined" && detailView !== null
     }
 
+    // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
+    function logPK(p) {
+        if (!p)
+            return String(p)
+        return JSON.stringify({
+                                  "id": p.id,
+                                  "cid": p.cid,
+                                  "jm": p.jm,
+                                  "img": p.img,
+                                  "tags": p.tags,
+                                  "file": p.file,
+                                  "uuid": p.uuid,
+                                  "cont_len": p.cont ? String(p.cont).length : 0
+                              })
+    }
+
     function openDetail(pk, delegate) {
         if (Com.isDebug)
-            Com.trace("openDetail pk", JSON.stringify(pk), "delegate", !!delegate)
+            Com.trace("openDetail pk", logPK(pk), "delegate", !!delegate)
         if (!pk || !hasDetail())
             return
         if (delegate) {
@@ -196,7 +233,7 @@ ApplicationWindow {
         if (!p)
             return
         if (Com.isDebug)
-            Com.trace("importVY", JSON.stringify(p))
+            Com.trace("importVY", logPK(p))
         $app.importVY({
                           "uuid": p.uuid,
                           "img": p.img,
@@ -311,7 +348,7 @@ ApplicationWindow {
     minimumHeight: Math.min(height, 600)
     x: Screen.width / 2 - width / 2
     y: Screen.height / 2 - height / 2
-    visible: true
+    visible: !$app.startHidden()
     color: UI.c_none
     flags: isWin ? (Qt.FramelessWindowHint | Qt.WindowSystemMenuHint
                     | Qt.WindowMinimizeButtonHint | Qt.Window) : Qt.Window
@@ -332,12 +369,39 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
-    onClosing: $app.close()
     // A dialog of its own (the import dialog) can leave the window with no focused item when it
     // closes: keys would then reach no list.
     onActiveChanged: {
         if (active && !activeFocusItem)
             pageCall("fuckFocus")
+    }
+    onClosing: {
+        if ($app.keepInTray()) {
+            close.accepted = false
+            hideToTray()
+        } else {
+            quitApp()
+        }
+    }
+    // The picture viewer goes with the window, to the tray or out.
+    onLeaving: imgViewer.close()
+
+    Shortcut {
+        sequence: StandardKey.Quit
+        context: Qt.ApplicationShortcut
+        onActivated: window.quitApp()
+    }
+
+    Detail {
+        id: detailView
+        objectName: "detailView"
+        z: 10
+    }
+
+    ImgViewer {
+        id: imgViewer
+        objectName: "imgViewer"
+        host: window
     }
 
     MyFieldPopup {

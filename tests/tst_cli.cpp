@@ -94,7 +94,9 @@ private slots:
 
         r = cli(home, {"import-kindle", kClippings});
         QCOMPARE(r.status, 0);
-        QVERIFY2(r.out.contains(QRegularExpression("\\n0 +0 +334\\s*$")), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\\nnotes added +0\\n")) &&
+                     r.out.contains(QRegularExpression("\\nknown \\(skipped\\) +334\\n")),
+                 qPrintable(r.out));
 
         r = cli(home, {"--json", "books"});
         const QJsonArray books = json(r).toArray();

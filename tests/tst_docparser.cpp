@@ -49,27 +49,47 @@ void TstDocParser::render_data() {
     QTest::newRow("empty") << QString() << QString();
     QTest::newRow("mixed document")
         << QStringLiteral("# Notes\nsee below\n**a** and ![3:x]\n```\nk = 1\n```\nend")
-        << QStringLiteral("<h1>Notes</h1>see&nbsp;below<br/><b>a</b>&nbsp;and&nbsp;<a "
-                          "href='3'>x</a>") +
-               QUOTE + QStringLiteral("k&nbsp;=&nbsp;1<br/></p>end");
+        << QStringLiteral("<h1>Notes</h1>see below<br/><b>a</b> and <a href='3'>x</a>") + QUOTE +
+               QStringLiteral("k = 1<br/></p>end");
     QTest::newRow("escaping, blanks and tabs")
         << QStringLiteral("<i>&\"x\"</i>\ta b")
-        << QStringLiteral("&lt;i&gt;&amp;&quot;x&quot;&lt;/i&gt;&nbsp;&nbsp;&nbsp;a&nbsp;b");
+        << QStringLiteral("&lt;i&gt;&amp;&quot;x&quot;&lt;/i&gt;&nbsp;&nbsp; a b");
+
+    // Lines break between words: of a run of blanks between two words only the last is a
+    // normal space; runs at a line's start or end keep every blank. Bold and link tags do not
+    // part a run.
+    QTest::newRow("blank run between words")
+        << QStringLiteral("a  b   c") << QStringLiteral("a&nbsp; b&nbsp;&nbsp; c");
+    QTest::newRow("tab between words")
+        << QStringLiteral("a\tb") << QStringLiteral("a&nbsp;&nbsp; b");
+    QTest::newRow("indentation and trailing blanks")
+        << QStringLiteral(" a\n  b \nc") << QStringLiteral("&nbsp;a<br/>&nbsp;&nbsp;b&nbsp;<br/>c");
+    QTest::newRow("run across bold")
+        << QStringLiteral("a **  b** c") << QStringLiteral("a&nbsp;<b>&nbsp; b</b> c");
+    QTest::newRow("indented code")
+        << QStringLiteral("```\n    x = 1\n```")
+        << QUOTE + QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;x = 1<br/></p>");
+    QTest::newRow("heading with two blanks")
+        << QStringLiteral("#  T x") << QStringLiteral("<h1>&nbsp;T x</h1>");
+    QTest::newRow("entity text is no blank")
+        << QStringLiteral("a&nbsp; b") << QStringLiteral("a&amp;nbsp; b");
+    QTest::newRow("blanks in an image name")
+        << QStringLiteral("!(my  pic.png)")
+        << img(QStringLiteral("my  pic.png"), QStringLiteral("800"), QStringLiteral("200"));
 
     // Headings consume their line feed; the next line follows the closing tag.
     QTest::newRow("heading then body")
         << QStringLiteral("# Title\nbody") << QStringLiteral("<h1>Title</h1>body");
     QTest::newRow("two headings") << QStringLiteral("# A\n## B\n### C")
                                   << QStringLiteral("<h1>A</h1><h2>B</h2><h3>C</h3>");
-    QTest::newRow("heading mid-line")
-        << QStringLiteral("x# Title") << QStringLiteral("x#&nbsp;Title");
+    QTest::newRow("heading mid-line") << QStringLiteral("x# Title") << QStringLiteral("x# Title");
     QTest::newRow("no blank after hash") << QStringLiteral("#Title") << QStringLiteral("#Title");
     QTest::newRow("escaped heading, first line")
-        << QStringLiteral("`# Title\nbody") << QStringLiteral("#&nbsp;Title<br/>body");
+        << QStringLiteral("`# Title\nbody") << QStringLiteral("# Title<br/>body");
     QTest::newRow("escaped headings later")
-        << QStringLiteral("a\n`## B\n`### C") << QStringLiteral("a<br/>##&nbsp;B<br/>###&nbsp;C");
+        << QStringLiteral("a\n`## B\n`### C") << QStringLiteral("a<br/>## B<br/>### C");
     QTest::newRow("bold inside a heading")
-        << QStringLiteral("# **a** b") << QStringLiteral("<h1><b>a</b>&nbsp;b</h1>");
+        << QStringLiteral("# **a** b") << QStringLiteral("<h1><b>a</b> b</h1>");
 
     // Lines that begin with an address.
     QTest::newRow("http line")
@@ -83,13 +103,13 @@ void TstDocParser::render_data() {
         << QStringLiteral("# T\nhttp://a.com")
         << QStringLiteral("<h1>T</h1><p><a href='http://a.com'>http://a.com</a></p>");
     QTest::newRow("address mid-line")
-        << QStringLiteral("see http://a.com") << QStringLiteral("see&nbsp;http://a.com");
+        << QStringLiteral("see http://a.com") << QStringLiteral("see http://a.com");
     QTest::newRow("escaped address") << QStringLiteral("`http://a.com\n`https://b.com\nnext")
                                      << QStringLiteral("http://a.com<br/>https://b.com<br/>next");
     QTest::newRow("ftp line") << QStringLiteral("ftp://host/pub/a b.txt")
                               << QStringLiteral(
-                                     "<p><a href='ftp://host/pub/a&nbsp;b.txt'>ftp://host/pub/"
-                                     "a&nbsp;b.txt</a></p>");
+                                     "<p><a href='ftp://host/pub/a b.txt'>ftp://host/pub/"
+                                     "a b.txt</a></p>");
     QTest::newRow("file line")
         << QStringLiteral("file:///tmp/x.txt\nend")
         << QStringLiteral("<p><a href='file:///tmp/x.txt'>file:///tmp/x.txt</a></p>end");
@@ -118,8 +138,7 @@ void TstDocParser::render_data() {
                img(QStringLiteral("a.10.20.png"), QStringLiteral("10"), QStringLiteral("20")) +
                QStringLiteral("<br/>after");
     QTest::newRow("escaped image") << QStringLiteral("`!(a.png)") << QStringLiteral("!(a.png)");
-    QTest::newRow("image mid-line")
-        << QStringLiteral("x !(a.png)") << QStringLiteral("x&nbsp;!(a.png)");
+    QTest::newRow("image mid-line") << QStringLiteral("x !(a.png)") << QStringLiteral("x !(a.png)");
 
     // Titled links and item references.
     QTest::newRow("web link with title") << QStringLiteral("![http://example.com:Home]")
@@ -142,8 +161,8 @@ void TstDocParser::render_data() {
     QTest::newRow("two identical links")
         << QStringLiteral("![12:Note]\n![12:Note]")
         << QStringLiteral("<a href='12'>Note</a><br/><a href='12'>Note</a>");
-    QTest::newRow("link in a sentence") << QStringLiteral("see ![5:it] now")
-                                        << QStringLiteral("see&nbsp;<a href='5'>it</a>&nbsp;now");
+    QTest::newRow("link in a sentence")
+        << QStringLiteral("see ![5:it] now") << QStringLiteral("see <a href='5'>it</a> now");
     QTest::newRow("escaped link") << QStringLiteral("`![12:Note]") << QStringLiteral("![12:Note]");
     QTest::newRow("bang before link") << QStringLiteral("!![3]") << QStringLiteral("!![3]");
 
@@ -158,14 +177,14 @@ void TstDocParser::render_data() {
     QTest::newRow("line end before bold")
         << QStringLiteral("a\n**b**") << QStringLiteral("a<br/><b>b</b>");
     QTest::newRow("several bold spans")
-        << QStringLiteral("**a** **b**") << QStringLiteral("<b>a</b>&nbsp;<b>b</b>");
+        << QStringLiteral("**a** **b**") << QStringLiteral("<b>a</b> <b>b</b>");
 
     // Unclosed spans stay as they are, and so does the rest of that rule.
-    QTest::newRow("unclosed bold") << QStringLiteral("a **b") << QStringLiteral("a&nbsp;**b");
+    QTest::newRow("unclosed bold") << QStringLiteral("a **b") << QStringLiteral("a **b");
     QTest::newRow("unclosed link")
-        << QStringLiteral("![12 and more") << QStringLiteral("![12&nbsp;and&nbsp;more");
+        << QStringLiteral("![12 and more") << QStringLiteral("![12 and more");
     QTest::newRow("escaped end only")
-        << QStringLiteral("**a`** **b") << QStringLiteral("<b>a`**&nbsp;</b>b");
+        << QStringLiteral("**a`** **b") << QStringLiteral("<b>a`** </b>b");
     QTest::newRow("unclosed code block") << QStringLiteral("```\nx") << QStringLiteral("```<br/>x");
 
     // Text cannot leave an attribute: "'" is written as &#39; wherever it lands in one.
@@ -182,6 +201,13 @@ void TstDocParser::render_data() {
                                             << QStringLiteral("![javascript:alert(1):click]");
     QTest::newRow("data link stays text")
         << QStringLiteral("![data:text/html,x:y]") << QStringLiteral("![data:text/html,x:y]");
+    // No rule writes into an attribute value another rule wrote.
+    QTest::newRow("titled link in an image name")
+        << QStringLiteral("!(a![/x:t]b)")
+        << img(QStringLiteral("a![/x:t]b"), QStringLiteral("800"), QStringLiteral("200"));
+    QTest::newRow("bold in a line link")
+        << QStringLiteral("http://a.com/**x**")
+        << QStringLiteral("<p><a href='http://a.com/**x**'>http://a.com/<b>x</b></a></p>");
     QTest::newRow("placeholder text is not expanded")
         << QStringLiteral("![/a{2}b:T]") << QStringLiteral("<a href='/a{2}b'>T</a>");
 }
@@ -274,8 +300,8 @@ void TstDocParser::stepsCompose() {
         const int len = rng.bounded(40);
         for (int i = 0; i < len; ++i)
             text += alphabet.at(rng.bounded(alphabet.size()));
-        const QString steps = doc_parser.filter(doc_parser.markdown(
-            doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"), 800));
+        const QString steps = doc_parser.breakBetweenWords(doc_parser.filter(doc_parser.markdown(
+            doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"), 800)));
         QCOMPARE(doc_parser.docToHtml(text, 800), steps);
     }
 }

@@ -74,6 +74,9 @@ void TstGlobal::refIds_data() {
         << QList<unsigned int>{12, 40} << QStringLiteral("#12#40#");
     QTest::newRow("at the very start")
         << QStringLiteral("![7]") << QList<unsigned int>{7} << QStringLiteral("#7#");
+    QTest::newRow("first appearance decides the order")
+        << QStringLiteral("![3] ![1:a] ![3:b] ![2]\n![1] ![99999999999] ![0]")
+        << QList<unsigned int>{3, 1, 2, 0} << QStringLiteral("#3#1#2#0#");
     QTest::newRow("none: no lone #")
         << QStringLiteral("no references") << QList<unsigned int>{} << QString();
     QTest::newRow("escaped") << QStringLiteral("`![12]") << QList<unsigned int>{} << QString();

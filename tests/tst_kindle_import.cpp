@@ -13,6 +13,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QPointer>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -37,6 +38,9 @@ public:
     QList<QList<int>> finished;
     QVariant lastPath;
     bool typeIsUnsigned = true;
+    QStringList stats;
+
+    Q_INVOKABLE void setStat(const QVariant&, const QVariant& text) { stats << text.toString(); }
 
     Q_INVOKABLE void onFinished(const QVariant& type, const QVariant& done, const QVariant& total,
                                 const QVariant& param) {
@@ -123,10 +127,23 @@ class TstKindleImport : public QObject {
     // Imports through the facade and waits for the end of the import.
     void importFile(const QString& path) {
         window.finished.clear();
+        window.stats.clear();
         facade->import(path, &window);
         QVERIFY(DB_Async.finish(120000));
         QTRY_VERIFY(!window.finished.isEmpty() &&
                     window.finished.last()[1] == window.finished.last()[2]);
+    }
+
+    // Imports on the database worker as the facade does, with what the import read.
+    kindle::ImportStats importWithStats(const QString& path, bool dryRun = false) {
+        kindle::ImportStats st;
+        window.finished.clear();
+        window.stats.clear();
+        QPointer<QObject> target(&window);
+        runOnDb([&] { kindle::importFile(path, target, &st, dryRun); });
+        // The window hears of the end on its own thread.
+        (void)QTest::qWaitFor([this] { return !window.stats.isEmpty(); }, 10000);
+        return st;
     }
 
     void checkImportNow() {
@@ -174,8 +191,23 @@ private slots:
         QTest::addColumn<int>("books");
         QTest::addColumn<int>("notes");
         QTest::addColumn<int>("typed");
-        QTest::newRow("zh-location-bom") << "zh-location-bom.txt" << 9 << 334 << 1;
-        QTest::newRow("zh-bom-every-title") << "zh-bom-every-title.txt" << 2 << 71 << 1;
+        QTest::addColumn<int>("clippings");
+        QTest::addColumn<int>("limits");
+        // Real files from devices in each language; the figures were counted by hand.
+        QTest::newRow("en-us") << "en-us.txt" << 36 << 705 << 1 << 747 << 0;
+        QTest::newRow("en-gb-2012") << "en-gb-2012.txt" << 70 << 346 << 3 << 353 << 0;
+        QTest::newRow("de") << "de.txt" << 29 << 296 << 0 << 310 << 0;
+        QTest::newRow("fr") << "fr.txt" << 6 << 351 << 0 << 351 << 0;
+        QTest::newRow("es-2013") << "es-2013.txt" << 32 << 116 << 26 << 128 << 0;
+        QTest::newRow("it") << "it.txt" << 1 << 4 << 0 << 4 << 0;
+        QTest::newRow("pt-br") << "pt-br.txt" << 37 << 499 << 10 << 503 << 0;
+        QTest::newRow("nl") << "nl.txt" << 7 << 45 << 1 << 61 << 0;
+        QTest::newRow("ja") << "ja.txt" << 12 << 351 << 0 << 351 << 0;
+        QTest::newRow("ru") << "ru.txt" << 22 << 131 << 4 << 138 << 0;
+        QTest::newRow("zh-2014-firmware") << "zh-2014-firmware.txt" << 1 << 10 << 1 << 11 << 0;
+        QTest::newRow("it-en-mixed") << "it-en-mixed.txt" << 9 << 96 << 25 << 99 << 0;
+        QTest::newRow("zh-location-bom") << "zh-location-bom.txt" << 9 << 334 << 1 << 338 << 0;
+        QTest::newRow("zh-bom-every-title") << "zh-bom-every-title.txt" << 2 << 71 << 1 << 89 << 0;
     }
     // Counts, progress and settings of a first import, and a second import that adds nothing.
     void fixtures() {
@@ -183,8 +215,14 @@ private slots:
         QFETCH(int, books);
         QFETCH(int, notes);
         QFETCH(int, typed);
+        QFETCH(int, clippings);
+        QFETCH(int, limits);
         const QString path = FIXTURES + file;
         importFile(QStringLiteral("file://") + path);
+        QTRY_COMPARE(window.stats.size(), 1);
+        QVERIFY2(window.stats[0].startsWith(
+                     QStringLiteral("Imported %1 new notes from %2 book").arg(notes).arg(books)),
+                 qPrintable(window.stats[0]));
 
         QCOMPARE(count("from work"), books);
         QCOMPARE(count("from note"), notes);
@@ -208,10 +246,121 @@ private slots:
         QTRY_COMPARE(window.lastPath.toStringList(),
                      (QStringList{path, envValue(ENV_K_LAST_IMP_TIME)}));
 
-        importFile(path);
+        // Again: every clipping is known, and that is a success.
+        const kindle::ImportStats again = importWithStats(path);
         QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
         QCOMPARE(count("from work"), books);
         QCOMPARE(count("from note"), notes);
+        QVERIFY(again.ok);
+        QCOMPARE(again.clippings, clippings);
+        QCOMPARE(again.notes, 0);
+        QCOMPARE(again.limits, limits);
+        QCOMPARE(again.unreadable, 0);
+        QCOMPARE(again.known + again.bookmarks + again.empty + again.limits, clippings);
+        QVERIFY2(window.stats[0].startsWith(QStringLiteral("No new notes; ")),
+                 qPrintable(window.stats[0]));
+    }
+
+    // The files the first importer read import note for note as it stored them: text, time,
+    // positions, remark flag, book and book time, in id order.
+    void sameAsBefore_data() {
+        QTest::addColumn<QString>("file");
+        QTest::newRow("zh-location-bom") << "zh-location-bom";
+        QTest::newRow("zh-bom-every-title") << "zh-bom-every-title";
+    }
+    void sameAsBefore() {
+        QFETCH(QString, file);
+        importFile(FIXTURES + file + ".txt");
+        QFile f(FIXTURES + file + ".expected.tsv");
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList expected =
+            QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList stored;
+        runOnDb([&] {
+            QSqlQuery q(QStringLiteral(
+                "select n.time, n.pos0, n.pos1, n.bj, w.name, w.author, w.time, n.cont from note "
+                "n join work w on w.id=n.wid order by n.id"));
+            while (q.next()) {
+                QStringList cells;
+                for (int i = 0; i < 8; ++i)
+                    cells << (i == 3 ? QString::number(q.value(i).toInt()) : q.value(i).toString());
+                cells[7].replace(QLatin1Char('\n'), QLatin1String("\\n"));
+                stored << cells.join(QLatin1Char('\t'));
+            }
+        });
+        QCOMPARE(stored.size(), expected.size());
+        for (int i = 0; i < stored.size(); ++i)
+            QCOMPARE(stored[i], expected[i]);
+    }
+
+    // One small file per device language, written to show its forms, against its table of
+    // expected notes: book, author, local time, positions, remark flag, text.
+    void languages_data() {
+        QTest::addColumn<QString>("file");
+        for (const char* f : {"lang-en-us.txt", "lang-en-gb.txt", "lang-de.txt", "lang-fr.txt",
+                              "lang-es.txt", "lang-it.txt", "lang-pt-br.txt", "lang-nl.txt",
+                              "lang-ja.txt", "lang-ru.txt", "lang-zh.txt"})
+            QTest::newRow(f) << QString::fromLatin1(f);
+    }
+    void languages() {
+        QFETCH(QString, file);
+        QFile table(FIXTURES + "lang-expected.tsv");
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QStringList expected;
+        for (const QString& line : QString::fromUtf8(table.readAll()).split(QLatin1Char('\n'))) {
+            QStringList cells = line.split(QLatin1Char('\t'));
+            if (cells.size() != 8 || cells[0] != file)
+                continue;
+            cells[3] = QString::number(
+                QDateTime::fromString(cells[3], QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                    .toSecsSinceEpoch());
+            expected << cells.mid(1).join(QLatin1Char('\t'));
+        }
+        QVERIFY(expected.size() >= 4);
+        const kindle::ImportStats st = importWithStats(FIXTURES + file);
+        QVERIFY(st.ok);
+        QCOMPARE(st.unreadable, 0);
+        QVERIFY(st.bookmarks >= 1);
+        QStringList stored;
+        runOnDb([&] {
+            QSqlQuery q(QStringLiteral("select w.name, w.author, n.time, n.pos0, n.pos1, n.bj, "
+                                       "n.cont from note n join work w on w.id=n.wid order by "
+                                       "n.id"));
+            while (q.next())
+                stored << QStringList{q.value(0).toString(), q.value(1).toString(),
+                                      q.value(2).toString(), q.value(3).toString(),
+                                      q.value(4).toString(), QString::number(q.value(5).toInt()),
+                                      q.value(6).toString()}
+                              .join(QLatin1Char('\t'));
+        });
+        QCOMPARE(stored, expected);
+    }
+
+    // A file that switches the device language part way: each clipping is read by its own
+    // header, and the clipping-limit notices are counted, not stored.
+    void mixedLanguages() {
+        QByteArray all;
+        for (const char* f : {"lang-en-us.txt", "lang-de.txt", "lang-ja.txt", "lang-ru.txt",
+                              "lang-zh.txt", "lang-pt-br.txt"}) {
+            QFile in(FIXTURES + f);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            all += in.readAll();
+        }
+        const QString path = home.path() + QStringLiteral("/mixed.txt");
+        writeFile(path, all);
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(st.ok);
+        QCOMPARE(st.clippings, 37);
+        QCOMPARE(st.notes, 26);
+        QCOMPARE(st.bookmarks, 7);
+        QCOMPARE(st.limits, 4);
+        QCOMPARE(st.unreadable, 0);
+        // One book across the languages: the same title and author in every file.
+        QCOMPARE(count("from work"), 2);
+        QCOMPARE(count("from note where cont like '<%'"), 0);
+        QCOMPARE(window.stats.last(),
+                 QStringLiteral("Imported 26 new notes from 2 books; 7 bookmarks; 4 "
+                                "clipping-limit notices"));
     }
 
     void sample_data() {
@@ -366,28 +515,170 @@ private slots:
         QCOMPARE(count("from (select distinct cont " + since10 + ")"), 300);
     }
 
-    // A file that cannot be read reports completion and changes no setting, so the change check
-    // keeps watching the file imported last. A file without clippings is an import all the same.
-    void unreadableAndForeign() {
+    // A file that cannot be read, one without clippings and one whose clippings none can be
+    // read are failures the window is told about: they report completion, store nothing and
+    // change no setting, so that the change check keeps watching the file imported last.
+    void failures() {
         const QString good = copyFixture(QStringLiteral("zh-bom-every-title.txt"));
         importFile(good);
         const QString lastTime = envValue(ENV_K_LAST_IMP_TIME);
 
-        for (const QString& bad : {home.path() + QStringLiteral("/missing.txt"), home.path()}) {
-            importFile(bad);
+        const QString notes = home.path() + QStringLiteral("/notes.txt");
+        writeFile(notes, "Shopping\n- milk\n- bread\n");
+        const QString empty = home.path() + QStringLiteral("/empty.txt");
+        writeFile(empty, "\r\n==========\r\n\r\n==========\r\n");
+        const QString foreign = home.path() + QStringLiteral("/foreign.txt");
+        writeFile(foreign, "Book (A)\r\n- Koreader Highlight Page 94 | Added on Sunday\r\n\r\nx\r\n"
+                           "==========\r\nBook (A)\r\n- Your Highlight on Location 1-2 | Added on "
+                           "Sunday, 9 Juli 2023 23:51:27\r\n\r\ny\r\n==========\r\n");
+        const QList<QPair<QString, QString>> cases{
+            {home.path() + QStringLiteral("/missing.txt"),
+             "Cannot read " + home.path() + QStringLiteral("/missing.txt")},
+            {notes, "No Kindle clippings found in notes.txt"},
+            {empty, "No Kindle clippings found in empty.txt"},
+            {foreign, "No clipping in foreign.txt could be read; the first header is \"- "
+                      "Koreader Highlight Page 94 | Added on Sunday\""}};
+        for (const auto& [path, message] : cases) {
+            const kindle::ImportStats st = importWithStats(path);
+            QVERIFY(!st.ok);
+            QCOMPARE(st.error, message);
             QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
+            QCOMPARE(window.stats, QStringList{message});
             QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), good);
             QCOMPARE(envValue(ENV_K_LAST_IMP_TIME), lastTime);
         }
-
-        const QString english = home.path() + QStringLiteral("/english.txt");
-        writeFile(english, "Sapiens (Yuval Noah Harari)\r\n- Your Highlight on Location 76-77 | "
-                           "Added on Friday, 26 May 2017 10:45:30\r\n\r\nSome text\r\n"
-                           "==========\r\n");
-        importFile(english);
-        QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
-        QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), english);
         QCOMPARE(count("from note"), 71);
+
+        // Some clippings unreadable: the rest are stored and the unreadable ones counted.
+        QFile f(foreign);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write(clipping("Book (A)", highlightAt(QStringLiteral("下午1:00:00"), 5), "z").toUtf8());
+        f.close();
+        const kindle::ImportStats st = importWithStats(foreign);
+        QVERIFY(st.ok);
+        QCOMPARE(st.notes, 1);
+        QCOMPARE(st.unreadable, 2);
+        QCOMPARE(window.stats, QStringList{"Imported 1 new note from 1 book; 2 unreadable"});
+        QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), foreign);
+    }
+
+    // Headers crafted to make a backtracking pattern run for minutes are read in one pass each:
+    // the import ends at once and says what it found.
+    void craftedHeaders() {
+        QString header = QStringLiteral("- ");
+        for (int i = 0; i < 100; ++i)
+            header += QStringLiteral("-您在1的|");
+        header += QStringLiteral("添加于");
+        QString text;
+        for (int i = 0; i < 200; ++i)
+            text += clipping(QStringLiteral("书 (者)"), header, QStringLiteral("文本"));
+        const QString path = home.path() + QStringLiteral("/crafted.txt");
+        writeFile(path, text.toUtf8());
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(!st.ok);
+        QCOMPARE(st.unreadable, 200);
+        QCOMPARE(count("from note"), 0);
+    }
+
+    // The dry run reads and decides as the import does, and stores nothing.
+    void dryRun() {
+        const QString path = FIXTURES + QStringLiteral("it-en-mixed.txt");
+        const kindle::ImportStats dry = importWithStats(path, true);
+        QVERIFY(dry.ok);
+        QVERIFY(dry.dryRun);
+        QCOMPARE(dry.notes, 96);
+        QCOMPARE(dry.booksAdded, 9);
+        QCOMPARE(count("from note"), 0);
+        QCOMPARE(count("from work"), 0);
+        QVERIFY(envValue(ENV_K_LAST_IMP_PATH).isEmpty());
+        const kindle::ImportStats real = importWithStats(path);
+        QCOMPARE(real.notes, dry.notes);
+        QCOMPARE(real.booksAdded, dry.booksAdded);
+        QCOMPARE(count("from note"), 96);
+        const kindle::ImportStats again = importWithStats(path, true);
+        QCOMPARE(again.notes, 0);
+        QCOMPARE(again.known, 96);
+    }
+
+    // A clipping moved on to the next second by a collision does not shut out a later, different
+    // clipping really made in that second; a note the user edited or deleted still keeps its
+    // clipping out, and importing the file again adds nothing.
+    void movedClippingKeepsLaterOne() {
+        const QString book = QStringLiteral("书 (者)");
+        const QString path = home.path() + QStringLiteral("/moved.txt");
+        // 一 and 二 in 09:00:00: 二 moves to 09:00:01.
+        QString text = clipping(book, highlightAt(QStringLiteral("上午9:00:00"), 10), "一") +
+                       clipping(book, highlightAt(QStringLiteral("上午9:00:00"), 20), "二");
+        writeFile(path, text.toUtf8());
+        importFile(path);
+        const uint t = 1704416400u; // 09:00:00 local
+        QCOMPARE(
+            scalar(QStringLiteral("select cont from note where time=%1").arg(t + 1)).toString(),
+            QStringLiteral("二"));
+
+        // Later the reader highlights 三 in 09:00:01.
+        text += clipping(book, highlightAt(QStringLiteral("上午9:00:01"), 30), "三");
+        writeFile(path, text.toUtf8());
+        kindle::ImportStats st = importWithStats(path);
+        QCOMPARE(st.notes, 1);
+        QCOMPARE(st.known, 2);
+        QCOMPARE(
+            scalar(QStringLiteral("select cont from note where time=%1").arg(t + 2)).toString(),
+            QStringLiteral("三"));
+        // The same from a file of its own.
+        const QString only = home.path() + QStringLiteral("/only.txt");
+        writeFile(only,
+                  clipping(book, highlightAt(QStringLiteral("上午9:00:01"), 40), "四").toUtf8());
+        st = importWithStats(only);
+        QCOMPARE(st.notes, 1);
+        QCOMPARE(
+            scalar(QStringLiteral("select cont from note where time=%1").arg(t + 3)).toString(),
+            QStringLiteral("四"));
+
+        // The user edits 一 and deletes 二 (moved) and 三 (moved): nothing comes back.
+        runOnDb([&] {
+            const unsigned int one = noteDao.getIdByTime(t);
+            noteDao.updateNote(one, 10, 11, QStringLiteral("一，改过"), false);
+            noteDao.deleteNote(noteDao.getIdByTime(t + 1));
+            noteDao.deleteNote(noteDao.getIdByTime(t + 2));
+        });
+        for (const QString& file : {path, only, path}) {
+            st = importWithStats(file);
+            QVERIFY(st.ok);
+            QCOMPARE(st.notes, 0);
+        }
+        QCOMPARE(count("from note"), 4);
+        QCOMPARE(count("from note where del=0"), 2);
+    }
+
+    // Clippings in pairs at consecutive seconds with different texts: every one is stored once,
+    // the second of each pair after the run of first ones; a second import adds nothing.
+    void pairsAtConsecutiveSeconds() {
+        QString text;
+        const int pairs = 500;
+        for (int i = 0; i < pairs; ++i) {
+            const QString clock = QStringLiteral("上午10:%1:%2")
+                                      .arg(i / 60, 2, 10, QLatin1Char('0'))
+                                      .arg(i % 60, 2, 10, QLatin1Char('0'));
+            text += clipping(QStringLiteral("书 (者)"), highlightAt(clock, i),
+                             QStringLiteral("甲%1").arg(i)) +
+                    clipping(QStringLiteral("书 (者)"), highlightAt(clock, i),
+                             QStringLiteral("乙%1").arg(i));
+        }
+        const QString path = home.path() + QStringLiteral("/pairs.txt");
+        writeFile(path, text.toUtf8());
+        importFile(path);
+        const uint t = 1704420000u; // 10:00:00 local
+        QCOMPARE(count("from note"), 2 * pairs);
+        QCOMPARE(
+            count(QStringLiteral("from note where time>=%1 and time<%2").arg(t).arg(t + 2 * pairs)),
+            2 * pairs);
+        QCOMPARE(
+            scalar(QStringLiteral("select cont from note where time=%1").arg(t + pairs)).toString(),
+            QStringLiteral("乙0"));
+        const kindle::ImportStats st = importWithStats(path);
+        QCOMPARE(st.notes, 0);
+        QCOMPARE(st.known, 2 * pairs);
     }
 
     // An import killed in the middle of its note transaction leaves a sound database, and the

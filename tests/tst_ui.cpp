@@ -272,6 +272,43 @@ public:
     }
     std::unique_ptr<QProcess> dragSource;
 
+    // The app's visible windows other than the main one (the picture viewer).
+    [[nodiscard]] QString otherWindow() const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+               QString::number(app->proc().processId())},
+              {}, &out, 5000);
+        for (const QByteArray& l : out.split('\n')) {
+            const QString w = QString::fromLatin1(l).trimmed();
+            if (!w.isEmpty() && w != win)
+                return w;
+        }
+        return QString();
+    }
+    [[nodiscard]] QRect geometry(const QString& w) const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), w}, {}, &out);
+        QRect r;
+        for (const QByteArray& l : out.split('\n')) {
+            const int v = l.mid(l.indexOf('=') + 1).toInt();
+            if (l.startsWith("X="))
+                r.moveLeft(v);
+            else if (l.startsWith("Y="))
+                r.moveTop(v);
+            else if (l.startsWith("WIDTH="))
+                r.setWidth(v);
+            else if (l.startsWith("HEIGHT="))
+                r.setHeight(v);
+        }
+        return r;
+    }
+    // The detail view has shown the item with this id n times.
+    bool shown(unsigned int id, int n = 1) {
+        return app->waitForLog(logFile(), QStringLiteral("Detail.qml op %1 ").arg(id), n, 10000);
+    }
+
     // Opens the folder menu at p and picks its entry n (0 Edit, 1 Delete): the menu opens at the
     // pointer, its entries are 40 high with a separator of 13 after the first.
     void menuEntry(QPoint p, int n) const {
@@ -326,6 +363,9 @@ private slots:
     void exchangeFiles();
     void folders();
     void pagingWithMore();
+    void detailAndViewer();
+    void exchangeFilePreview();
+    void tags();
     void booksAndNotes();
 };
 
@@ -409,7 +449,9 @@ void TestUi::exchangeFiles() {
         titles << ui.title();
         return ui.logCount(QStringLiteral("openDetail pk")) == 1;
     }));
-    QVERIFY(countInFile(ui.logFile(), QStringLiteral("from another desk")) >= 1);
+    // The log says how long the text is, never what it says.
+    QVERIFY(countInFile(ui.logFile(), QStringLiteral("\"cont_len\":17")) >= 1);
+    QCOMPARE(countInFile(ui.logFile(), QStringLiteral("from another desk")), 0);
     QThread::msleep(500);
     QCOMPARE(stored(), 0);
     for (const QString& t : titles)
@@ -594,6 +636,218 @@ void TestUi::pagingWithMore() {
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 2"));
     ui.keys({QStringLiteral("Home")});
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 120"));
+}
+
+// Three items, newest first: 303 with a 400x300 picture, 302 with a link to 301 and no
+// picture, 301 with a 640x360 picture.
+void TestUi::detailAndViewer() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const QString imgs = ui.home.baseDir() + QStringLiteral("/imgs/2024");
+    QVERIFY(QDir().mkpath(imgs));
+    const QString big = QStringLiteral("2024/20240101120000.000.640.360.png");
+    const QString small = QStringLiteral("2024/20240101120001.000.400.300.png");
+    QImage a(640, 360, QImage::Format_RGB32);
+    a.fill(Qt::darkBlue);
+    QVERIFY(a.save(ui.home.baseDir() + QStringLiteral("/imgs/") + big));
+    QImage b(400, 300, QImage::Format_RGB32);
+    b.fill(Qt::darkGreen);
+    QVERIFY(b.save(ui.home.baseDir() + QStringLiteral("/imgs/") + small));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(ui.exec(QStringLiteral("delete from pk")));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, img, time) values"
+                                   "(301, 1, 'first with a picture', '%1', %3),"
+                                   "(302, 1, '![301:see the first one] and more', '', %4),"
+                                   "(303, 1, 'third with a picture', '%2', %5)")
+                        .arg(big, small)
+                        .arg(now - 300)
+                        .arg(now - 200)
+                        .arg(now - 100)));
+    ui.db().close();
+    QVERIFY(ui.start());
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("third with a picture");
+    }));
+
+    // Space shows the item; Ctrl+J and Ctrl+K step, and the list follows.
+    ui.keys({QStringLiteral("space")});
+    QVERIFY(ui.shown(303));
+    ui.keys({QStringLiteral("ctrl+j")});
+    QVERIFY(ui.shown(302));
+    ui.keys({QStringLiteral("ctrl+j")});
+    QVERIFY(ui.shown(301));
+    ui.keys({QStringLiteral("ctrl+k")});
+    QVERIFY(ui.shown(302, 2));
+    // The link names item 301; Left comes back.
+    QThread::msleep(300);
+    ui.moveTo(ui.origin() + QPoint(70 + 10 + 10 + 30, 10 + 10));
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(ui.shown(301, 2));
+    ui.keys({QStringLiteral("Left")});
+    QVERIFY(ui.shown(302, 3));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(300);
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("![301:see the first one] and more"));
+
+    // Return shows the pictures in a window of their own.
+    ui.keys({QStringLiteral("Home"), QStringLiteral("Return")});
+    QString viewer;
+    QVERIFY(waitFor([&] { return !(viewer = ui.otherWindow()).isEmpty(); }));
+    auto size = [&] { return ui.geometry(viewer).size(); };
+    QVERIFY(waitFor([&] { return size() == QSize(400, 300); }));
+    ui.x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), viewer});
+    const QStringList more = QVector<QString>(12, QStringLiteral("equal")).toList();
+    ui.keys(more);
+    QVERIFY(waitFor([&] { return size() == QSize(800, 600); }, 3000));
+    const QStringList less = QVector<QString>(14, QStringLiteral("minus")).toList();
+    ui.keys(less);
+    QVERIFY(waitFor([&] { return size() == QSize(200, 150); }, 3000));
+    ui.keys({QStringLiteral("0")});
+    QVERIFY(waitFor([&] { return size() == QSize(400, 300); }, 3000));
+    // J passes over the item without pictures to the next one that has them.
+    ui.keys({QStringLiteral("j")});
+    QVERIFY(waitFor([&] { return size() == QSize(640, 360); }, 3000));
+    ui.x.clipText(QStringLiteral("-"));
+    ui.keys({QStringLiteral("ctrl+alt+c")});
+    QVERIFY(waitFor([&] { return ui.x.readClip() == QStringLiteral("!(%1)").arg(big).toUtf8(); },
+                    3000));
+    ui.keys({QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return ui.otherWindow().isEmpty(); }, 3000));
+    ui.focus();
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("first with a picture"));
+}
+
+// A second start hands its ".vy" file to the running app, which shows it; "Import" stores it
+// once and the new item is the first folder's top row.
+void TestUi::exchangeFilePreview() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString vy = ui.home.path() + QStringLiteral("/handed.vy");
+    QCOMPARE(ut::file::writeData(vy, vyData(QStringLiteral("handed over by a second start")),
+                                 ut::PERM_DATA),
+             QString());
+    auto stored = [&] {
+        return ui
+            .one(QStringLiteral(
+                "select count(*) from pk where cont='handed over by a second start'"))
+            .toInt();
+    };
+    AppProcess second(ui.home, {vy}, ui.x.display());
+    QVERIFY(ui.shown(0));
+    QThread::msleep(500);
+    QCOMPARE(stored(), 0);
+    // The Import button at the top right of the preview.
+    const QRect g = ui.geometry(ui.win);
+    ui.moveTo(g.topLeft() + QPoint(g.width() - 20 - 30, 8 + 20));
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return stored() == 1; }));
+    // The preview is gone with its import: a second click lands on the list.
+    ui.button(QStringLiteral("click"), 1);
+    QThread::msleep(1000);
+    QCOMPARE(stored(), 1);
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("handed over by a second start");
+    }));
+}
+
+// Three items, newest first: 503 with tag t1, 502 with six tags t1..t6, 501 with none.
+void TestUi::tags() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    QVERIFY(ui.exec(QStringLiteral("delete from pk")));
+    QVERIFY(ui.exec(QStringLiteral("delete from tag")));
+    QVERIFY(ui.exec(QStringLiteral("insert into tag(id, tag) values (1, 't1'), (2, 't2'), "
+                                   "(3, 't3'), (4, 't4'), (5, 't5'), (6, 't6')")));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, time, tags) values"
+                                   "(501, 1, 'no tags', %1, ''),"
+                                   "(502, 1, 'six tags', %2, '#1#2#3#4#5#6#'),"
+                                   "(503, 1, 'one tag', %3, '#1#')")
+                        .arg(now - 300)
+                        .arg(now - 200)
+                        .arg(now - 100)));
+    ui.db().close();
+    QVERIFY(ui.start());
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("Home")});
+        return ui.copyCurrent() == QLatin1String("one tag");
+    }));
+    auto tagsOf = [&](int id) {
+        return ui.one(QStringLiteral("select tags from pk where id=?"), {id}).toString();
+    };
+
+    // Return in the panel's field makes the tag, Ctrl+Return puts it on the current item.
+    ui.keys({QStringLiteral("ctrl+t")});
+    QThread::msleep(500);
+    ui.type(QStringLiteral("red"));
+    ui.keys({QStringLiteral("Return")});
+    int red = 0;
+    QVERIFY(waitFor([&] {
+        red = ui.one(QStringLiteral("select id from tag where tag='red'")).toInt();
+        return red > 0;
+    }));
+    const QString withRed = QStringLiteral("#1#%1#").arg(red);
+    QThread::msleep(300);
+    ui.type(QStringLiteral("red"));
+    ui.keys({QStringLiteral("ctrl+Return")});
+    QVERIFY(waitFor([&] { return tagsOf(503) == withRed; }));
+    // The row draws it, and so does the detail view.
+    const QString drawn = QStringLiteral("createTag %1 simple 1").arg(red);
+    QVERIFY(ui.app->waitForLog(ui.logFile(), drawn, 1, 5000));
+    ui.keys({QStringLiteral("Escape"), QStringLiteral("space")});
+    QVERIFY(ui.shown(503));
+    QVERIFY(ui.app->waitForLog(ui.logFile(), drawn, 2, 5000));
+
+    // Dragging a tag off the detail view's line takes it from this item only: t1 is the
+    // rightmost pill, under the one line of text.
+    const QRect g = ui.geometry(ui.win);
+    const QPoint pill = g.topLeft() + QPoint(g.width() - 10 - 15, 10 + 26 + 15 + 12);
+    ui.moveTo(pill);
+    ui.button(QStringLiteral("mousedown"), 1);
+    QThread::msleep(1200);
+    for (int d = 20; d <= 240; d += 20)
+        ui.moveTo(pill - QPoint(d, 0));
+    ui.button(QStringLiteral("mouseup"), 1);
+    QVERIFY(waitFor([&] { return tagsOf(503) == QStringLiteral("#%1#").arg(red); }));
+    QCOMPARE(tagsOf(502), QStringLiteral("#1#2#3#4#5#6#"));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(300);
+
+    // A seventh tag is refused with the message.
+    ui.focus();
+    ui.keys({QStringLiteral("j")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("six tags"));
+    ui.keys({QStringLiteral("ctrl+t")});
+    QThread::msleep(500);
+    // The field still holds what was typed last.
+    ui.keys({QStringLiteral("ctrl+a")});
+    ui.type(QStringLiteral("red"));
+    ui.keys({QStringLiteral("ctrl+Return")});
+    QVERIFY(ui.app->waitForLog(ui.logFile(), QStringLiteral("tipsInfo No more than 6"), 1, 5000));
+    QCOMPARE(tagsOf(502), QStringLiteral("#1#2#3#4#5#6#"));
+
+    // A click on the pill in the panel (the only one while "red" is typed) searches for it,
+    // once the message has gone.
+    QThread::msleep(2000);
+    const int pageW = g.width() - 70;
+    const int panelX = 70 + pageW - (pageW / 4 + 20);
+    ui.moveTo(g.topLeft() + QPoint(panelX + 8 + 15, 8 + 15));
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(ui.app->waitForLog(ui.logFile(), QStringLiteral("getPKList k #red id"), 1, 5000));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(500);
+    ui.focus();
+    QVERIFY(waitFor([&] {
+        ui.keys({QStringLiteral("End")});
+        return ui.copyCurrent() == QLatin1String("one tag");
+    }));
 }
 
 // The books screen with a real clippings file: imported through the import dialog, browsed,

@@ -73,9 +73,9 @@ function viewCont(cont, k) {
     return cont
 }
 
-// A note's rendered text as its row shows it: lines break between words, hits marked.
+// A note's rendered text as its row shows it, hits marked.
 function viewNote(html) {
-    return html ? viewCont(Com.breakableBlanks(html)) : ""
+    return html ? viewCont(html) : ""
 }
 
 // The title and author of a book row as shown: escaped, the first word of an "a " or "b "

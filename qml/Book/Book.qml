@@ -259,6 +259,9 @@ Rectangle {
         function getTagManager() {
             return tag_view.tagManager
         }
+        function canEdit() {
+            return root.canEdit
+        }
         function openEditPopup(add, pk) {
             Book.openEditPopup(add, pk)
         }

@@ -549,8 +549,7 @@ function viewCont(jm, cont, detail) {
     if (detail)
         return cont
     var k = root.tagManager ? root.tagManager.parseKey(search_bar.text)[0] : search_bar.text.trim()
-    var shown = Com.breakableBlanks(cont)
-    return k !== "" ? Com.wrapKey(shown, k) : shown
+    return k !== "" ? Com.wrapKey(cont, k) : cont
 }
 
 function askDelete() {
@@ -617,6 +616,31 @@ function detail() {
     var p = currentPK()
     if (p)
         window.openDetail(p, pk_list)
+}
+
+// The pictures of the current item in the viewer; J and K there walk on through the list.
+function openImgView() {
+    var p = currentPK()
+    if (!p || p.jm)
+        return
+    imgViewer.delegate = img_view_delegate
+    if (imgViewer.append(p) > 0)
+        imgViewer.open()
+}
+
+// A link to another item (a number): it opens in the detail view, which remembers where it came
+// from, so Left goes back.
+function openItem(id) {
+    id = Number(id)
+    if (!(id > 0))
+        return
+    if (detailView.visible && detailView.pk) {
+        detailView.openItem(id)
+        return
+    }
+    window.openDetail({
+                          "id": id
+                      }, pk_list)
 }
 
 function openEditPopup(add, pk) {
@@ -777,6 +801,9 @@ function onKeysPressed(event) {
     case "detail":
         detail()
         break
+    case "imgView":
+        openImgView()
+        break
     case "newPK":
         btn_add.click()
         break
@@ -818,7 +845,11 @@ var PKTagDelegate = Tag.derive(function () {
     Tag.TagDelegate.call(this)
 })
 
+// The item the detail view shows when it is open (a link may have led away from the current
+// row), else the current row.
 PKTagDelegate.prototype.getCurrentItem = function () {
+    if (detailView.visible && detailView.pk && detailView.pk.id > 0 && !detailView.pk.bk)
+        return detailView.pk
     return currentPK()
 }
 
@@ -834,8 +865,11 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
         var row = pkRowById(id)
         if (row >= 0)
             pk_list_model.setProperty(row, "tags", r.tags)
-        if (window.hasDetail() && detailView.visible)
-            detailView.updateTags(r.tags)
+        if (detailView.pk && Number(detailView.pk.id) === Number(id) && !detailView.pk.bk) {
+            detailView.pk.tags = r.tags
+            if (detailView.visible)
+                detailView.updateTags(r.tags)
+        }
         if (self.tagManager)
             self.tagManager.searchTags()
     }))

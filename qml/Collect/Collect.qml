@@ -78,6 +78,13 @@ Rectangle {
     function openEditPopup(add, pk) {
         Collect.openEditPopup(add, pk)
     }
+    function openItem(id) {
+        Collect.openItem(id)
+    }
+    // The keys of the lists.
+    function onKeysPressed(event) {
+        Collect.onKeysPressed(event)
+    }
     function onColStroke(index, line) {
         Collect.onColStroke(index, line)
     }
@@ -236,9 +243,8 @@ Rectangle {
             pk_list_view.currentIndex = i
             pk_list_view.positionViewAtIndex(i, ListView.Contain)
         }
-        function openFinder() {
-            if (typeof finder !== "undefined")
-                finder.open()
+        function canEdit() {
+            return typeof edit_pk_popup !== "undefined"
         }
 
         MyList {
@@ -403,6 +409,18 @@ Rectangle {
         id: menu_right_pk
         objectName: "menu_right_pk"
         MenuItem {
+            text: qsTr("Detail") + " (Space)"
+            onTriggered: Collect.detail()
+        }
+        MenuItem {
+            id: mi_pic_model
+            objectName: "mi_pic_model"
+            visible: root.menu_plain && (root.menu_pk.img !== "" || root.menu_pk.imgs !== "")
+            height: visible ? implicitHeight : 0
+            text: qsTr("Picture Model") + " (Enter)"
+            onTriggered: Collect.openImgView()
+        }
+        MenuItem {
             text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
             onTriggered: Collect.openOutEdit()
         }
@@ -472,6 +490,27 @@ Rectangle {
             onTriggered: Collect.genPKFile(Com.file_type_vy)
         }
         onClosed: col_list_view.forceActiveFocus()
+    }
+
+    // The image viewer's view of the item list.
+    QtObject {
+        id: img_view_delegate
+        function setIndex(i) {
+            if (i >= 0 && i < pk_list_model.count)
+                pk_list.showRow(i)
+        }
+        function getCurrentIndex() {
+            return pk_list_view.currentIndex
+        }
+        function previous() {
+            return Collect.pkPrevious()
+        }
+        function next() {
+            return Collect.pkNext()
+        }
+        function onClose() {
+            col_list_view.forceActiveFocus()
+        }
     }
 
     TagView {

@@ -211,7 +211,7 @@ var named_entities = {
     "gt": ">",
     "quot": "\"",
     "apos": "'",
-    // The renderer writes every blank as &nbsp;, so a typed blank must match it.
+    // The renderer keeps runs of blanks as &nbsp;, so a typed blank must match one.
     "nbsp": " "
 }
 
@@ -311,14 +311,6 @@ function wrapKey(cont, k) {
         i = gt + 1
     }
     return out
-}
-
-// The rendered text keeps every blank as a non-breaking space, so a row would break its lines
-// inside words. The first blank of each run becomes a breaking one; the run keeps its width.
-function breakableBlanks(html) {
-    return String(html).replace(/(&nbsp;)+/g, function (run) {
-        return " " + run.substring(6)
-    })
 }
 
 function getWinKey() {

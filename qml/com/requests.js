@@ -76,6 +76,20 @@ Requests.prototype.pending = function (f) {
     return false
 }
 
+// A request whose answer comes through a callback of its own (in any order, or never): stamp()
+// records nothing, fresh(r) tells when the answer arrives whether reset() has made it stale.
+//     var r = loads.stamp({"id": id}); $app.getPK(id, Com.putFunc(function (m) {
+//         if (!loads.fresh(r)) return; ... }))
+Requests.prototype.stamp = function (req) {
+    var r = req || {}
+    r.gen = this.generation()
+    return r
+}
+
+Requests.prototype.fresh = function (r) {
+    return !!r && r.gen === this.generation()
+}
+
 // Takes the request the arriving answer belongs to (the oldest) and returns it when its answer is
 // still wanted: not made stale by reset(), and passing stillWanted(r) if given. Otherwise null.
 Requests.prototype.answer = function (stillWanted) {

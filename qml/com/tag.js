@@ -50,21 +50,32 @@ TagManager.prototype.getTagsFromSerachKey = function () {
     return this.parseKey(this.searchText())[1]
 }
 
+// Where "#" + tag stands in the search text as a whole token (followed by a blank, another "#"
+// or the end), or -1: "#ab" is not the tag "a".
+function tagTokenAt(k, tag) {
+    var t = "#" + tag
+    for (var i = k.indexOf(t); i >= 0; i = k.indexOf(t, i + 1)) {
+        var after = k.charAt(i + t.length)
+        if (after === "" || after === "#" || /\s/.test(after))
+            return i
+    }
+    return -1
+}
+
 TagManager.prototype.addTagFromSearchKey = function (tag) {
     var k = this.searchText()
     var t = "#" + tag
-    if (k.indexOf(t) >= 0)
+    if (tagTokenAt(k, tag) >= 0)
         return
     this.search_bar.text = k !== "" ? t + " " + k : t + " "
 }
 
 TagManager.prototype.delTagFromSearchKey = function (tag) {
     var k = this.searchText()
-    var t = "#" + tag
-    var i = k.indexOf(t)
+    var i = tagTokenAt(k, tag)
     if (i < 0)
         return
-    this.search_bar.text = k.del(i, t.length)
+    this.search_bar.text = k.del(i, ("#" + tag).length)
 }
 
 TagManager.prototype.initData = function () {

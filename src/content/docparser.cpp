@@ -29,6 +29,98 @@ bool isWinPath(const QString& text) {
     return text.size() > 2 && text.at(1) == QLatin1Char(':') && Reg_Win_Path.match(text).hasMatch();
 }
 
+// Attribute values the rules write during one render. Later rules scan the whole text, so a
+// value left in place could be rewritten by them (a titled link inside an image name would put
+// its own quoted href into the src and end it early). Each value therefore stands in the text as
+// a token of digits between "<" and ">" (no rule matches either, and escaped text holds no "<")
+// and goes in only when all rules have run.
+struct AttrValues {
+    QStringList values;
+};
+thread_local AttrValues* attrValues = nullptr;
+
+// Tokens replaced by the values they stand for; tokens of no value stay as they are.
+QString fillValues(const QString& text, const QStringList& values) {
+    if (values.isEmpty() || !text.contains(QLatin1Char('<')))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    const int n = int(text.size());
+    int run = 0;
+    for (int i = int(text.indexOf(QLatin1Char('<'))); i >= 0 && i < n;
+         i = int(text.indexOf(QLatin1Char('<'), i + 1))) {
+        int j = i + 1;
+        qsizetype index = 0;
+        while (j < n && j - i <= 9 && text.at(j).isDigit() && text.at(j).unicode() < 128) {
+            index = index * 10 + (text.at(j).unicode() - '0');
+            ++j;
+        }
+        if (j == i + 1 || j >= n || text.at(j) != QLatin1Char('>') || index >= values.size())
+            continue;
+        out.append(QStringView(text).mid(run, i - run));
+        out.append(values.at(int(index)));
+        run = j + 1;
+        i = j;
+    }
+    if (run == 0)
+        return text;
+    out.append(QStringView(text).mid(run));
+    return out;
+}
+
+// An attribute value made from rendered text: blanks as typed (txtKeepPre made them
+// non-breaking), no quote that could end the attribute and no line feed that the line-break step
+// would turn into markup. Tokens of earlier values in it are filled at once.
+QString attrValue(const QString& rendered) {
+    const QString v = attrValues ? fillValues(rendered, attrValues->values) : rendered;
+    const auto special = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('\'') || c == QLatin1Char('\n');
+    };
+    if (std::none_of(v.cbegin(), v.cend(), special))
+        return v;
+    const QLatin1String nbsp("&nbsp;");
+    QString out;
+    out.reserve(v.size() + 16);
+    const QStringView src(v);
+    for (int i = 0; i < src.size(); ++i) {
+        const QChar c = src[i];
+        if (c == QLatin1Char('&') && src.mid(i, nbsp.size()) == nbsp) {
+            out.append(QLatin1Char(' '));
+            i += int(nbsp.size()) - 1;
+        } else if (c == QLatin1Char('\'')) {
+            out.append(QLatin1String("&#39;"));
+        } else if (c == QLatin1Char('\n')) {
+            out.append(QLatin1String("&#10;"));
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+// What a rule writes for an attribute value: during a render its token, otherwise the value.
+QString attr(const QString& value) {
+    if (!attrValues)
+        return value;
+    attrValues->values.append(value);
+    // Written digit by digit: a text can hold many links, and each token is one allocation.
+    char16_t token[16];
+    int k = 16;
+    token[--k] = u'>';
+    auto index = static_cast<unsigned int>(attrValues->values.size() - 1);
+    do {
+        token[--k] = char16_t(u'0' + index % 10);
+        index /= 10;
+    } while (index);
+    token[--k] = u'<';
+    return QString(reinterpret_cast<const QChar*>(token + k), 16 - k);
+}
+
+// Where image names are found: "file:///" and the image folder, whose path begins with "/".
+QString imgSrcPrefix() {
+    return QStringLiteral("file:///") + cfg.img_dir.toHtmlEscaped() + QLatin1Char('/');
+}
+
 // Where a titled link may lead: web and file addresses, another item (its id) or an absolute
 // path, the links the detail view knows how to open. Anything else (javascript:, data:) is shown
 // as the text it is.
@@ -62,7 +154,7 @@ QList<QVariant> titledLink(const QString& content) {
     const QString target = s < c ? content.left(c) : content;
     if (!isLinkTarget(target))
         return {content, QStringLiteral("!["), QStringLiteral("]")};
-    return {title, QStringLiteral("<a href='") + htmlAttr(target) + QStringLiteral("'>"),
+    return {title, QStringLiteral("<a href='") + attr(attrValue(target)) + QStringLiteral("'>"),
             QStringLiteral("</a>")};
 }
 
@@ -137,11 +229,11 @@ QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*end
     // Lines that begin with an address: element 0 keeps the shown text, element 1 is the target.
     if (startTag == HTTP_PRE || startTag == HTTPS_PRE || startTag == FTP_PRE ||
         startTag == FILE_PRE)
-        return {content, htmlAttr(content)};
+        return {content, attr(startTag + attrValue(content))};
     if (startTag == QLatin1String("!(")) {
-        // The name sits inside the src attribute.
+        // The name becomes the src attribute, the size fills the width and height.
         QList<QVariant> size = calWinHeight(content, extra.toUInt());
-        size[0] = htmlAttr(content);
+        size[0] = attr(attrValue(imgSrcPrefix() + content));
         return size;
     }
     if (startTag == QLatin1String("!["))
@@ -150,7 +242,8 @@ QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*end
 }
 
 QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    return filter(markdown(keepPre(text, ESCAPE_KEEP), QStringLiteral("&nbsp;"), width));
+    return breakBetweenWords(
+        filter(markdown(keepPre(text, ESCAPE_KEEP), QStringLiteral("&nbsp;"), width)));
 }
 
 QString DocParser::txtKeepPre(const QString& text) const {
@@ -164,12 +257,16 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     const QString h2 = QStringLiteral("##") + space;
     const QString h3 = QStringLiteral("###") + space;
     const QString fence = QStringLiteral("```");
+    // Attribute values wait as tokens until every rule has run (see AttrValues).
+    AttrValues values;
+    AttrValues* const outer = attrValues;
+    attrValues = &values;
     const QString quoteStart =
-        QStringLiteral("<p style='background:") + colour(cfg.ui_quote_bg_color, DEFAULT_QUOTE_BG) +
-        QStringLiteral(";margin:3px;color:") + colour(cfg.ui_quote_text_color, DEFAULT_QUOTE_TEXT) +
-        QStringLiteral(";'><br/>");
-    const QString imgStart =
-        QStringLiteral("<p><img src='file:///") + htmlAttr(cfg.img_dir.toHtmlEscaped()) + '/';
+        QStringLiteral("<p style='") +
+        attr(QStringLiteral("background:") + colour(cfg.ui_quote_bg_color, DEFAULT_QUOTE_BG) +
+             QStringLiteral(";margin:3px;color:") +
+             colour(cfg.ui_quote_text_color, DEFAULT_QUOTE_TEXT) + QLatin1Char(';')) +
+        QStringLiteral("'><br/>");
     const QString linkStart = QStringLiteral("<p><a href='");
     const QString linkEnd = QStringLiteral("</a></p>");
     const QString br = QStringLiteral("<br/>");
@@ -187,21 +284,17 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         {bt + h2, lf, h2, lf, TAG_LINE, nullptr},
         {h3, lf, QStringLiteral("<h3>"), QStringLiteral("</h3>"), TAG_LINE, nullptr},
         {bt + h3, lf, h3, lf, TAG_LINE, nullptr},
-        {HTTP_PRE, lf, linkStart + HTTP_PRE + QStringLiteral("{1}'>") + HTTP_PRE, linkEnd, TAG_LINE,
-         each},
+        {HTTP_PRE, lf, linkStart + QStringLiteral("{1}'>") + HTTP_PRE, linkEnd, TAG_LINE, each},
         {bt + HTTP_PRE, lf, HTTP_PRE, br, TAG_LINE, nullptr},
-        {HTTPS_PRE, lf, linkStart + HTTPS_PRE + QStringLiteral("{1}'>") + HTTPS_PRE, linkEnd,
-         TAG_LINE, each},
+        {HTTPS_PRE, lf, linkStart + QStringLiteral("{1}'>") + HTTPS_PRE, linkEnd, TAG_LINE, each},
         {bt + HTTPS_PRE, lf, HTTPS_PRE, br, TAG_LINE, nullptr},
-        {FTP_PRE, lf, linkStart + FTP_PRE + QStringLiteral("{1}'>") + FTP_PRE, linkEnd, TAG_LINE,
-         each},
+        {FTP_PRE, lf, linkStart + QStringLiteral("{1}'>") + FTP_PRE, linkEnd, TAG_LINE, each},
         {bt + FTP_PRE, lf, FTP_PRE, br, TAG_LINE, nullptr},
-        {FILE_PRE, lf, linkStart + FILE_PRE + QStringLiteral("{1}'>") + FILE_PRE, linkEnd, TAG_LINE,
-         each},
+        {FILE_PRE, lf, linkStart + QStringLiteral("{1}'>") + FILE_PRE, linkEnd, TAG_LINE, each},
         {bt + FILE_PRE, lf, FILE_PRE, br, TAG_LINE, nullptr},
         {fence + lf, fence + lf, quoteStart, QStringLiteral("<br/></p>"), TAG_LINE, nullptr},
         {fence + bt, lf, fence, br, TAG_LINE, nullptr},
-        {QStringLiteral("!("), QStringLiteral(")"), imgStart,
+        {QStringLiteral("!("), QStringLiteral(")"), QStringLiteral("<p><img src='"),
          QStringLiteral("' width='{1}' height='{2}'/></p>"), TAG_LINE, each},
         {QStringLiteral("`!("), QStringLiteral(")"), QStringLiteral("!("), QStringLiteral(")"),
          TAG_LINE, nullptr},
@@ -227,7 +320,8 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     }
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
-    return out;
+    attrValues = outer;
+    return fillValues(out, values.values);
 }
 
 QString DocParser::filter(const QString& text) const {
@@ -265,5 +359,86 @@ QString DocParser::filter(const QString& text) const {
         run = i + 1;
     }
     out.append(src.mid(run));
+    return out;
+}
+
+QString DocParser::breakBetweenWords(const QString& html) const {
+    const QLatin1String nbsp("&nbsp;");
+    const int blank = int(nbsp.size());
+    if (!html.contains(nbsp))
+        return html;
+    // The result is never longer than the HTML, so it is written in place of a copy's characters.
+    const char16_t* src = reinterpret_cast<const char16_t*>(html.utf16());
+    const int n = int(html.size());
+    QString out(n, Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    // Where the last blank of the current run was written; whether it may break is known only
+    // at the next character. After it the output holds at most the inline tags of the run.
+    char16_t* lastBlank = nullptr;
+    bool afterWord = false;
+    const auto flush = [&](bool beforeWord) {
+        if (lastBlank && afterWord && beforeWord) {
+            char16_t* tail = lastBlank + blank;
+            std::copy(tail, dst, lastBlank + 1);
+            *lastBlank = u' ';
+            dst -= blank - 1;
+        }
+        lastBlank = nullptr;
+    };
+    const auto isBlank = [&](int i) {
+        if (i + blank > n)
+            return false;
+        for (int k = 0; k < blank; ++k) {
+            if (src[i + k] != char16_t(nbsp.data()[k]))
+                return false;
+        }
+        return true;
+    };
+    int i = 0;
+    while (i < n) {
+        const char16_t c = src[i];
+        if (c == u'&' && isBlank(i)) {
+            lastBlank = dst;
+            dst = std::copy(src + i, src + i + blank, dst);
+            i += blank;
+        } else if (c == u'<') {
+            // Every "<" opens a tag the rules wrote (text was escaped); its values are quoted.
+            int end = i + 1;
+            bool quoted = false;
+            while (end < n && (quoted || src[end] != u'>')) {
+                if (src[end] == u'\'')
+                    quoted = !quoted;
+                ++end;
+            }
+            end = std::min(end + 1, n);
+            int name = i + 1;
+            if (name < n && src[name] == u'/')
+                ++name;
+            const bool inlineTag = name + 1 < n && (src[name] == u'a' || src[name] == u'b') &&
+                                   (src[name + 1] == u' ' || src[name + 1] == u'>');
+            if (!inlineTag) {
+                flush(false);
+                afterWord = false;
+            }
+            dst = std::copy(src + i, src + end, dst);
+            i = end;
+        } else if (c == u'\n') {
+            flush(false);
+            afterWord = false;
+            *dst++ = c;
+            ++i;
+        } else {
+            flush(true);
+            afterWord = true;
+            int end = i + 1;
+            while (end < n && src[end] != u'&' && src[end] != u'<' && src[end] != u'\n')
+                ++end;
+            dst = std::copy(src + i, src + end, dst);
+            i = end;
+        }
+    }
+    flush(false);
+    out.truncate(int(dst - begin));
     return out;
 }

@@ -113,13 +113,13 @@ void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
                 logger.error(
                     QStringLiteral("encrypt pk id %1 img unreadable %2").arg(p->id).arg(path));
                 dropStep(p->id);
-                fail(QStringLiteral("The image of this item cannot be read."));
+                fail(QObject::tr("The image of this item cannot be read."));
                 return;
             }
             const QByteArray data = ut::cipher::encryptAES(k, png);
             if (!writeCopy(p->img, data)) {
                 dropStep(p->id);
-                fail(QStringLiteral("The encrypted image cannot be written."));
+                fail(QObject::tr("The encrypted image cannot be written."));
                 return;
             }
             step.hasCopy = true;
@@ -153,7 +153,7 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
             const QString plain = ut::cipher::decryptTextAES(k, p->cont, &ok);
             if (!ok) {
                 logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
-                fail(QStringLiteral("Wrong password."));
+                fail(QObject::tr("Wrong password."));
                 return;
             }
             p->cont = plain;
@@ -169,7 +169,7 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
             if (raw.isEmpty()) {
                 logger.error(
                     QStringLiteral("decrypt id %1 img unreadable %2").arg(p->id).arg(path));
-                fail(QStringLiteral("The image of this item cannot be read."));
+                fail(QObject::tr("The image of this item cannot be read."));
                 return;
             }
             bool ok = false;
@@ -177,11 +177,11 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
             // The encrypt step always stores PNG: anything else is a wrong password.
             if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
                 logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
-                fail(QStringLiteral("Wrong password."));
+                fail(QObject::tr("Wrong password."));
                 return;
             }
             if (!writeCopy(p->img, plain)) {
-                fail(QStringLiteral("The decrypted image cannot be written."));
+                fail(QObject::tr("The decrypted image cannot be written."));
                 return;
             }
             step.hasCopy = true;
@@ -373,7 +373,7 @@ void App::encrypt(unsigned int id, const QString& k, unsigned int cbid) {
     DB_Async.exe([id, k, cbid] {
         PK* pk = pkDao.getPK(id).release();
         if (!pk) {
-            fail(QStringLiteral("No such item."));
+            fail(QObject::tr("No such item."));
             return;
         }
         Com_Async.exe([pk, k, cbid] { stepEncrypt(pk, k, cbid); });
@@ -386,7 +386,7 @@ void App::decrypt(unsigned int id, const QString& k, unsigned int cbid) {
     DB_Async.exe([id, k, cbid] {
         PK* pk = pkDao.getPK(id).release();
         if (!pk) {
-            fail(QStringLiteral("No such item."));
+            fail(QObject::tr("No such item."));
             return;
         }
         Com_Async.exe([pk, k, cbid] { stepDecrypt(pk, k, cbid); });
@@ -397,7 +397,7 @@ void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned 
     DB_Async.exe([id, cont, cbid] {
         const int r = commitStep(id, cont);
         if (r == 2)
-            fail(QStringLiteral("Nothing to confirm: encrypt or decrypt the item again."));
+            fail(QObject::tr("Nothing to confirm: encrypt or decrypt the item again."));
         sendMsg(cbid, r);
     });
 }

@@ -9,6 +9,7 @@
 #include "core/cfg.h"
 #include "core/log.h"
 #include "platform/opener.h"
+#include "platform/tray.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
 #include "util/ut.h"
@@ -19,7 +20,6 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QTextDocument>
-#include <QWindow>
 
 const QRegularExpression Reg_Text_Img(QStringLiteral(".+[.](txt|png|jpg|jpeg|bmp)$"));
 
@@ -43,7 +43,7 @@ void editExternally(unsigned int id, bool note) {
     }
     const QString path = tmpFilePath(id, note);
     if (!writeTmpFile(path, text)) {
-        st(1, QStringLiteral("Cannot write %1").arg(path));
+        st(1, QObject::tr("Cannot write %1").arg(path));
         return;
     }
     opener.openFile(path);
@@ -54,14 +54,6 @@ bool sameText(const QString& stored, const QString& read) {
     if (stored == read)
         return true;
     return QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == read;
-}
-
-void showMainWindow() {
-    if (auto* window = qobject_cast<QWindow*>(rootObject())) {
-        window->show();
-        window->raise();
-        window->requestActivate();
-    }
 }
 
 // The file a second start left: open the exchange file on its first line, bring the window up.
@@ -229,7 +221,7 @@ void App::updatePK0(unsigned int id, const QString& text) {
     if (pk->jm) {
         logger.warn(QStringLiteral("tmp file of encrypted item %1 ignored").arg(id));
         removeEditFile(id);
-        st(1, QStringLiteral("Encrypted items are not changed from the editor"));
+        st(1, QObject::tr("Encrypted items are not changed from the editor"));
         return;
     }
     pkDao.updatePK(id, text, 0, ut::time::getTime());

@@ -71,20 +71,28 @@ QList<unsigned int> extractRefIDsAsList(const QString& text) {
     // Most texts refer to no item: the pattern needs "![" in any case.
     if (!text.contains(QLatin1String("![")))
         return ids;
+    // The list keeps the order of first appearance, the set answers "seen before?" at once.
+    QSet<unsigned int> seen;
     auto it = Reg_Find_Refid.globalMatch(padded(text));
     while (it.hasNext()) {
         // An id too large for 32 bits converts to 0, as every unparsable id does.
-        const unsigned int id = it.next().captured(1).toUInt();
-        if (!ids.contains(id))
+        const unsigned int id = it.next().capturedRef(1).toUInt();
+        if (!seen.contains(id)) {
+            seen.insert(id);
             ids.append(id);
+        }
     }
     return ids;
 }
 
 QString extractRefIDs(const QString& text) {
+    const QList<unsigned int> ids = extractRefIDsAsList(text);
     QString result;
-    for (unsigned int id : extractRefIDsAsList(text))
-        result += QLatin1Char('#') + QString::number(id);
+    result.reserve(ids.size() * 8);
+    for (unsigned int id : ids) {
+        result.append(QLatin1Char('#'));
+        result.append(QString::number(id));
+    }
     if (!result.isEmpty())
         result += QLatin1Char('#');
     return result;

@@ -72,7 +72,7 @@ void importVY0(const QVariantMap& pkdata) {
     if (!isVYIdentifier(uuid)) {
         logger.error(QStringLiteral("importVY error uuid"));
         finished(QVariant(0));
-        st(1, QStringLiteral("This exchange file cannot be imported."));
+        st(1, QObject::tr("This exchange file cannot be imported."));
         return;
     }
     const QString stamp0 = ut::time::getCurrentTimeStr();
@@ -200,8 +200,8 @@ void App::openVYFile(const QString& file, const QString& pwd, unsigned int cbid)
         sendMsg(cbid, pk->toVMap(true));
         return;
     }
-    st(1, status == VYStatus::WrongPassword ? QStringLiteral("Wrong password.")
-                                            : QStringLiteral("This is no readable exchange file."));
+    st(1, status == VYStatus::WrongPassword ? QObject::tr("Wrong password.")
+                                            : QObject::tr("This is no readable exchange file."));
 }
 
 void App::importVY(const QVariantMap& pkdata) {

@@ -7,7 +7,9 @@
 #include "core/sm.h"
 #include "core/startup.h"
 #include "features/pick.h"
+#include "platform/autostart.h"
 #include "platform/globalhotkey.h"
+#include "platform/tray.h"
 #include "store/envdao.h"
 
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QWindow>
 
 #include <cstdlib>
 
@@ -66,8 +69,21 @@ int App::getPlatform() const {
     return 2;
 }
 
+namespace {
+
+// The configuration's map plus the two settings of life on the desktop: "tray" from the
+// configuration, "autostart" from whether the autostart entry is there.
+QVariantMap settingsMap() {
+    QVariantMap m = cfg.toVMap();
+    m.insert(QStringLiteral("tray"), cfg.tray);
+    m.insert(QStringLiteral("autostart"), autostart::isEnabled());
+    return m;
+}
+
+} // namespace
+
 QString App::getCfgVal(const QString& k) const {
-    const QVariantMap m = cfg.toVMap();
+    const QVariantMap m = settingsMap();
     return m.contains(k) ? m.value(k).toString() : QString();
 }
 
@@ -95,7 +111,7 @@ void App::set(const QString& k, const QString& v, bool init) {
 }
 
 void App::getCfg(QObject* obj) {
-    DB_Async.exe([obj = QPointer<QObject>(obj)] { invoke(obj, "onCfg", {cfg.toVMap()}); });
+    DB_Async.exe([obj = QPointer<QObject>(obj)] { invoke(obj, "onCfg", {settingsMap()}); });
 }
 
 QString App::getKeyName(int key, int modifiers) const {
@@ -120,6 +136,15 @@ void App::setWinWidth(int width) {
 }
 
 void App::setCfg(const QString& k, const QString& v) {
+    // The autostart entry is the setting itself: written or removed, never a line of the file.
+    if (k == QLatin1String("autostart")) {
+        const QString err = autostart::setEnabled(v == QLatin1String("1"));
+        if (!err.isEmpty()) {
+            logger.error(QStringLiteral("autostart error %1").arg(err));
+            st(1, tr("Start at login could not be changed: %1").arg(err));
+        }
+        return;
+    }
     if (!writeCfg(k, v)) {
         logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
         return;
@@ -132,16 +157,33 @@ void App::setCfg(const QString& k, const QString& v) {
     }
 }
 
+bool App::keepInTray() const {
+    return tray.keepsRunning();
+}
+
+void App::windowHidden() {
+    tray.windowHidden();
+}
+
+bool App::startHidden() const {
+    return tray.startHidden();
+}
+
 void App::close(int r) {
     if (r < 0)
         return;
     logger.debug(QStringLiteral("close app"));
+    // Hiding waits for the scene graph's render thread to stop drawing: it must not draw on
+    // while the process ends under it.
+    if (auto* window = qobject_cast<QWindow*>(rootObject()))
+        window->hide();
     // Edits saved since the last poll are read back before the temporary directory goes.
     pollTmpDir(false);
     delete hk_pk;
     hk_pk = nullptr;
     delete hk_change_wallpaper;
     hk_change_wallpaper = nullptr;
+    tray.close();
     logger.close();
     stopWorkers(2000);
     sm.close();

@@ -76,6 +76,11 @@ public:
     Q_INVOKABLE void getCfg(QObject* obj);
     Q_INVOKABLE QString getKeyName(int key, int modifiers) const;
     Q_INVOKABLE void setCfg(const QString& k, const QString& v);
+    // Life in the desktop's tray (platform/tray.h): whether closing the window should hide it,
+    // the window saying that it has, and whether it starts hidden ("--hidden").
+    Q_INVOKABLE bool keepInTray() const;
+    Q_INVOKABLE void windowHidden();
+    Q_INVOKABLE bool startHidden() const;
     // The window keeps its width current here: images in rendered text are sized to it.
     Q_INVOKABLE void setWinWidth(int width);
 

@@ -92,6 +92,8 @@ void applyEntry(Cfg& c, const QString& k, const QString& v) {
         c.wallpaper_duration = toUInt(v);
     else if (k == QLatin1String("lang"))
         c.lang = v;
+    else if (k == QLatin1String("tray"))
+        c.tray = v != QLatin1String("0");
     else if (k == QLatin1String("ui_quote_bg_color"))
         c.ui_quote_bg_color = v;
     else if (k == QLatin1String("ui_quote_text_color"))
@@ -146,5 +148,7 @@ bool writeCfg(const QString& k, const QString& v) {
         cfg.hot_key_pk = value;
     else if (k == QLatin1String("editor"))
         cfg.editor = value;
+    else if (k == QLatin1String("tray"))
+        cfg.tray = value.trimmed() != QLatin1String("0");
     return true;
 }

@@ -29,6 +29,8 @@ struct Cfg final {
     QString hot_key_change_wallpaper = QStringLiteral("Ctrl+Alt+`");
     unsigned int wallpaper_duration = 30;
     QString lang;
+    // Closing the window leaves the program running in the tray (where there is one).
+    bool tray = true;
     QString act_file_name = QStringLiteral("act");
     QString ui_quote_bg_color = QStringLiteral("#F9FAFF");
     QString ui_quote_text_color = QStringLiteral("#393939");
@@ -63,6 +65,6 @@ struct CfgEntry {
 void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
-// ("wallpaper_duration", "hot_key_pk", "editor"); "data_dir" is written as an absolute path.
-// Returns false, leaving the file and the record unchanged, when the value holds a line break.
+// ("wallpaper_duration", "hot_key_pk", "editor", "tray"); "data_dir" is written as an absolute
+// path. Returns false, leaving the file and the record unchanged, when the value holds a line break.
 bool writeCfg(const QString& k, const QString& v);

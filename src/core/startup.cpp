@@ -9,6 +9,7 @@
 #include "core/sm.h"
 #include "platform/desktop.h"
 #include "platform/signals.h"
+#include "platform/tray.h"
 #include "store/coldao.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
@@ -89,6 +90,7 @@ int initGui(QGuiApplication& application) {
     QCoreApplication::installTranslator(translator);
     logger.info(QStringLiteral("load translator file %1 %2").arg(lang).arg(loaded ? 1 : 0));
 
+    tray.setStartHidden(QCoreApplication::arguments().contains(ARG_HIDDEN));
     const QUrl url(QStringLiteral("qrc:/Main.qml"));
     QObject::connect(
         engine, &QQmlApplicationEngine::objectCreated, &application,
@@ -101,11 +103,13 @@ int initGui(QGuiApplication& application) {
     app->setGlobalHotkey(0);
 
     if (!engine->rootObjects().isEmpty()) {
-        if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first()))
+        if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first())) {
             desktop.initWindow(window);
+            tray.init(window);
+        }
     }
     // The desktop opens a ".vy" file by starting the program with its path.
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = withoutTrayFlags(QCoreApplication::arguments());
     if (args.size() > 1)
         openVYInWindow(args.at(1));
 
@@ -132,7 +136,7 @@ int start(int argc, char* argv[]) {
     initPath();
     initLog();
 
-    const QStringList args = QCoreApplication::arguments();
+    const QStringList args = withoutTrayFlags(QCoreApplication::arguments());
     QString oneLine;
     QString handOff;
     for (int i = 0; i < args.size(); ++i) {

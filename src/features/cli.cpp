@@ -415,26 +415,47 @@ int cmdImportKindle(Ctx& c) {
     };
     auto stats = std::make_shared<kindle::ImportStats>();
     QPointer<QObject> target(c.rx);
-    DB_Async.exe([path, target, stats] { kindle::importFile(path, target, stats.get()); });
+    const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
+    DB_Async.exe(
+        [path, target, stats, dry] { kindle::importFile(path, target, stats.get(), dry); });
     c.rx->settle();
     c.rx->onCall = nullptr;
     if (bar)
         c.err << '\n';
-    if (!stats->readable) {
-        c.err << "vesperly-cli: cannot read " << path << '\n';
+    const kindle::ImportStats& s = *stats;
+    if (!s.ok) {
+        if (c.json)
+            c.err << QJsonDocument(QJsonObject{{"error", s.error}}).toJson(QJsonDocument::Compact);
+        else
+            c.err << "vesperly-cli: " << s.error << '\n';
         return StatusFailure;
     }
-    const int skipped = qMax(0, stats->clippings - stats->notes);
     if (c.json) {
-        printJson(c, QVariantMap{{"file", path},
-                                 {"books_added", stats->books},
-                                 {"notes_added", stats->notes},
-                                 {"skipped", skipped}});
+        QVariantMap m{
+            {"file", path},           {"dry_run", s.dryRun},       {"clippings", s.clippings},
+            {"notes_added", s.notes}, {"books", s.books},          {"books_added", s.booksAdded},
+            {"known", s.known},       {"skipped", s.known},        {"bookmarks", s.bookmarks},
+            {"empty", s.empty},       {"limit_notices", s.limits}, {"unreadable", s.unreadable},
+            {"not_stored", s.dropped}};
+        if (!s.firstUnreadable.isEmpty())
+            m.insert(QStringLiteral("first_unreadable"), s.firstUnreadable);
+        printJson(c, m);
         return StatusOk;
     }
-    printTable(
-        c, {"BOOKS ADDED", "NOTES ADDED", "SKIPPED (KNOWN)"},
-        {{QString::number(stats->books), QString::number(stats->notes), QString::number(skipped)}});
+    QList<QStringList> rows{{"clippings", QString::number(s.clippings)},
+                            {s.dryRun ? "new notes" : "notes added", QString::number(s.notes)},
+                            {s.dryRun ? "new books" : "books added", QString::number(s.booksAdded)},
+                            {"known (skipped)", QString::number(s.known)},
+                            {"bookmarks", QString::number(s.bookmarks)},
+                            {"empty highlights", QString::number(s.empty)},
+                            {"clipping-limit notices", QString::number(s.limits)},
+                            {"unreadable", QString::number(s.unreadable)}};
+    if (s.dropped)
+        rows << QStringList{"not stored (no free second)", QString::number(s.dropped)};
+    printTable(c, {s.dryRun ? "DRY RUN (NOTHING STORED)" : "READ", "COUNT"}, rows);
+    if (!s.firstUnreadable.isEmpty())
+        c.out << "first unreadable header: " << s.firstUnreadable << '\n';
+    c.out.flush();
     return StatusOk;
 }
 
@@ -601,11 +622,11 @@ const QList<Command>& commands() {
     static const QList<Command> list = {
         {"import-kindle",
          true,
-         "import-kindle FILE",
-         "Import a Kindle \"My Clippings.txt\": prints books and notes added and clippings "
-         "skipped as already known.",
+         "import-kindle FILE [--dry-run]",
+         "Import a Kindle \"My Clippings.txt\" (any device language): prints what it read, the "
+         "notes and books added and the clippings skipped as known. --dry-run stores nothing.",
          {},
-         {},
+         {"dry-run"},
          1,
          1,
          cmdImportKindle},

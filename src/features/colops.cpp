@@ -152,9 +152,9 @@ void App::addPK(uint cid, const QString& txt, QObject* obj) {
         // Read back, so the answer never carries an id that was not stored.
         const std::unique_ptr<PK> stored = pk.id ? pkDao.getPK(pk.id) : nullptr;
         if (!stored) {
-            invoke(
-                obj, "onAdded",
-                {QCoreApplication::translate("App", "Failure.Not found the doc!"), QVariantMap()});
+            invoke(obj, "onAdded",
+                   {QCoreApplication::translate("QObject", "Failure.Not found the doc!"),
+                    QVariantMap()});
             return;
         }
         stored->simple_cont = extractSimpleCont(stored->cont, QString());

@@ -11,121 +11,47 @@
 #include "store/workdao.h"
 #include "util/ut.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPair>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 #include <QtDebug>
 
 #include <ctime>
 #include <limits>
 #include <memory>
-
-const QRegularExpression Reg_Kindle_Note(QStringLiteral("-.+您在.+[0-9]+.*的.+[|].+添加于.+"));
+#include <set>
 
 namespace kindle {
 
 namespace {
 
-const QString ADDED_AT = QStringLiteral("添加于");
-const QString AFTERNOON = QStringLiteral("下午");
-const QString MORNING = QStringLiteral("上午");
-
-// A whole decimal number, or -1. The date and clock readers work on views of the header:
-// an import reads tens of thousands of them.
-int number(const QStringRef& text) {
-    bool ok = false;
-    const int n = text.trimmed().toInt(&ok);
-    return ok && n >= 0 ? n : -1;
-}
-
-const QChar YEAR(0x5E74);  // 年
-const QChar MONTH(0x6708); // 月
-const QChar DAY(0x65E5);   // 日
-
-// "yyyy年M月d日" followed by the weekday.
-QDate readDate(const QStringRef& text) {
-    const int y = text.indexOf(YEAR);
-    const int m = text.indexOf(MONTH, y + 1);
-    const int d = text.indexOf(DAY, m + 1);
-    if (y < 0 || m < 0 || d < 0)
-        return QDate();
-    return QDate(number(text.left(y)), number(text.mid(y + 1, m - y - 1)),
-                 number(text.mid(m + 1, d - m - 1)));
-}
-
-// "h:mm:ss" (seconds optional) on the clock the marker names: 12 hours after "下午", 12 hours
-// before it after "上午" (上午12 is the hour after midnight), 24 hours without a marker.
-QTime readClock(const QStringRef& text, const QString& marker) {
-    const QVector<QStringRef> parts = text.trimmed().split(QLatin1Char(':'));
-    if (parts.size() < 2 || parts.size() > 3)
-        return QTime();
-    int h = number(parts[0]);
-    const int m = number(parts[1]);
-    const int s = parts.size() == 3 ? number(parts[2]) : 0;
-    if (h < 0 || m < 0 || s < 0)
-        return QTime();
-    if (marker == AFTERNOON && h >= 1 && h <= 11)
-        h += 12;
-    else if (marker == MORNING && h == 12)
-        h = 0;
-    return QTime(h, m, s);
-}
-
-// Where the author's parenthesis group of a book line that ends with ")" opens, matching nested
-// groups: -1 when the line does not end with ")" or its last group never opens.
-int closingGroupStart(const QString& line) {
-    if (!line.endsWith(QLatin1Char(')')))
-        return -1;
-    int depth = 0;
-    for (int i = line.size() - 1; i >= 0; --i) {
-        if (line[i] == QLatin1Char(')'))
-            ++depth;
-        else if (line[i] == QLatin1Char('(') && --depth == 0)
-            return i;
-    }
-    return -1;
-}
-
-// The date and clock after "添加于", on a 24-hour clock; false when the header holds none or
-// they cannot be read.
-bool readAddedAt(const QString& header, QDate* date, QTime* time) {
-    const int at = header.indexOf(ADDED_AT);
-    if (at < 0)
-        return false;
-    const QStringRef rest = header.midRef(at + ADDED_AT.size());
-    QString marker = AFTERNOON;
-    int markerAt = rest.indexOf(AFTERNOON);
-    if (markerAt < 0) {
-        marker = MORNING;
-        markerAt = rest.indexOf(MORNING);
-    }
-    QStringRef clock;
-    if (markerAt >= 0) {
-        clock = rest.mid(markerAt + marker.size());
-    } else {
-        // No marker: a 24-hour clock after the date and the weekday.
-        marker.clear();
-        clock = rest.mid(rest.indexOf(DAY) + 1).trimmed();
-        clock = clock.mid(clock.lastIndexOf(QLatin1Char(' ')) + 1);
-    }
-    *date = readDate(markerAt >= 0 ? rest.left(markerAt) : rest);
-    *time = readClock(clock, marker);
-    // QDateTime reads an invalid time as midnight; a clipping whose clock is unreadable gets no
-    // made-up time.
-    return date->isValid() && time->isValid();
-}
-
 // A local date and clock as seconds since 1970, 0 outside the 32-bit range.
 unsigned int localSecs(const QDate& date, const QTime& time) {
-    const QDateTime dt(date, time, Qt::LocalTime);
-    if (!dt.isValid())
+    if (!date.isValid() || !time.isValid())
         return 0;
-    const qint64 secs = dt.toSecsSinceEpoch();
+    const QDateTime dt(date, time, Qt::LocalTime);
+    qint64 secs = 0;
+    if (dt.isValid()) {
+        secs = dt.toSecsSinceEpoch();
+    } else {
+        // A clock time the zone skips (the device kept another zone, or its clock was set by
+        // hand): read with the offset in force a day before, as the clock on the wall went on.
+        const qint64 wall = QDateTime(date, time, Qt::UTC).toSecsSinceEpoch();
+        const time_t before = static_cast<time_t>(wall - 26 * 3600);
+        tm local{};
+        if (!localtime_r(&before, &local))
+            return 0;
+        secs = wall - local.tm_gmtoff;
+    }
     if (secs < 0 || secs > std::numeric_limits<unsigned int>::max())
         return 0;
     return static_cast<unsigned int>(secs);
@@ -183,62 +109,196 @@ private:
     bool known = false;
 };
 
+// Where the author's parenthesis group of a book line opens: the last balanced group, which must
+// close the line; -1 when there is none.
+int closingGroupStart(const QString& line) {
+    if (!line.endsWith(QLatin1Char(')')))
+        return -1;
+    int depth = 0;
+    for (int i = line.size() - 1; i >= 0; --i) {
+        if (line[i] == QLatin1Char(')'))
+            ++depth;
+        else if (line[i] == QLatin1Char('(') && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// "1 bookmark" or "3 bookmarks".
+QString counted(int n, const char* one, const char* many) {
+    return n == 1 ? QObject::tr(one) : QObject::tr(many).arg(n);
+}
+
+// A taken second of the clippings' timeline.
+struct Occupant {
+    bool stored = false; // a note in the database; otherwise placed by this import
+    bool deleted = false;
+    unsigned int wid = 0;
+    unsigned int pos0 = 0;
+    unsigned int pos1 = 0;
+    bool bj = false;
+    QString cont;
+};
+
+using EditKey = QPair<QPair<unsigned int, unsigned int>, QPair<unsigned int, bool>>;
+
+EditKey editKey(unsigned int wid, unsigned int pos0, unsigned int pos1, bool bj) {
+    return {{wid, pos0}, {pos1, bj}};
+}
+
+bool anyIn(const std::set<quint64>* seconds, quint64 from, quint64 to) {
+    if (!seconds)
+        return false;
+    const auto it = seconds->lower_bound(from);
+    return it != seconds->end() && *it < to;
+}
+
+template <typename K>
+const std::set<quint64>* find(const QHash<K, std::set<quint64>>& h, const K& k) {
+    const auto it = h.constFind(k);
+    return it == h.constEnd() ? nullptr : &it.value();
+}
+
+constexpr quint64 LAST_SECOND = std::numeric_limits<unsigned int>::max();
+constexpr quint64 MAX_TRIES = 10000;
+
+// One timeline for a whole batch: which seconds are taken (by stored notes, read from the
+// database the first time a second is asked for, and by the notes this import places), what
+// stands there, and where the next free second after a run of taken ones is (a union-find with
+// path compression, so that a burst of clippings in one second is walked once, not once per
+// clipping).
+class Timeline final {
+public:
+    // Only the text tells two clippings apart (the notes collided on insert are compared with
+    // the notes just inserted, which share books and positions).
+    explicit Timeline(bool byTextOnly = false) : textOnly(byTextOnly) {
+        q.prepare(QStringLiteral("select wid,pos0,pos1,bj,cont,del from note where time=:time"));
+    }
+
+    bool isTaken(quint64 s) { return at(s) != nullptr; }
+
+    // The first free second from s on (past the last second when there is none).
+    quint64 nextFree(quint64 s) {
+        QVector<quint64> path;
+        while (s <= LAST_SECOND && at(s)) {
+            path << s;
+            const auto it = next.constFind(s);
+            s = it == next.constEnd() ? s + 1 : it.value();
+        }
+        for (quint64 p : path)
+            next.insert(p, s);
+        return s;
+    }
+
+    void take(quint64 s, const QString& cont) {
+        Occupant o;
+        o.cont = cont;
+        taken.insert(s, o);
+        free.remove(s);
+        byText[cont].insert(s);
+    }
+
+    // Whether a second in [from, to) holds a note that may be this clipping: its text, or, for a
+    // stored note, the same book, positions and kind (its text edited by the user), or a deleted
+    // note of the book (or of a book that is gone), whose text is no longer there to compare.
+    bool mayHold(quint64 from, quint64 to, const QString& cont, unsigned int wid, unsigned int pos0,
+                 unsigned int pos1, bool bj) const {
+        if (to <= from)
+            return false;
+        if (anyIn(find(byText, cont), from, to))
+            return true;
+        if (textOnly)
+            return false;
+        if (wid != 0 && (anyIn(find(byEdit, editKey(wid, pos0, pos1, bj)), from, to) ||
+                         anyIn(find(deletedOf, wid), from, to)))
+            return true;
+        return anyIn(&orphans, from, to);
+    }
+
+private:
+    const Occupant* at(quint64 s) {
+        const auto it = taken.constFind(s);
+        if (it != taken.constEnd())
+            return &it.value();
+        if (s > LAST_SECOND || free.contains(s))
+            return nullptr;
+        q.bindValue(QStringLiteral(":time"), s);
+        if (!q.exec()) {
+            logger.error(QStringLiteral("get note error %1").arg(q.lastError().text()));
+            free.insert(s);
+            return nullptr;
+        }
+        if (!q.next()) {
+            q.finish();
+            free.insert(s);
+            return nullptr;
+        }
+        Occupant o;
+        o.stored = true;
+        o.wid = q.value(0).toUInt();
+        o.pos0 = q.value(1).toUInt();
+        o.pos1 = q.value(2).toUInt();
+        o.bj = q.value(3).toBool();
+        o.cont = q.value(4).toString();
+        o.deleted = q.value(5).toInt() != 0;
+        // Releases the read at once: the statement is kept, its open result would hold the lock.
+        q.finish();
+        if (!o.deleted) {
+            byText[o.cont].insert(s);
+            byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
+        } else if (bookExists(o.wid)) {
+            deletedOf[o.wid].insert(s);
+        } else {
+            orphans.insert(s);
+        }
+        return &taken.insert(s, o).value();
+    }
+
+    bool bookExists(unsigned int wid) {
+        const auto it = books.constFind(wid);
+        if (it != books.constEnd())
+            return it.value();
+        const bool exists = workDao.get(wid) != nullptr;
+        books.insert(wid, exists);
+        return exists;
+    }
+
+    bool textOnly;
+    QSqlQuery q;
+    QHash<quint64, Occupant> taken;
+    QSet<quint64> free;
+    QHash<quint64, quint64> next;
+    QHash<QString, std::set<quint64>> byText;
+    QHash<EditKey, std::set<quint64>> byEdit;
+    QHash<unsigned int, std::set<quint64>> deletedOf;
+    std::set<quint64> orphans;
+    QHash<unsigned int, bool> books;
+};
+
 } // namespace
 
 unsigned int parseTime(const QString& header) {
-    QDate date;
-    QTime time;
-    return readAddedAt(header, &date, &time) ? localSecs(date, time) : 0;
+    Header h;
+    return readHeader(header, &h) ? localSecs(h.date, h.time) : 0;
 }
 
 QString parseBookName(const QString& line) {
     const QString l = line.trimmed();
     const int group = closingGroupStart(l);
-    if (group >= 0)
-        return l.left(group).trimmed();
-    const int open = l.lastIndexOf(QLatin1Char('('));
-    return open < 0 ? l : l.left(open).trimmed();
+    return group >= 0 ? l.left(group).trimmed() : l;
 }
 
 QString parseAuthorName(const QString& line) {
     const QString l = line.trimmed();
     const int group = closingGroupStart(l);
-    if (group >= 0)
-        return l.mid(group + 1, l.size() - group - 2).trimmed();
-    const int close = l.lastIndexOf(QLatin1Char(')'));
-    if (close < 0)
-        return QString();
-    // Without "(" this is the text before ")"; a ")" before the last "(" leaves the rest of the
-    // line after that "(".
-    const int open = l.lastIndexOf(QLatin1Char('('));
-    return open < close ? l.mid(open + 1, close - open - 1).trimmed() : l.mid(open + 1).trimmed();
+    return group >= 0 ? l.mid(group + 1, l.size() - group - 2).trimmed() : QString();
 }
 
-std::pair<unsigned int, unsigned int> parsePos(const QString& header) {
-    constexpr unsigned int max = std::numeric_limits<unsigned int>::max();
-    unsigned int pos[2] = {0, 0};
-    int n = 0;
-    bool seen = false;
-    const QByteArray bytes = header.toUtf8();
-    for (const char c : bytes) {
-        if (c >= '0' && c <= '9') {
-            const unsigned int d = static_cast<unsigned int>(c - '0');
-            pos[n] = pos[n] > (max - d) / 10 ? max : pos[n] * 10 + d;
-            seen = true;
-        } else if (seen) {
-            if (n == 1)
-                break;
-            n = 1;
-        }
-    }
-    return {pos[0], pos[1]};
-}
-
-QList<Clipping> readClippings(const QString& text) {
-    QList<Clipping> out;
+Reading readClippings(const QString& text) {
+    Reading r;
     const QString& sep = cfg.kindle_separator;
     if (sep.isEmpty() || !text.contains(sep))
-        return out;
+        return r;
     QString clean = text;
     if (clean.contains(QChar(0xFEFF)))
         clean.remove(QChar(0xFEFF));
@@ -247,31 +307,64 @@ QList<Clipping> readClippings(const QString& text) {
         clean.remove(QLatin1Char('\r'));
     // Views into the text: a large file holds tens of thousands of pieces.
     const QVector<QStringRef> pieces = clean.splitRef(sep);
-    out.reserve(pieces.size());
+    r.clippings.reserve(pieces.size());
     LocalClock clock;
+    auto unreadable = [&r](const QStringRef& header) {
+        if (r.unreadable++ == 0)
+            r.firstUnreadable = header.trimmed().toString();
+    };
     for (const QStringRef& piece : pieces) {
         // The book line, the header, then the text from the third line on.
         const QStringRef p = piece.trimmed();
+        if (p.isEmpty())
+            continue;
+        ++r.total;
         const int headerAt = p.indexOf(QLatin1Char('\n'));
-        const int textAt = headerAt < 0 ? -1 : p.indexOf(QLatin1Char('\n'), headerAt + 1);
-        if (textAt < 0)
+        if (headerAt < 0) {
+            unreadable(p);
             continue;
-        const QString header = p.mid(headerAt + 1, textAt - headerAt - 1).toString();
-        if (!Reg_Kindle_Note.match(header).hasMatch())
+        }
+        const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
+        const QStringRef headerRef =
+            textAt < 0 ? p.mid(headerAt + 1) : p.mid(headerAt + 1, textAt - headerAt - 1);
+        const QString header = headerRef.toString();
+        Header h;
+        if (!readHeader(header, &h)) {
+            unreadable(headerRef);
             continue;
-        const QString bookLine = p.left(headerAt).toString();
+        }
+        if (h.kind == Kind::Bookmark) {
+            ++r.bookmarks;
+            continue;
+        }
+        const QStringRef cont = textAt < 0 ? QStringRef() : p.mid(textAt + 1).trimmed();
+        if (cont.isEmpty()) {
+            ++r.empty;
+            continue;
+        }
         Clipping c;
+        c.cont = cont.toString();
+        if (isClippingLimit(c.cont)) {
+            ++r.limits;
+            continue;
+        }
+        c.time = clock.toSecs(h.date, h.time);
+        if (c.time == 0) {
+            unreadable(headerRef);
+            continue;
+        }
+        const QString bookLine = p.left(headerAt).toString();
         c.name = parseBookName(bookLine);
         c.author = parseAuthorName(bookLine);
-        QDate date;
-        QTime time;
-        c.time = readAddedAt(header, &date, &time) ? clock.toSecs(date, time) : 0;
-        std::tie(c.pos0, c.pos1) = parsePos(header);
-        c.cont = p.mid(textAt + 1).trimmed().toString();
-        c.bj = !cfg.kindle_note_mark.isEmpty() && header.contains(cfg.kindle_note_mark);
-        out << c;
+        c.pos0 = h.pos0;
+        c.pos1 = h.pos1;
+        // The first Chinese form marks a typed note by the configured word wherever it stands.
+        c.bj = isChineseHeader(header)
+                   ? !cfg.kindle_note_mark.isEmpty() && header.contains(cfg.kindle_note_mark)
+                   : h.kind == Kind::Note;
+        r.clippings << c;
     }
-    return out;
+    return r;
 }
 
 QString readClippingsFile(const QString& path, bool* ok) {
@@ -294,117 +387,143 @@ QString readClippingsFile(const QString& path, bool* ok) {
     return text;
 }
 
-std::pair<QList<Work>, QList<Note>> parseNote(const QString& text, int* clippingCount) {
-    QList<Work> works;
-    QList<Note> notes;
-    // Books met in this parse, by title and author: the index into works, or -1 for a stored
-    // book (kept in stored).
-    QHash<QPair<QString, QString>, int> seen;
-    QHash<QPair<QString, QString>, Work> stored;
-    const QList<Clipping> clippings = readClippings(text);
-    if (clippingCount)
-        *clippingCount = clippings.size();
+Plan plan(const QList<Clipping>& clippings, bool write) {
+    Plan out;
+    const int n = clippings.size();
+    // Stored books by title and author, looked up once each (none: not stored).
+    using Key = QPair<QString, QString>;
+    QHash<Key, std::shared_ptr<Work>> stored;
+    auto storedBook = [&stored](const Clipping& c) -> Work* {
+        const Key key(c.name, c.author);
+        auto it = stored.find(key);
+        if (it == stored.end())
+            it = stored.insert(key, std::shared_ptr<Work>(workDao.get(c.name, c.author)));
+        return it.value().get();
+    };
     // One read transaction for the lookups: SQLite then takes its file lock once instead of once
     // per clipping. A stored book whose time is lowered is saved inside it.
     const bool tx = db.transaction();
-    NoteDao::Lookup taken;
-    for (const Clipping& c : clippings) {
-        if (taken.idByTime(c.time) != 0)
-            continue;
-        Note n;
-        n.name = c.name;
-        n.author = c.author;
-        n.time = c.time;
-        n.pos0 = c.pos0;
-        n.pos1 = c.pos1;
-        n.cont = c.cont;
-        n.bj = c.bj;
-
-        const QPair<QString, QString> key(c.name, c.author);
-        auto it = seen.constFind(key);
-        if (it == seen.constEnd()) {
-            const std::unique_ptr<Work> w = workDao.get(c.name, c.author);
-            if (w) {
-                stored.insert(key, *w);
-                it = seen.insert(key, -1);
-            } else {
-                Work nw;
-                nw.id = workDao.increID();
-                nw.name = c.name;
-                nw.author = c.author;
-                nw.time = c.time;
-                works << nw;
-                it = seen.insert(key, works.size() - 1);
-            }
-        }
-        if (it.value() >= 0) {
-            Work& w = works[it.value()];
-            w.time = qMin(w.time, c.time);
-            n.wid = w.id;
+    Timeline line;
+    QVector<quint64> at(n, 0); // the second each new clipping gets, 0 for none
+    QVector<int> deferred;
+    auto known = [&](int i, quint64 from, quint64 to) {
+        const Clipping& c = clippings[i];
+        const Work* w = storedBook(c);
+        return line.mayHold(from, to, c.cont, w ? w->id : 0, c.pos0, c.pos1, c.bj);
+    };
+    // Every clipping whose own second is free keeps it; the others come after, in file order, so
+    // that a clipping moved on by a collision never takes the second of one made in it.
+    for (int i = 0; i < n; ++i) {
+        const quint64 t = clippings[i].time;
+        if (!line.isTaken(t)) {
+            line.take(t, clippings[i].cont);
+            at[i] = t;
+        } else if (known(i, t, t + 1)) {
+            ++out.known;
         } else {
-            Work& w = stored[key];
-            if (c.time < w.time) {
-                w.time = c.time;
-                workDao.update(w);
-            }
-            n.wid = w.id;
+            deferred << i;
         }
-        notes << n;
     }
+    for (int i : deferred) {
+        const quint64 t = clippings[i].time;
+        const quint64 f = line.nextFree(t);
+        if (known(i, t, qMin(f, t + MAX_TRIES))) {
+            ++out.known;
+        } else if (f - t >= MAX_TRIES || f > LAST_SECOND) {
+            ++out.dropped;
+            logger.warn(QStringLiteral("no free second for the clipping at %1 of %2")
+                            .arg(t)
+                            .arg(clippings[i].name));
+        } else {
+            line.take(f, clippings[i].cont);
+            at[i] = f;
+        }
+    }
+
+    // Books in file order; a book's time is its oldest note's.
+    QVector<unsigned int> wid(n, 0);
+    QHash<Key, int> fresh; // new books by title and author: index into out.works
+    QSet<Key> books;
+    for (int i = 0; i < n; ++i) {
+        if (at[i] == 0)
+            continue;
+        const Clipping& c = clippings[i];
+        const Key key(c.name, c.author);
+        const unsigned int time = static_cast<unsigned int>(at[i]);
+        books.insert(key);
+        const auto f = fresh.constFind(key);
+        if (f != fresh.constEnd()) {
+            Work& w = out.works[f.value()];
+            w.time = qMin(w.time, time);
+            wid[i] = w.id;
+            continue;
+        }
+        if (Work* w = storedBook(c)) {
+            if (time < w->time) {
+                w->time = time;
+                if (write)
+                    workDao.update(*w);
+            }
+            wid[i] = w->id;
+            continue;
+        }
+        Work nw;
+        nw.id = write ? workDao.increID() : 0;
+        nw.name = c.name;
+        nw.author = c.author;
+        nw.time = time;
+        out.works << nw;
+        fresh.insert(key, out.works.size() - 1);
+        wid[i] = nw.id;
+    }
+    out.books = books.size();
     if (tx && !db.commit()) {
         logger.error(QStringLiteral("parse clippings commit error"));
         db.rollback();
     }
-    return {works, notes};
+
+    // In file order, which gives the ids.
+    for (int i = 0; i < n; ++i)
+        if (at[i] != 0) {
+            const Clipping& c = clippings[i];
+            Note note;
+            note.name = c.name;
+            note.author = c.author;
+            note.wid = wid[i];
+            note.time = static_cast<unsigned int>(at[i]);
+            note.pos0 = c.pos0;
+            note.pos1 = c.pos1;
+            note.cont = c.cont;
+            note.bj = c.bj;
+            out.notes << note;
+        }
+    return out;
+}
+
+std::pair<QList<Work>, QList<Note>> parseNote(const QString& text) {
+    Plan p = plan(readClippings(text).clippings);
+    return {p.works, p.notes};
 }
 
 int redoDuplicates(const QList<Note>& notes) {
-    constexpr unsigned int maxTries = 10000;
-    // Each note walks the seconds from its own time on to the first free one, and is dropped when
-    // a second on the way holds its text. Notes of one second walk the same seconds again and
-    // again: a burst of n clippings would cost n * n / 2 lookups. So the seconds already walked
-    // from each starting time are kept (they only fill up during the walk), with their texts,
-    // and the next note of that time goes on from where the last one stopped.
-    struct Walk {
-        unsigned int next = 0; // first second not yet known to be taken
-        QSet<QString> texts;   // the texts of the seconds walked
-    };
-    QHash<unsigned int, Walk> walks;
     int stored = 0;
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
-    NoteDao::Lookup taken;
+    Timeline line(true);
     for (Note n : notes) {
         if (logger.isDebug())
             logger.debug(QStringLiteral("-> ") + n.toString());
-        const unsigned int start = n.time;
-        auto it = walks.find(start);
-        if (it == walks.end())
-            it = walks.insert(start, Walk{start, {}});
-        Walk& w = it.value();
-        if (w.texts.contains(n.cont))
+        const quint64 t = n.time;
+        const quint64 f = line.nextFree(t);
+        if (line.mayHold(t, qMin(f, t + MAX_TRIES), n.cont, 0, 0, 0, false) || f - t >= MAX_TRIES ||
+            f > LAST_SECOND)
             continue;
-        while (w.next - start < maxTries) {
-            const unsigned int id = taken.idByTime(w.next);
-            if (id == 0) {
-                n.time = w.next;
-                noteDao.insert(n);
-                ++stored;
-                if (logger.isDebug())
-                    logger.debug(QStringLiteral("<- ") + n.toString());
-                w.texts.insert(n.cont);
-                ++w.next;
-                break;
-            }
-            const std::unique_ptr<Note> other = taken.get(id);
-            if (other)
-                w.texts.insert(other->cont);
-            if (w.next == std::numeric_limits<unsigned int>::max())
-                break;
-            ++w.next;
-            if (other && other->cont == n.cont)
-                break;
-        }
+        n.time = static_cast<unsigned int>(f);
+        noteDao.insert(n);
+        line.take(f, n.cont);
+        ++stored;
+        if (logger.isDebug())
+            logger.debug(QStringLiteral("<- ") + n.toString());
     }
     if (tx && !db.commit()) {
         logger.error(QStringLiteral("redo dups commit error"));
@@ -416,44 +535,105 @@ int redoDuplicates(const QList<Note>& notes) {
     return stored;
 }
 
-void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats) {
+QString summary(const ImportStats& s) {
+    if (!s.ok)
+        return s.error;
+    QStringList parts;
+    if (s.notes == 0)
+        parts << QObject::tr("No new notes");
+    else
+        parts << (s.notes == 1 ? QObject::tr("Imported 1 new note")
+                               : QObject::tr("Imported %1 new notes").arg(s.notes)) +
+                     QLatin1Char(' ') +
+                     counted(s.books, QT_TRANSLATE_NOOP("QObject", "from 1 book"),
+                             QT_TRANSLATE_NOOP("QObject", "from %1 books"));
+    if (s.known)
+        parts << QObject::tr("%1 known").arg(s.known);
+    if (s.bookmarks)
+        parts << counted(s.bookmarks, QT_TRANSLATE_NOOP("QObject", "1 bookmark"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 bookmarks"));
+    if (s.empty)
+        parts << counted(s.empty, QT_TRANSLATE_NOOP("QObject", "1 empty highlight"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 empty highlights"));
+    if (s.limits)
+        parts << counted(s.limits, QT_TRANSLATE_NOOP("QObject", "1 clipping-limit notice"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 clipping-limit notices"));
+    if (s.unreadable)
+        parts << QObject::tr("%1 unreadable").arg(s.unreadable);
+    if (s.dropped)
+        parts << QObject::tr("%1 not stored (no free second)").arg(s.dropped);
+    return parts.join(QStringLiteral("; "));
+}
+
+void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats,
+                bool dryRun) {
+    ImportStats s;
+    s.dryRun = dryRun;
+    const QString name = QFileInfo(path).fileName();
+    // The settings stay as they were after a failure, so that the change check keeps watching
+    // the file that was imported last.
+    auto finish = [&](int done, int total) {
+        if (stats)
+            *stats = s;
+        if (!obj)
+            return;
+        invoke(obj, "onFinished", {CONT_TYPE_BOOK, done, total, 0});
+        invoke(obj, "setStat", {1u, summary(s)});
+    };
     bool readable = false;
     const QString text = readClippingsFile(path, &readable);
     if (!readable) {
-        // The settings stay as they were, so that the change check keeps watching the file that
-        // was imported last and picks this one up once it can be read.
+        s.error = QObject::tr("Cannot read %1").arg(QDir::toNativeSeparators(path));
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
-        if (obj)
-            invoke(obj, "onFinished", {CONT_TYPE_BOOK, 0, 0, 0});
+        finish(0, 0);
         return;
     }
-    int clippings = 0;
-    auto [works, notes] = parseNote(text, &clippings);
+    const Reading r = readClippings(text);
+    s.clippings = r.total;
+    s.bookmarks = r.bookmarks;
+    s.empty = r.empty;
+    s.limits = r.limits;
+    s.unreadable = r.unreadable;
+    s.firstUnreadable = r.firstUnreadable;
+    if (r.total == 0)
+        s.error = QObject::tr("No Kindle clippings found in %1").arg(name);
+    else if (r.unreadable == r.total)
+        s.error = QObject::tr("No clipping in %1 could be read; the first header is \"%2\"")
+                      .arg(name, r.firstUnreadable.left(200));
+    if (!s.error.isEmpty()) {
+        logger.warn(QStringLiteral("import %1: %2").arg(path, s.error));
+        finish(0, 0);
+        return;
+    }
+    Plan p = plan(r.clippings, !dryRun);
+    s.ok = true;
+    s.known = p.known;
+    s.dropped = p.dropped;
+    s.books = p.books;
+    s.booksAdded = p.works.size();
     if (logger.isDebug())
         logger.debug(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
                          .arg(path)
                          .arg(text.size())
-                         .arg(works.size())
-                         .arg(notes.size()));
+                         .arg(p.works.size())
+                         .arg(p.notes.size()));
+    if (dryRun) {
+        s.notes = p.notes.size();
+        finish(s.notes, s.notes);
+        return;
+    }
     QElapsedTimer timer;
     timer.start();
-    const int total = notes.size();
-    workDao.add(works);
-    const QList<Note> collided = noteDao.insert(notes, [&obj, total](int i) {
+    const int total = p.notes.size();
+    workDao.add(p.works);
+    const QList<Note> collided = noteDao.insert(p.notes, [&obj, total](int i) {
         if (obj && i + 1 < total)
             invoke(obj, "onFinished", {CONT_TYPE_BOOK, i + 1, total, 0});
     });
-    const int redone = redoDuplicates(collided);
-    if (stats) {
-        stats->readable = true;
-        stats->clippings = clippings;
-        stats->books = works.size();
-        stats->notes = total - collided.size() + redone;
-    }
+    s.notes = total - collided.size() + redoDuplicates(collided);
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
-    if (obj)
-        invoke(obj, "onFinished", {CONT_TYPE_BOOK, total, total, 0});
+    finish(total, total);
     logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
 }
 

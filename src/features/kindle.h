@@ -1,36 +1,30 @@
 #pragma once
 
+#include "features/kindle_layouts.h"
 #include "store/note.h"
 #include "store/work.h"
 
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QString>
 
 #include <utility>
-
-// Recognises the header line of a clipping in the Chinese layout of the Kindle's
-// "My Clippings.txt", for example
-// - 您在第 22 页（位置 #335-336）的标注 | 添加于 2020年4月12日星期日 下午3:04:05
-extern const QRegularExpression Reg_Kindle_Note;
 
 // "onFinished" type of book-notes results (picked items use 0).
 constexpr unsigned int CONT_TYPE_BOOK = 1;
 
 namespace kindle {
 
-// The moment a clipping was made, read in the local time zone: seconds since 1970-01-01 UTC,
-// 0 when the header holds no readable "添加于" date.
+// The moment a clipping was made, read in the local time zone from a header in any known
+// layout: seconds since 1970-01-01 UTC, 0 when the header holds no readable date.
 [[nodiscard]] unsigned int parseTime(const QString& header);
-// Title and author from the book line "Title (Author)".
+// Title and author from the book line "Title (Author)": the author is the last balanced
+// parenthesis group that closes the line; a line without one has no author.
 [[nodiscard]] QString parseBookName(const QString& line);
 [[nodiscard]] QString parseAuthorName(const QString& line);
-// The first two numbers of the position in a header (page or location); 0 when missing.
-[[nodiscard]] std::pair<unsigned int, unsigned int> parsePos(const QString& header);
 
-// One clipping as it stands in the file, before any book or note exists for it.
+// One clipping that becomes a note, before any book or note exists for it.
 struct Clipping {
     QString name;
     QString author;
@@ -41,39 +35,86 @@ struct Clipping {
     bool bj = false;
 };
 
-// Every clipping of a clippings text, in file order. Pieces that are no clipping (bookmarks,
-// empty highlights, headers of another layout) are left out.
-[[nodiscard]] QList<Clipping> readClippings(const QString& text);
+// What a clippings text holds.
+struct Reading {
+    // The clippings that become notes, in file order.
+    QList<Clipping> clippings;
+    // Every clipping of the text (each non-empty piece between separators).
+    int total = 0;
+    int bookmarks = 0;
+    // Highlights without text.
+    int empty = 0;
+    // Texts that are only the device's clipping-limit notice.
+    int limits = 0;
+    // Pieces without a header in a known layout, or whose date cannot be read.
+    int unreadable = 0;
+    // The header (or first line) of the first unreadable piece.
+    QString firstUnreadable;
+};
+
+[[nodiscard]] Reading readClippings(const QString& text);
 
 // The text of a clippings file: UTF-8, byte-order marks removed wherever they stand (the Kindle
 // writes one before many titles), cut at the first NUL, carriage returns dropped. False in *ok
 // when the file cannot be read.
 [[nodiscard]] QString readClippingsFile(const QString& path, bool* ok);
 
-// The books and notes a clippings text adds to the store, in file order. A clipping whose time
-// the store already holds (imported before, or deleted since) is left out. New books get their
-// ids here; a stored book that meets an older clipping gets that clipping's time at once.
-// clippingCount (may be null) receives how many clippings the text holds, known ones included.
-[[nodiscard]] std::pair<QList<Work>, QList<Note>> parseNote(const QString& text,
-                                                            int* clippingCount = nullptr);
-
-// Stores the notes whose time was taken: a note with the same text at that time is the same
-// clipping and is dropped, otherwise the note moves on to the next free second. Returns how
-// many were stored.
-int redoDuplicates(const QList<Note>& notes);
-
-// What one import added.
-struct ImportStats {
-    bool readable = false;
-    // In the file, known ones included.
-    int clippings = 0;
+// What an import adds: new books (ids given) and the new notes with their times resolved.
+struct Plan {
+    QList<Work> works;
+    QList<Note> notes;
+    // Clippings already stored (or earlier in the same text).
+    int known = 0;
+    // Clippings that found no free second within 10000 seconds of their own.
+    int dropped = 0;
+    // Distinct books of the new notes.
     int books = 0;
-    int notes = 0;
 };
 
+// Decides which clippings are new and at which second each is stored. A clipping is known when
+// a note at its second, or along its walk over the following taken seconds, may be it: the same
+// text, or a note the user edited (same book and positions) or deleted. Otherwise it keeps its
+// own second when that is free, or moves on to the next free one. With `write`, new books get
+// their ids and a stored book that meets an older clipping gets that clipping's time at once;
+// without it nothing is written (a dry run).
+[[nodiscard]] Plan plan(const QList<Clipping>& clippings, bool write = true);
+
+// The books and notes a clippings text adds to the store, in the order they are stored.
+[[nodiscard]] std::pair<QList<Work>, QList<Note>> parseNote(const QString& text);
+
+// Stores notes whose time was taken when they were inserted, each at the next free second
+// unless a note along the way has the same text. Returns how many were stored.
+int redoDuplicates(const QList<Note>& notes);
+
+// What one import read and did.
+struct ImportStats {
+    // The file could be read, held clippings and at least one of them could be read.
+    bool ok = false;
+    // Why not, for the user: "No Kindle clippings found in notes.txt".
+    QString error;
+    bool dryRun = false;
+    int clippings = 0;
+    int notes = 0;      // notes added
+    int books = 0;      // books the added notes belong to
+    int booksAdded = 0; // books created
+    int known = 0;
+    int bookmarks = 0;
+    int empty = 0;
+    int limits = 0;
+    int unreadable = 0;
+    int dropped = 0;
+    QString firstUnreadable;
+};
+
+// The line the window shows after an import: "Imported 120 new notes from 3 books; 14 known;
+// 2 unreadable", or the error.
+[[nodiscard]] QString summary(const ImportStats& s);
+
 // The whole import of a clippings file, on the database worker. obj (may be null) receives
-// "onFinished" with the progress and the end; stats (may be null) what was added.
-void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats = nullptr);
+// "onFinished" with the progress and the end, then "setStat" with the summary; stats (may be
+// null) what was read and added. A dry run reads and decides but stores nothing.
+void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats = nullptr,
+                bool dryRun = false);
 
 // Imports the last imported file again when it changed after that import.
 void checkImport();

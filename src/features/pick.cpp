@@ -123,22 +123,22 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
 
     QString msg;
     if (!text.isEmpty())
-        msg += QStringLiteral("%1 %2").arg(tr("Text")).arg(text.size());
+        msg += QStringLiteral("%1 %2").arg(QObject::tr("Text")).arg(text.size());
     QString link;
     QString failure;
     if (image && !image->isNull()) {
         QString error;
         p.img = savePickedImage(*image, cfg.img_dir, &error, png);
         if (p.img.isEmpty()) {
-            failure = tr("%1 %2x%3 not saved: %4")
-                          .arg(tr("IMAGE"))
+            failure = QObject::tr("%1 %2x%3 not saved: %4")
+                          .arg(QObject::tr("IMAGE"))
                           .arg(image->width())
                           .arg(image->height())
                           .arg(error);
             logger.error(QStringLiteral("pk image not saved: %1").arg(error));
         } else {
             msg += QStringLiteral("%1 %2x%3")
-                       .arg(tr("IMAGE"))
+                       .arg(QObject::tr("IMAGE"))
                        .arg(image->width())
                        .arg(image->height());
             link = p.getImgLink();
@@ -155,12 +155,12 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
         if (!stored) {
             if (!p.img.isEmpty())
                 ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
-            failure = tr("the item could not be stored");
+            failure = QObject::tr("the item could not be stored");
         }
     }
 
     if (!stored && failure.isEmpty())
-        failure = tr("nothing to pick");
+        failure = QObject::tr("nothing to pick");
     const bool success = stored && failure.isEmpty();
     const QString note = success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
     ft.exec([&] {
@@ -168,10 +168,10 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
         if (success) {
             if (ut::cpb::clearAsOf(asOf) && !link.isEmpty())
                 ut::cpb::setText(link);
-            desktop.notification(tr("Pick Success"), note);
+            desktop.notification(QObject::tr("Pick Success"), note);
         } else {
             // The clipboard keeps what was copied, so the user can try again.
-            desktop.notification(tr("Pick Failure"), note);
+            desktop.notification(QObject::tr("Pick Failure"), note);
         }
     });
 }
@@ -183,7 +183,7 @@ void App::pk(const QString& file) {
         QImage image(path);
         if (image.isNull()) {
             logger.warn(QStringLiteral("pk %1: not a readable image").arg(path));
-            st(1, tr("%1 is not a readable image").arg(path));
+            st(1, QObject::tr("%1 is not a readable image").arg(path));
             sendFinished();
             return;
         }

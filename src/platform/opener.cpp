@@ -56,7 +56,7 @@ bool Opener::start(const QString& program, const QStringList& args, bool report)
     }
     if (report) {
         logger.error(QStringLiteral("cannot start %1 %2").arg(program, ut::str::listToStr(args)));
-        st(1, QStringLiteral("Cannot start %1").arg(program));
+        st(1, QObject::tr("Cannot start %1").arg(program));
     }
     return false;
 }
@@ -68,7 +68,7 @@ bool Opener::openFile(const QString& path) {
         const QString err = ut::file::writeData(script, viScript(path).toUtf8(), ut::PERM_EXEC);
         if (!err.isEmpty()) {
             logger.error(QStringLiteral("write %1 error %2").arg(script, err));
-            st(1, QStringLiteral("Cannot write %1").arg(script));
+            st(1, QObject::tr("Cannot write %1").arg(script));
             return false;
         }
         return openInTerminal(script);
@@ -86,7 +86,7 @@ bool Opener::openInTerminal(const QString& script) {
         return true;
     logger.error(
         QStringLiteral("cannot start a terminal (x-terminal-emulator, xterm) for %1").arg(script));
-    st(1, QStringLiteral("Cannot start a terminal"));
+    st(1, QObject::tr("Cannot start a terminal"));
     return false;
 }
 

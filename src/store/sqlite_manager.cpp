@@ -2,11 +2,11 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
+#include "platform/install.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "util/ut.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
@@ -145,10 +145,7 @@ void SQLiteManager::init(const QString& resDir) {
         resourcesCid = 2;
     }
     if (pkDao.getMaxId() == 0) {
-        seedItems(resDir.isEmpty()
-                      ? QCoreApplication::applicationDirPath() + QStringLiteral("/res_init")
-                      : resDir,
-                  resourcesCid);
+        seedItems(resDir.isEmpty() ? resInitDir() : resDir, resourcesCid);
     }
 }
 bool SQLiteManager::execute(const QString& name, const QString& sql,

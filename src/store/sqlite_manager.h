@@ -11,8 +11,8 @@
 class SQLiteManager final {
 public:
     [[nodiscard]] bool openDB();
-    // Schema and first-run data; an empty items table is seeded from resDir (default: the folder
-    // "res_init" next to the executable).
+    // Schema and first-run data; an empty items table is seeded from resDir (default: the
+    // installed "res_init", platform/install.h).
     void init(const QString& resDir = QString());
     // Prepares sql, lets binder bind the named values, executes; a failure is logged as
     // "<name> error <driver text>". Returns whether the statement succeeded.

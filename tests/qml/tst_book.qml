@@ -105,12 +105,17 @@ TestCase {
         compare(c.status, Component.Ready, c.errorString())
         win = createTemporaryObject(c, testCase)
         verify(win)
+        // The navigation bar is the item with go(i); Tab would call it the same way.
         var nav = null
-        var rect = win.contentItem.children[0]
-        for (var i = 0; i < rect.children.length; i++) {
-            if (typeof rect.children[i].go === "function")
-                nav = rect.children[i]
+        var walk = function (item) {
+            for (var i = 0; !nav && i < item.children.length; i++) {
+                if (typeof item.children[i].go === "function")
+                    nav = item.children[i]
+                else
+                    walk(item.children[i])
+            }
         }
+        walk(win.contentItem)
         verify(nav)
         nav.go(1)
         tryVerify(function () { return findChild(win.contentItem, "note_list") !== null })

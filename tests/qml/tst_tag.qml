@@ -45,6 +45,28 @@ TestCase {
         compare(search.text, " #work")
     }
 
+    // Tags are whole tokens of the search text: "#ab" is not the tag "a".
+    function test_searchTokens_data() {
+        return [
+            {tag: "deselect keeps a longer tag", text: "#ab #a key", op: "del", name: "a", want: "#ab  key"},
+            {tag: "deselect only a longer tag", text: "#ab key", op: "del", name: "a", want: "#ab key"},
+            {tag: "deselect before another hash", text: "#a#ab", op: "del", name: "a", want: "#ab"},
+            {tag: "deselect at the end", text: "#ab #a", op: "del", name: "a", want: "#ab "},
+            {tag: "select beside a longer tag", text: "#ab", op: "add", name: "a", want: "#a #ab"},
+            {tag: "select when there", text: "#ab #a", op: "add", name: "a", want: "#ab #a"}
+        ]
+    }
+
+    function test_searchTokens(d) {
+        var m = manager()
+        search.text = d.text
+        if (d.op === "add")
+            m.addTagFromSearchKey(d.name)
+        else
+            m.delTagFromSearchKey(d.name)
+        compare(search.text, d.want)
+    }
+
     function test_sorting() {
         var m = manager()
         m.loadTagList(true, [{id: 1, tag: "b", n: 1}, {id: 2, tag: "a", n: 1}, {id: 3, tag: "c", n: 5}])
@@ -87,7 +109,8 @@ TestCase {
         return [
             {tag: "last tag", tags: "#3#", id: 3, want: ""},
             {tag: "middle", tags: "#1#3#5#", id: 3, want: "#1#5#"},
-            {tag: "prefix id", tags: "#31#3#", id: 3, want: "#31#"}
+            {tag: "prefix id", tags: "#31#3#", id: 3, want: "#31#"},
+            {tag: "id that starts another", tags: "#12#1#", id: 1, want: "#12#"}
         ]
     }
 

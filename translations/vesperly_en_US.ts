@@ -1,0 +1,652 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="en_US">
+<context>
+    <name>About</name>
+    <message>
+        <source>Data Path</source>
+        <translation>Data Path</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>Editor</translation>
+    </message>
+    <message>
+        <source>Wallpaper Minutes</source>
+        <translation>Wallpaper Minutes</translation>
+    </message>
+    <message>
+        <source>Pick Hotkey</source>
+        <translation>Pick Hotkey</translation>
+    </message>
+    <message>
+        <source>Keep running in the tray when the window is closed</source>
+        <translation>Keep running in the tray when the window is closed</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>Start at login</translation>
+    </message>
+</context>
+<context>
+    <name>App</name>
+    <message>
+        <source>Start at login could not be changed: %1</source>
+        <translation>Start at login could not be changed: %1</translation>
+    </message>
+</context>
+<context>
+    <name>Book</name>
+    <message>
+        <source>Add Book</source>
+        <translation>Add Book</translation>
+    </message>
+    <message>
+        <source>Can not delete, it not empty.</source>
+        <translation>Can not delete, it not empty!</translation>
+    </message>
+    <message>
+        <source>Copy content</source>
+        <translation>Copy content</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation> Edit</translation>
+    </message>
+    <message>
+        <source>Exists Already</source>
+        <translation>Exists Already</translation>
+    </message>
+    <message>
+        <source>Generate HTML</source>
+        <translation>Export Single HTML</translation>
+    </message>
+    <message>
+        <source>Generate PDF</source>
+        <translation>Export Single PDF</translation>
+    </message>
+    <message>
+        <source>Generate VY</source>
+        <translation>Export Single VY</translation>
+    </message>
+    <message>
+        <source>Out Edit</source>
+        <translation>Out Edit</translation>
+    </message>
+    <message>
+        <source>Picture Model</source>
+        <translation>Picture Model</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>Search...</translation>
+    </message>
+    <message>
+        <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
+        <translation>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</translation>
+    </message>
+    <message>
+        <source>No notes match</source>
+        <translation>No notes match</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet. Press + to write one.</source>
+        <translation>This book has no notes yet. Press + to write one.</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet.</source>
+        <translation>This book has no notes yet.</translation>
+    </message>
+</context>
+<context>
+    <name>BookEditPopup</name>
+    <message>
+        <source>Author Name</source>
+        <translation>Author Name</translation>
+    </message>
+    <message>
+        <source>Book Name</source>
+        <translation>Book Name</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Collect</name>
+    <message>
+        <source>Can not delete the default folder.</source>
+        <translation>Can not delete the default folder!</translation>
+    </message>
+    <message>
+        <source>Can not delete, it not empty.</source>
+        <translation> Can not delete, it not empty!</translation>
+    </message>
+    <message>
+        <source>Can not delete! found</source>
+        <translation>Can not delete! Found</translation>
+    </message>
+    <message>
+        <source>referenced.</source>
+        <translation>Referenced!</translation>
+    </message>
+    <message>
+        <source>Cancel Wallpaper Folder</source>
+        <translation>Cancel Wallpaper Folder</translation>
+    </message>
+    <message>
+        <source>As Wallpaper Folder</source>
+        <translation>As Wallpaper Folder</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>Search...</translation>
+    </message>
+    <message>
+        <source>Add Folder</source>
+        <translation>Add Folder</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation> Edit</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation> Delete</translation>
+    </message>
+    <message>
+        <source>Generate PDF</source>
+        <translation>Export Single PDF</translation>
+    </message>
+    <message>
+        <source>Generate HTML</source>
+        <translation>Export Single HTML</translation>
+    </message>
+    <message>
+        <source>Export Single VY</source>
+        <translation>Export Single VY</translation>
+    </message>
+    <message>
+        <source>Export Batch VY</source>
+        <translation>Export Batch VY</translation>
+    </message>
+    <message>
+        <source>Out Edit</source>
+        <translation>Out Edit</translation>
+    </message>
+    <message>
+        <source>Copy main image</source>
+        <translation>Copy main image</translation>
+    </message>
+    <message>
+        <source>Copy main image link</source>
+        <translation> Copy main image link</translation>
+    </message>
+    <message>
+        <source>Copy content</source>
+        <translation>Copy content</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>Export PDF</translation>
+    </message>
+    <message>
+        <source>Export HTML</source>
+        <translation>Export HTML</translation>
+    </message>
+    <message>
+        <source>Export VY</source>
+        <translation>Export VY</translation>
+    </message>
+    <message>
+        <source>Name is empty</source>
+        <translation>Name is empty</translation>
+    </message>
+    <message>
+        <source>too long</source>
+        <translation> Too Long</translation>
+    </message>
+    <message>
+        <source>Exists Already</source>
+        <translation>Exists Already</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>Detail</translation>
+    </message>
+    <message>
+        <source>Picture Model</source>
+        <translation>Picture Model</translation>
+    </message>
+    <message>
+        <source>Can not edit encrypted content.</source>
+        <translation type="vanished">Can not edit encrypted content.</translation>
+    </message>
+    <message>
+        <source>Failure.Not found the doc!</source>
+        <translation type="vanished"> Failure.Not found the doc!</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation type="vanished">Finished</translation>
+    </message>
+    <message>
+        <source>decrypting...</source>
+        <translation type="vanished">Decrypting...</translation>
+    </message>
+    <message>
+        <source>encrypting...</source>
+        <translation type="vanished">Encrypting...</translation>
+    </message>
+    <message>
+        <source>Encrypt | Decrypt</source>
+        <translation type="vanished">Encrypt | Decrypt</translation>
+    </message>
+    <message>
+        <source>No items match</source>
+        <translation>No items match</translation>
+    </message>
+    <message>
+        <source>This folder is empty. Copy text or an image and press %1 to pick it, drop a file here, or press + to write one.</source>
+        <translation>This folder is empty. Copy text or an image and press %1 to pick it, drop a file here, or press + to write one.</translation>
+    </message>
+    <message>
+        <source>New folder</source>
+        <translation>New folder</translation>
+    </message>
+    <message>
+        <source>Rename folder</source>
+        <translation>Rename folder</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentCol</name>
+    <message>
+        <source>Sorting...</source>
+        <translation>Sorting...</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPK</name>
+    <message>
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+</context>
+<context>
+    <name>Detail</name>
+    <message>
+        <source>Edit</source>
+        <translation> Edit</translation>
+    </message>
+    <message>
+        <source>Out Edit</source>
+        <translation>Out Edit</translation>
+    </message>
+    <message>
+        <source>Picture Model</source>
+        <translation>Picture Model</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>created </source>
+        <translation>Created</translation>
+    </message>
+    <message>
+        <source>up </source>
+        <translation>UP</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
+    </message>
+</context>
+<context>
+    <name>EnsurePopup</name>
+    <message>
+        <source>Ensure delete?</source>
+        <translation>Ensure delete?</translation>
+    </message>
+    <message>
+        <source>Ensure</source>
+        <translation>Ensure</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>ImgViewer</name>
+    <message>
+        <source>Out Edit</source>
+        <translation>Out Edit</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>As Wallpaper</source>
+        <translation>As Wallpaper</translation>
+    </message>
+    <message>
+        <source>Copy Link</source>
+        <translation>Copy Link</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Imported</source>
+        <translation>Imported</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>generated success.</source>
+        <translation>Generated successfully</translation>
+    </message>
+    <message>
+        <source>generated failure.</source>
+        <translation>Generated unsuccessfully</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>MoreBtn</name>
+    <message>
+        <source>More ...</source>
+        <translation>More ...</translation>
+    </message>
+</context>
+<context>
+    <name>MyEditorPopup</name>
+    <message>
+        <source>Close</source>
+        <translation type="vanished">Close</translation>
+    </message>
+</context>
+<context>
+    <name>MyFieldPopup</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The image of this item cannot be read.</source>
+        <translation>The image of this item cannot be read.</translation>
+    </message>
+    <message>
+        <source>The encrypted image cannot be written.</source>
+        <translation>The encrypted image cannot be written.</translation>
+    </message>
+    <message>
+        <source>Wrong password.</source>
+        <translation>Wrong password.</translation>
+    </message>
+    <message>
+        <source>The decrypted image cannot be written.</source>
+        <translation>The decrypted image cannot be written.</translation>
+    </message>
+    <message>
+        <source>No such item.</source>
+        <translation>No such item.</translation>
+    </message>
+    <message>
+        <source>Nothing to confirm: encrypt or decrypt the item again.</source>
+        <translation>Nothing to confirm: encrypt or decrypt the item again.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>Cannot write %1</translation>
+    </message>
+    <message>
+        <source>Encrypted items are not changed from the editor</source>
+        <translation>Encrypted items are not changed from the editor</translation>
+    </message>
+    <message>
+        <source>This exchange file cannot be imported.</source>
+        <translation>This exchange file cannot be imported.</translation>
+    </message>
+    <message>
+        <source>This is no readable exchange file.</source>
+        <translation>This is no readable exchange file.</translation>
+    </message>
+    <message>
+        <source>Failure.Not found the doc!</source>
+        <translation> Failure.Not found the doc!</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 not saved: %4</source>
+        <translation>%1 %2x%3 not saved: %4</translation>
+    </message>
+    <message>
+        <source>IMAGE</source>
+        <translation>IMAGE</translation>
+    </message>
+    <message>
+        <source>the item could not be stored</source>
+        <translation>the item could not be stored</translation>
+    </message>
+    <message>
+        <source>nothing to pick</source>
+        <translation>nothing to pick</translation>
+    </message>
+    <message>
+        <source>Pick Success</source>
+        <translation>Pick Success</translation>
+    </message>
+    <message>
+        <source>Pick Failure</source>
+        <translation>Pick Failure</translation>
+    </message>
+    <message>
+        <source>%1 is not a readable image</source>
+        <translation>%1 is not a readable image</translation>
+    </message>
+    <message>
+        <source>Cannot start %1</source>
+        <translation>Cannot start %1</translation>
+    </message>
+    <message>
+        <source>Cannot start a terminal</source>
+        <translation>Cannot start a terminal</translation>
+    </message>
+    <message>
+        <source>No new notes</source>
+        <translation>No new notes</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation>Imported 1 new note</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation>Imported %1 new notes</translation>
+    </message>
+    <message>
+        <source>from 1 book</source>
+        <translation>from 1 book</translation>
+    </message>
+    <message>
+        <source>from %1 books</source>
+        <translation>from %1 books</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation>%1 known</translation>
+    </message>
+    <message>
+        <source>1 bookmark</source>
+        <translation>1 bookmark</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>%1 bookmarks</translation>
+    </message>
+    <message>
+        <source>1 empty highlight</source>
+        <translation>1 empty highlight</translation>
+    </message>
+    <message>
+        <source>%1 empty highlights</source>
+        <translation>%1 empty highlights</translation>
+    </message>
+    <message>
+        <source>1 clipping-limit notice</source>
+        <translation>1 clipping-limit notice</translation>
+    </message>
+    <message>
+        <source>%1 clipping-limit notices</source>
+        <translation>%1 clipping-limit notices</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 unreadable</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation>%1 not stored (no free second)</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>Cannot read %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation>No Kindle clippings found in %1</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
+    </message>
+</context>
+<context>
+    <name>TagView</name>
+    <message>
+        <source>input tag</source>
+        <translation>Input Tag</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>Vesperly</source>
+        <translation>Vesperly</translation>
+    </message>
+</context>
+<context>
+    <name>Tray</name>
+    <message>
+        <source>Show Vesperly</source>
+        <translation>Show Vesperly</translation>
+    </message>
+    <message>
+        <source>Pick now</source>
+        <translation>Pick now</translation>
+    </message>
+    <message>
+        <source>Import Kindle file...</source>
+        <translation>Import Kindle file...</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>Vesperly is still running</source>
+        <translation>Vesperly is still running</translation>
+    </message>
+    <message>
+        <source>The pick hotkey keeps working. Use the tray icon to open the window or to quit.</source>
+        <translation>The pick hotkey keeps working. Use the tray icon to open the window or to quit.</translation>
+    </message>
+</context>
+<context>
+    <name>com</name>
+    <message>
+        <source>Success</source>
+        <translation>Success</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>Failure</translation>
+    </message>
+</context>
+<context>
+    <name>kindle</name>
+    <message>
+        <source>No new notes</source>
+        <translation type="vanished">No new notes</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation type="vanished">Imported 1 new note</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation type="vanished">Imported %1 new notes</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation type="vanished">%1 known</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation type="vanished">%1 unreadable</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation type="vanished">%1 not stored (no free second)</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation type="vanished">Cannot read %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation type="vanished">No Kindle clippings found in %1</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation type="vanished">No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,652 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="zh_CN" sourcelanguage="en_US">
+<context>
+    <name>About</name>
+    <message>
+        <source>Data Path</source>
+        <translation>数据目录</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>编辑器</translation>
+    </message>
+    <message>
+        <source>Wallpaper Minutes</source>
+        <translation>壁纸时长（分钟）</translation>
+    </message>
+    <message>
+        <source>Pick Hotkey</source>
+        <translation>摘录快捷键</translation>
+    </message>
+    <message>
+        <source>Keep running in the tray when the window is closed</source>
+        <translation>关闭窗口后在托盘中继续运行</translation>
+    </message>
+    <message>
+        <source>Start at login</source>
+        <translation>登录时启动</translation>
+    </message>
+</context>
+<context>
+    <name>App</name>
+    <message>
+        <source>Start at login could not be changed: %1</source>
+        <translation>无法更改登录时启动：%1</translation>
+    </message>
+</context>
+<context>
+    <name>Book</name>
+    <message>
+        <source>Add Book</source>
+        <translation>新增书籍</translation>
+    </message>
+    <message>
+        <source>Can not delete, it not empty.</source>
+        <translation>不能删除，其下有内容！</translation>
+    </message>
+    <message>
+        <source>Copy content</source>
+        <translation>复制内容</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Exists Already</source>
+        <translation>已存在</translation>
+    </message>
+    <message>
+        <source>Generate HTML</source>
+        <translation>导出单个HTML</translation>
+    </message>
+    <message>
+        <source>Generate PDF</source>
+        <translation>导出单个PDF</translation>
+    </message>
+    <message>
+        <source>Generate VY</source>
+        <translation>导出单个VY</translation>
+    </message>
+    <message>
+        <source>Out Edit</source>
+        <translation>外部编辑</translation>
+    </message>
+    <message>
+        <source>Picture Model</source>
+        <translation>图片模式</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>搜索...</translation>
+    </message>
+    <message>
+        <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
+        <translation>还没有书籍。连接 Kindle，用左侧的导入按钮导入其中的“My Clippings.txt”。</translation>
+    </message>
+    <message>
+        <source>No notes match</source>
+        <translation>没有匹配的笔记</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet. Press + to write one.</source>
+        <translation>这本书还没有笔记。按 + 写一条。</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet.</source>
+        <translation>这本书还没有笔记。</translation>
+    </message>
+</context>
+<context>
+    <name>BookEditPopup</name>
+    <message>
+        <source>Author Name</source>
+        <translation>作者名称</translation>
+    </message>
+    <message>
+        <source>Book Name</source>
+        <translation>书籍名称</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Collect</name>
+    <message>
+        <source>Can not delete the default folder.</source>
+        <translation>不能删除默认文件夹！</translation>
+    </message>
+    <message>
+        <source>Can not delete, it not empty.</source>
+        <translation>不能删除，其下有内容！</translation>
+    </message>
+    <message>
+        <source>Can not delete! found</source>
+        <translation>不能删除，有</translation>
+    </message>
+    <message>
+        <source>referenced.</source>
+        <translation>引用！</translation>
+    </message>
+    <message>
+        <source>Cancel Wallpaper Folder</source>
+        <translation>取消作为壁纸文件夹</translation>
+    </message>
+    <message>
+        <source>As Wallpaper Folder</source>
+        <translation>作为壁纸文件夹</translation>
+    </message>
+    <message>
+        <source>Search...</source>
+        <translation>搜索...</translation>
+    </message>
+    <message>
+        <source>Add Folder</source>
+        <translation>新建文件夹</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>删除</translation>
+    </message>
+    <message>
+        <source>Generate PDF</source>
+        <translation>导出单个PDF</translation>
+    </message>
+    <message>
+        <source>Generate HTML</source>
+        <translation>导出单个HTML</translation>
+    </message>
+    <message>
+        <source>Export Single VY</source>
+        <translation>导出单个VY</translation>
+    </message>
+    <message>
+        <source>Export Batch VY</source>
+        <translation>导出批量VY</translation>
+    </message>
+    <message>
+        <source>Out Edit</source>
+        <translation>外部编辑</translation>
+    </message>
+    <message>
+        <source>Copy main image</source>
+        <translation>复制主图</translation>
+    </message>
+    <message>
+        <source>Copy main image link</source>
+        <translation>复制主图链接</translation>
+    </message>
+    <message>
+        <source>Copy content</source>
+        <translation>复制内容</translation>
+    </message>
+    <message>
+        <source>Export PDF</source>
+        <translation>导出PDF</translation>
+    </message>
+    <message>
+        <source>Export HTML</source>
+        <translation>导出HTML</translation>
+    </message>
+    <message>
+        <source>Export VY</source>
+        <translation>导出VY</translation>
+    </message>
+    <message>
+        <source>Name is empty</source>
+        <translation>名称不能为空</translation>
+    </message>
+    <message>
+        <source>too long</source>
+        <translation>太长了</translation>
+    </message>
+    <message>
+        <source>Exists Already</source>
+        <translation>已存在</translation>
+    </message>
+    <message>
+        <source>Detail</source>
+        <translation>详情</translation>
+    </message>
+    <message>
+        <source>Picture Model</source>
+        <translation>图片模式</translation>
+    </message>
+    <message>
+        <source>Can not edit encrypted content.</source>
+        <translation type="vanished">不能修改已加密内容！</translation>
+    </message>
+    <message>
+        <source>Failure.Not found the doc!</source>
+        <translation type="vanished">失败，未找到此文档！</translation>
+    </message>
+    <message>
+        <source>Finished</source>
+        <translation type="vanished">完成</translation>
+    </message>
+    <message>
+        <source>decrypting...</source>
+        <translation type="vanished">解密中...</translation>
+    </message>
+    <message>
+        <source>encrypting...</source>
+        <translation type="vanished">加密中...</translation>
+    </message>
+    <message>
+        <source>Encrypt | Decrypt</source>
+        <translation type="vanished">加密 | 解密</translation>
+    </message>
+    <message>
+        <source>No items match</source>
+        <translation>没有匹配的条目</translation>
+    </message>
+    <message>
+        <source>This folder is empty. Copy text or an image and press %1 to pick it, drop a file here, or press + to write one.</source>
+        <translation>此文件夹为空。复制文字或图片后按 %1 摘录，或把文件拖到这里，或按 + 新建一条。</translation>
+    </message>
+    <message>
+        <source>New folder</source>
+        <translation>新建文件夹</translation>
+    </message>
+    <message>
+        <source>Rename folder</source>
+        <translation>重命名文件夹</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentCol</name>
+    <message>
+        <source>Sorting...</source>
+        <translation>待排序...</translation>
+    </message>
+</context>
+<context>
+    <name>ComponentPK</name>
+    <message>
+        <source>no</source>
+        <translation>否</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>是</translation>
+    </message>
+</context>
+<context>
+    <name>Detail</name>
+    <message>
+        <source>Edit</source>
+        <translation>编辑</translation>
+    </message>
+    <message>
+        <source>Out Edit</source>
+        <translation>外部编辑</translation>
+    </message>
+    <message>
+        <source>Picture Model</source>
+        <translation>图片模式</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>created </source>
+        <translation>创建</translation>
+    </message>
+    <message>
+        <source>up </source>
+        <translation>更新</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
+    </message>
+</context>
+<context>
+    <name>EnsurePopup</name>
+    <message>
+        <source>Ensure delete?</source>
+        <translation>确定删除？</translation>
+    </message>
+    <message>
+        <source>Ensure</source>
+        <translation>确定</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>ImgViewer</name>
+    <message>
+        <source>Out Edit</source>
+        <translation>外部编辑</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>As Wallpaper</source>
+        <translation>设置为桌面</translation>
+    </message>
+    <message>
+        <source>Copy Link</source>
+        <translation>复制链接</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>Main</name>
+    <message>
+        <source>Imported</source>
+        <translation>导入完成</translation>
+    </message>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+    <message>
+        <source>generated success.</source>
+        <translation>生成成功</translation>
+    </message>
+    <message>
+        <source>generated failure.</source>
+        <translation>生成失败</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>密码</translation>
+    </message>
+</context>
+<context>
+    <name>MoreBtn</name>
+    <message>
+        <source>More ...</source>
+        <translation>更多 ...</translation>
+    </message>
+</context>
+<context>
+    <name>MyEditorPopup</name>
+    <message>
+        <source>Close</source>
+        <translation type="vanished">关闭</translation>
+    </message>
+</context>
+<context>
+    <name>MyFieldPopup</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>The image of this item cannot be read.</source>
+        <translation>无法读取此内容的图片。</translation>
+    </message>
+    <message>
+        <source>The encrypted image cannot be written.</source>
+        <translation>无法写入加密后的图片。</translation>
+    </message>
+    <message>
+        <source>Wrong password.</source>
+        <translation>密码错误。</translation>
+    </message>
+    <message>
+        <source>The decrypted image cannot be written.</source>
+        <translation>无法写入解密后的图片。</translation>
+    </message>
+    <message>
+        <source>No such item.</source>
+        <translation>内容不存在。</translation>
+    </message>
+    <message>
+        <source>Nothing to confirm: encrypt or decrypt the item again.</source>
+        <translation>没有待确认的操作，请重新加密或解密。</translation>
+    </message>
+    <message>
+        <source>Cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>Encrypted items are not changed from the editor</source>
+        <translation>已加密内容不能通过外部编辑修改</translation>
+    </message>
+    <message>
+        <source>This exchange file cannot be imported.</source>
+        <translation>无法导入此VY文件。</translation>
+    </message>
+    <message>
+        <source>This is no readable exchange file.</source>
+        <translation>这不是有效的VY文件。</translation>
+    </message>
+    <message>
+        <source>Failure.Not found the doc!</source>
+        <translation>失败，未找到此文档！</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>文本</translation>
+    </message>
+    <message>
+        <source>%1 %2x%3 not saved: %4</source>
+        <translation>%1 %2x%3 保存失败：%4</translation>
+    </message>
+    <message>
+        <source>IMAGE</source>
+        <translation>图片</translation>
+    </message>
+    <message>
+        <source>the item could not be stored</source>
+        <translation>内容保存失败</translation>
+    </message>
+    <message>
+        <source>nothing to pick</source>
+        <translation>剪贴板中没有可摘录的内容</translation>
+    </message>
+    <message>
+        <source>Pick Success</source>
+        <translation>摘录成功</translation>
+    </message>
+    <message>
+        <source>Pick Failure</source>
+        <translation>摘录失败</translation>
+    </message>
+    <message>
+        <source>%1 is not a readable image</source>
+        <translation>%1 不是有效的图片</translation>
+    </message>
+    <message>
+        <source>Cannot start %1</source>
+        <translation>无法启动 %1</translation>
+    </message>
+    <message>
+        <source>Cannot start a terminal</source>
+        <translation>无法打开终端</translation>
+    </message>
+    <message>
+        <source>No new notes</source>
+        <translation>没有新笔记</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation>已导入 1 条新笔记</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation>已导入 %1 条新笔记</translation>
+    </message>
+    <message>
+        <source>from 1 book</source>
+        <translation>来自 1 本书</translation>
+    </message>
+    <message>
+        <source>from %1 books</source>
+        <translation>来自 %1 本书</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation>%1 条已存在</translation>
+    </message>
+    <message>
+        <source>1 bookmark</source>
+        <translation>1 个书签</translation>
+    </message>
+    <message>
+        <source>%1 bookmarks</source>
+        <translation>%1 个书签</translation>
+    </message>
+    <message>
+        <source>1 empty highlight</source>
+        <translation>1 条空标注</translation>
+    </message>
+    <message>
+        <source>%1 empty highlights</source>
+        <translation>%1 条空标注</translation>
+    </message>
+    <message>
+        <source>1 clipping-limit notice</source>
+        <translation>1 条摘录上限提示</translation>
+    </message>
+    <message>
+        <source>%1 clipping-limit notices</source>
+        <translation>%1 条摘录上限提示</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation>%1 条无法识别</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation>%1 条未保存（没有空闲的时间点）</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation>无法读取 %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation>%1 中没有找到 Kindle 摘录</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation>%1 中的摘录都无法识别；第一条的标题行是“%2”</translation>
+    </message>
+</context>
+<context>
+    <name>TagView</name>
+    <message>
+        <source>input tag</source>
+        <translation>输入标签</translation>
+    </message>
+</context>
+<context>
+    <name>TitleBar</name>
+    <message>
+        <source>Vesperly</source>
+        <translation>Vesperly</translation>
+    </message>
+</context>
+<context>
+    <name>Tray</name>
+    <message>
+        <source>Show Vesperly</source>
+        <translation>显示 Vesperly</translation>
+    </message>
+    <message>
+        <source>Pick now</source>
+        <translation>立即摘录</translation>
+    </message>
+    <message>
+        <source>Import Kindle file...</source>
+        <translation>导入 Kindle 文件...</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>退出</translation>
+    </message>
+    <message>
+        <source>Vesperly is still running</source>
+        <translation>Vesperly 仍在运行</translation>
+    </message>
+    <message>
+        <source>The pick hotkey keeps working. Use the tray icon to open the window or to quit.</source>
+        <translation>摘录快捷键仍然有效。可通过托盘图标打开窗口或退出。</translation>
+    </message>
+</context>
+<context>
+    <name>com</name>
+    <message>
+        <source>Success</source>
+        <translation>成功</translation>
+    </message>
+    <message>
+        <source>Failure</source>
+        <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>kindle</name>
+    <message>
+        <source>No new notes</source>
+        <translation type="vanished">没有新笔记</translation>
+    </message>
+    <message>
+        <source>Imported 1 new note</source>
+        <translation type="vanished">导入了 1 条新笔记</translation>
+    </message>
+    <message>
+        <source>Imported %1 new notes</source>
+        <translation type="vanished">导入了 %1 条新笔记</translation>
+    </message>
+    <message>
+        <source>%1 known</source>
+        <translation type="vanished">%1 条已有</translation>
+    </message>
+    <message>
+        <source>%1 unreadable</source>
+        <translation type="vanished">%1 条无法读取</translation>
+    </message>
+    <message>
+        <source>%1 not stored (no free second)</source>
+        <translation type="vanished">%1 条未保存（没有空闲的秒）</translation>
+    </message>
+    <message>
+        <source>Cannot read %1</source>
+        <translation type="vanished">无法读取 %1</translation>
+    </message>
+    <message>
+        <source>No Kindle clippings found in %1</source>
+        <translation type="vanished">在 %1 中没有找到 Kindle 剪贴</translation>
+    </message>
+    <message>
+        <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
+        <translation type="vanished">%1 中没有可读的剪贴；第一条的标题行是“%2”</translation>
+    </message>
+</context>
+</TS>
