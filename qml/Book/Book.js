@@ -167,6 +167,8 @@ function pushWork(list) {
         return r.k === searchKey() && r.fromTime === getWorkLastTime()
     })
     root.works_pending = works.busy()
+    if (r)
+        root.works_listed = true
     if (Com.isDebug)
         Com.trace("pushWork", list.length, r ? "from " + r.fromTime : "dropped")
     if (!r)
@@ -656,6 +658,10 @@ function convNoteToPK(e) {
         "bj": !!e.bj,
         "wid": Com.num(e.wid),
         "img_path": "",
+        // A note is never an exchange file's item nor encrypted.
+        "file": "",
+        "uuid": "",
+        "jm": 0,
         "bk": 1,
         "extra": w ? w.name + " / " + w.author + " / [" + Com.num(e.pos0) + "-" + Com.num(e.pos1)
                      + "]" : ""

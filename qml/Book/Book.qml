@@ -26,6 +26,8 @@ Rectangle {
     // A page of books or of notes is on its way: the list is not known to be empty yet.
     property bool works_pending: false
     property bool notes_pending: false
+    // The first list of books has come: before, an empty list says nothing.
+    property bool works_listed: false
     readonly property bool canEdit: note_editor.status === Loader.Ready
     readonly property bool canDetail: window.hasDetail()
 
@@ -220,7 +222,8 @@ Rectangle {
         objectName: "book_empty_hint"
         anchors.centerIn: note_list
         width: Math.min(note_list.width - 40, implicitWidth)
-        visible: work_list_model.count === 0 && search_bar.text.trim() === "" && !root.works_pending
+        visible: root.works_listed && work_list_model.count === 0 && search_bar.text.trim() === ""
+                 && !root.works_pending
         z: 1
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.WordWrap

@@ -99,7 +99,7 @@ TestCase {
     }
 
     // A fresh window showing the books screen, its first books listed and the first book's
-    // first page of notes delivered.
+    // first page of notes delivered (books false: nothing delivered).
     function open(books, notes) {
         var c = Qt.createComponent(Qt.resolvedUrl("../../qml/Main.qml"))
         compare(c.status, Component.Ready, c.errorString())
@@ -127,6 +127,8 @@ TestCase {
         loader.sourceComponent = fakeEditor
         editor = loader.item.popup
         pageObject("tag_view").onTagList(true, [])
+        if (books === false)
+            return
         page.pushWork(books || [work(1, "War and Peace", "Tolstoy", at(5), 2),
                                 work(2, "Anna Karenina", "Tolstoy", at(5, 3), 1),
                                 work(3, "Dubliners", "Joyce", at(2), 0)])
@@ -172,6 +174,30 @@ TestCase {
     }
 
     // A title and author from a clippings file read as written; no markup in them takes effect.
+    // Space opens the current note in the shared detail view: its text and book line, and none of
+    // an exchange file's controls.
+    function test_detail() {
+        open()
+        var detail = findChild(win.contentItem, "detailView") || win.detailView
+        verify(detail)
+        press(Qt.Key_Space)
+        tryVerify(function () { return detail.visible })
+        compare(detail.pk.id, 10)
+        compare(detail.pk.extra, "War and Peace / Tolstoy / [7-9]")
+        verify(!findChild(detail, "detail_import").visible)
+    }
+
+    // Before the first list of books the screen says nothing; an empty list shows how to import.
+    function test_emptyHint() {
+        open(false)
+        var hint = findChild(page, "book_empty_hint")
+        verify(!hint.visible) // asked, not answered
+        page.pushWork([])
+        verify(hint.visible)
+        page.tagManager.search_bar.text = "x"
+        verify(!hint.visible)
+    }
+
     function test_namesAreEscaped() {
         open([work(1, "C++ <Primer> & x", "<img src=\"http://example.invalid/a.png\">", at(5), 1)],
              [])
