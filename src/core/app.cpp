@@ -125,9 +125,8 @@ QString App::getKeyName(int key, int modifiers) const {
                              key == Qt::Key_Super_L || key == Qt::Key_Super_R;
     if (b64 == QLatin1String("4Z+APw==") || modifierKey)
         k.clear();
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("%1 %2 %3 %4 %5")
-                         .arg(QString::number(key), QString::number(modifiers), mod, k, b64));
+    LOG_DEBUG(QStringLiteral("%1 %2 %3 %4 %5")
+                  .arg(QString::number(key), QString::number(modifiers), mod, k, b64));
     return mod + k;
 }
 

@@ -1,12 +1,12 @@
 #include "core/startup.h"
 
 #include "content/encrypt.h"
-#include "content/vyimport.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
 #include "core/sm.h"
+#include "features/vyops.h"
 #include "platform/desktop.h"
 #include "platform/signals.h"
 #include "platform/tray.h"
@@ -144,8 +144,7 @@ int start(int argc, char* argv[]) {
         if (i > 0)
             handOff += handOffArg(args[i]) + QLatin1Char('\n');
     }
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("start args %1 %2").arg(args.size()).arg(oneLine));
+    LOG_DEBUG(QStringLiteral("start args %1 %2").arg(args.size()).arg(oneLine));
 
     const QString actFile = cfg.tmp_dir + QLatin1Char('/') + cfg.act_file_name;
     if (ut::file::exists(actFile))
@@ -155,8 +154,7 @@ int start(int argc, char* argv[]) {
         const QString err = ut::file::writeData(actFile, handOff.toUtf8(), ut::PERM_DATA);
         if (!err.isEmpty())
             logger.error(QStringLiteral("write %1 error %2").arg(actFile, err));
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("exists instance %1 %2").arg(actFile, handOff));
+        LOG_DEBUG(QStringLiteral("exists instance %1 %2").arg(actFile, handOff));
         return -1;
     }
 

@@ -511,8 +511,7 @@ int redoDuplicates(const QList<Note>& notes) {
     const bool tx = !notes.isEmpty() && db.transaction();
     Timeline line(true);
     for (Note n : notes) {
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("-> ") + n.toString());
+        LOG_DEBUG(QStringLiteral("-> ") + n.toString());
         const quint64 t = n.time;
         const quint64 f = line.nextFree(t);
         if (line.mayHold(t, qMin(f, t + MAX_TRIES), n.cont, 0, 0, 0, false) || f - t >= MAX_TRIES ||
@@ -522,16 +521,14 @@ int redoDuplicates(const QList<Note>& notes) {
         noteDao.insert(n);
         line.take(f, n.cont);
         ++stored;
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("<- ") + n.toString());
+        LOG_DEBUG(QStringLiteral("<- ") + n.toString());
     }
     if (tx && !db.commit()) {
         logger.error(QStringLiteral("redo dups commit error"));
         db.rollback();
         stored = 0;
     }
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("redo dups %1/%2").arg(stored).arg(notes.size()));
+    LOG_DEBUG(QStringLiteral("redo dups %1/%2").arg(stored).arg(notes.size()));
     return stored;
 }
 
@@ -565,28 +562,18 @@ QString summary(const ImportStats& s) {
     return parts.join(QStringLiteral("; "));
 }
 
-void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats,
-                bool dryRun) {
+ImportStats importClippings(const QString& path, bool dryRun, const ImportProgress& progress) {
     ImportStats s;
     s.dryRun = dryRun;
     const QString name = QFileInfo(path).fileName();
     // The settings stay as they were after a failure, so that the change check keeps watching
     // the file that was imported last.
-    auto finish = [&](int done, int total) {
-        if (stats)
-            *stats = s;
-        if (!obj)
-            return;
-        invoke(obj, "onFinished", {CONT_TYPE_BOOK, done, total, 0});
-        invoke(obj, "setStat", {1u, summary(s)});
-    };
     bool readable = false;
     const QString text = readClippingsFile(path, &readable);
     if (!readable) {
         s.error = QObject::tr("Cannot read %1").arg(QDir::toNativeSeparators(path));
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
-        finish(0, 0);
-        return;
+        return s;
     }
     const Reading r = readClippings(text);
     s.clippings = r.total;
@@ -602,8 +589,7 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
                       .arg(name, r.firstUnreadable.left(200));
     if (!s.error.isEmpty()) {
         logger.warn(QStringLiteral("import %1: %2").arg(path, s.error));
-        finish(0, 0);
-        return;
+        return s;
     }
     Plan p = plan(r.clippings, !dryRun);
     s.ok = true;
@@ -611,30 +597,43 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
     s.dropped = p.dropped;
     s.books = p.books;
     s.booksAdded = p.works.size();
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
-                         .arg(path)
-                         .arg(text.size())
-                         .arg(p.works.size())
-                         .arg(p.notes.size()));
+    s.planned = p.notes.size();
+    LOG_DEBUG(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
+                  .arg(path)
+                  .arg(text.size())
+                  .arg(p.works.size())
+                  .arg(p.notes.size()));
     if (dryRun) {
         s.notes = p.notes.size();
-        finish(s.notes, s.notes);
-        return;
+        return s;
     }
     QElapsedTimer timer;
     timer.start();
     const int total = p.notes.size();
     workDao.add(p.works);
-    const QList<Note> collided = noteDao.insert(p.notes, [&obj, total](int i) {
-        if (obj && i + 1 < total)
-            invoke(obj, "onFinished", {CONT_TYPE_BOOK, i + 1, total, 0});
+    const QList<Note> collided = noteDao.insert(p.notes, [&progress, total](int i) {
+        if (progress && i + 1 < total)
+            progress(i + 1, total);
     });
     s.notes = total - collided.size() + redoDuplicates(collided);
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
-    finish(total, total);
     logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
+    return s;
+}
+
+void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats,
+                bool dryRun) {
+    const ImportStats s = importClippings(path, dryRun, [obj](int done, int total) {
+        if (obj)
+            invoke(obj, "onFinished", {CONT_TYPE_BOOK, done, total, 0});
+    });
+    if (stats)
+        *stats = s;
+    if (!obj)
+        return;
+    invoke(obj, "onFinished", {CONT_TYPE_BOOK, s.planned, s.planned, 0});
+    invoke(obj, "setStat", {1u, summary(s)});
 }
 
 void checkImport() {
@@ -645,7 +644,8 @@ void checkImport() {
     const qint64 modified = QFileInfo(path).lastModified().toSecsSinceEpoch();
     if (modified > last) {
         qDebug() << "import" << path << modified << last;
-        importFile(path, nullptr);
+        // The books screen reads the result from the store when it is shown.
+        static_cast<void>(importClippings(path));
     }
 }
 
@@ -665,15 +665,14 @@ void App::checkExport() {
         return;
     DB_Async.exe([] {
         const QString file = cfg.exchange_data_dir + QLatin1Char('/') + cfg.db_name;
-        if (ut::file::exists(file) && logger.isDebug())
-            logger.debug(QStringLiteral("exchange %1 version %2")
-                             .arg(file, envDao.get(ENV_K_LAST_EXCHANGE_VERSION)));
+        if (ut::file::exists(file))
+            LOG_DEBUG(QStringLiteral("exchange %1 version %2")
+                          .arg(file, envDao.get(ENV_K_LAST_EXCHANGE_VERSION)));
     });
 }
 
 void App::getLastPath(QObject* obj) {
-    DB_Async.exe([target = QPointer<QObject>(obj)] {
-        const QStringList last{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)};
-        invoke(target, "onGetLastPath", {QVariant(last)});
+    answer(obj, "onGetLastPath", [] {
+        return reply(QStringList{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)});
     });
 }

@@ -96,11 +96,10 @@ void App::pickFromClipboard() {
         png.clear();
         image = ut::cpb::getImage();
     }
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("pk cont len %1 img [%2x%3]")
-                         .arg(text.size())
-                         .arg(image.width())
-                         .arg(image.height()));
+    LOG_DEBUG(QStringLiteral("pk cont len %1 img [%2x%3]")
+                  .arg(text.size())
+                  .arg(image.width())
+                  .arg(image.height()));
     if (text.isEmpty() && image.isNull())
         return;
     const bool accepted = askStartPK();
@@ -114,17 +113,17 @@ void App::pickFromClipboard() {
     });
 }
 
-void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png,
-             unsigned int cid) {
+PickResult storePick(const QImage* image, const QString& text, const QByteArray& png,
+                     unsigned int cid) {
     PK p;
     p.cont = text;
     p.bj = false;
     p.cid = cid != 0 ? cid : colDao.getFirstID();
 
+    PickResult r;
     QString msg;
     if (!text.isEmpty())
         msg += QStringLiteral("%1 %2").arg(QObject::tr("Text")).arg(text.size());
-    QString link;
     QString failure;
     if (image && !image->isNull()) {
         QString error;
@@ -141,18 +140,19 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
                        .arg(QObject::tr("IMAGE"))
                        .arg(image->width())
                        .arg(image->height());
-            link = p.getImgLink();
+            r.link = p.getImgLink();
         }
     }
 
     bool stored = false;
     if (!p.cont.isEmpty() || !p.img.isEmpty()) {
         pkDao.add(&p);
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("add pk %1").arg(p.toString()));
+        LOG_DEBUG(QStringLiteral("add pk %1").arg(p.toString()));
         // The store logs a failed insert and carries on; read the item back to know.
         stored = p.id != 0 && pkDao.getPK(p.id) != nullptr;
-        if (!stored) {
+        if (stored) {
+            r.id = p.id;
+        } else {
             if (!p.img.isEmpty())
                 ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
             failure = QObject::tr("the item could not be stored");
@@ -161,19 +161,26 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
 
     if (!stored && failure.isEmpty())
         failure = QObject::tr("nothing to pick");
-    const bool success = stored && failure.isEmpty();
-    const QString note = success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
+    r.success = stored && failure.isEmpty();
+    r.note = r.success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
+    return r;
+}
+
+void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png,
+             unsigned int cid) {
+    const PickResult r = storePick(image, text, png, cid);
     ft.exec([&] {
         sendFinished();
-        if (success) {
-            if (ut::cpb::clearAsOf(asOf) && !link.isEmpty())
-                ut::cpb::setText(link);
-            desktop.notification(QObject::tr("Pick Success"), note);
-        } else {
-            // The clipboard keeps what was copied, so the user can try again.
-            desktop.notification(QObject::tr("Pick Failure"), note);
-        }
+        // On failure the clipboard keeps what was copied, so the user can try again.
+        if (r.success && ut::cpb::clearAsOf(asOf) && !r.link.isEmpty())
+            ut::cpb::setText(r.link);
+        announcePick(r);
     });
+}
+
+void announcePick(const PickResult& r) {
+    desktop.notification(r.success ? QObject::tr("Pick Success") : QObject::tr("Pick Failure"),
+                         r.note);
 }
 
 void App::pk(const QString& file) {

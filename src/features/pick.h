@@ -22,3 +22,21 @@ constexpr unsigned int CONT_TYPE_PK = 0;
 // are the file, as they are: no second encoding, nothing lost.
 [[nodiscard]] QString savePickedImage(const QImage& image, const QString& imgDir, QString* error,
                                       const QByteArray& png = QByteArray());
+
+// What a pick stored: the new item's id (0 when nothing was stored), whether it all went well,
+// the notification's text, and the link of its image for the clipboard.
+struct PickResult {
+    unsigned int id = 0;
+    bool success = false;
+    QString note;
+    QString link;
+};
+
+// Stores the text and the image (may be null) as a new item of the collection cid (0: the
+// first), as a pick does; the clipboard and the notification are the caller's.
+[[nodiscard]] PickResult storePick(const QImage* image, const QString& text,
+                                   const QByteArray& png = QByteArray(), unsigned int cid = 0);
+
+// The desktop notification of a pick: "Pick Success" or "Pick Failure" with the result's text.
+// Runs on the GUI thread.
+void announcePick(const PickResult& r);

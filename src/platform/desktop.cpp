@@ -28,6 +28,5 @@ void Desktop::notification(const QString& title, const QString& text) {
 }
 
 void Desktop::setWallpaper(const QString& path) {
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("wallpaper %1 (desktop left unchanged)").arg(path));
+    LOG_DEBUG(QStringLiteral("wallpaper %1 (desktop left unchanged)").arg(path));
 }

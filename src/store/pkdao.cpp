@@ -109,12 +109,11 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
         return {};
     }
     QList<PK> list = gets(q);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
-                         .arg(sql, search.word)
-                         .arg(cid)
-                         .arg(fromId)
-                         .arg(list.size()));
+    LOG_DEBUG(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
+                  .arg(sql, search.word)
+                  .arg(cid)
+                  .arg(fromId)
+                  .arg(list.size()));
     return list;
 }
 
@@ -168,12 +167,11 @@ void PKDao::deletePK(unsigned int id) {
 }
 
 void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
-    if (logger.isDebug())
-        logger.trace(QStringLiteral("updatePK id %1 cont %2 jm %3 lst %4")
-                         .arg(id)
-                         .arg(cont.size())
-                         .arg(jm)
-                         .arg(lst));
+    LOG_TRACE(QStringLiteral("updatePK id %1 cont %2 jm %3 lst %4")
+                  .arg(id)
+                  .arg(cont.size())
+                  .arg(jm)
+                  .arg(lst));
     // Ciphertext shows nothing, yet the plaintext under it still refers to its items and images:
     // an encrypted text keeps the lists of the text it was made from, so that the images it
     // shows are still counted as shown.

@@ -48,8 +48,7 @@ unsigned int resourcesCollection() {
 void seedItems(const QString& dir, unsigned int resourcesCid) {
     const QFileInfoList entries = QDir(dir).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("init data path %1 files %2").arg(dir).arg(entries.size()));
+    LOG_DEBUG(QStringLiteral("init data path %1 files %2").arg(dir).arg(entries.size()));
     // Texts go to collection 1 ("Default"); should the user have removed it, to the default one.
     const unsigned int textCid = colDao.getCollect(1) ? 1 : colDao.getFirstID();
     unsigned int n = 0;
@@ -69,8 +68,7 @@ void seedItems(const QString& dir, unsigned int resourcesCid) {
             QFile::copy(fi.filePath(), target);
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            if (logger.isDebug())
-                logger.debug(QStringLiteral("copy img %1 -> %2").arg(fi.filePath(), target));
+            LOG_DEBUG(QStringLiteral("copy img %1 -> %2").arg(fi.filePath(), target));
             if (resourcesCid == 0)
                 resourcesCid = resourcesCollection();
             pk.cid = resourcesCid;
@@ -80,8 +78,8 @@ void seedItems(const QString& dir, unsigned int resourcesCid) {
         }
         pk.id = ++n;
         pkDao.add(&pk);
-        if (logger.isDebug() && !pk.img.isEmpty())
-            logger.debug(QStringLiteral("add ref pk %1").arg(pk.toString()));
+        if (!pk.img.isEmpty())
+            LOG_DEBUG(QStringLiteral("add ref pk %1").arg(pk.toString()));
     }
     // The first text can show the images only now that their items exist.
     if (const std::unique_ptr<PK> first = pkDao.getPK(1))

@@ -1,23 +1,23 @@
-#include "features/cli.h"
+// The commands of the command-line tool: each parses its arguments, calls the operations on the
+// database worker and prints their results as a table or as JSON.
+#include "cli/cli.h"
 
 #include "content/export.h"
-#include "core/app.h"
+#include "content/vyimport.h"
 #include "core/async.h"
 #include "core/cfg.h"
-#include "core/log.h"
-#include "core/sm.h"
-#include "core/startup.h"
-#include "features/clireceiver.h"
+#include "features/bookops.h"
+#include "features/colops.h"
 #include "features/kindle.h"
-#include "store/coldao.h"
-#include "store/pkdao.h"
-#include "store/workdao.h"
+#include "features/pick.h"
+#include "features/tagops.h"
+#include "features/vyops.h"
+#include "store/basedao.h"
 #include "util/ut.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,16 +25,24 @@
 #include <QJsonValue>
 #include <QTextStream>
 
-#include <memory>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QSemaphore>
 
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <atomic>
+#include <memory>
+#include <optional>
+
 #include <uniwidth.h>
 
 namespace {
 
-enum Status { StatusOk = 0, StatusFailure = 1, StatusUsage = 2, StatusRunning = 3 };
+enum Status {
+    StatusOk = CliOk,
+    StatusFailure = CliFailure,
+    StatusUsage = CliUsage,
+    StatusRunning = CliRunning
+};
 
 struct Args {
     QStringList positional;
@@ -58,13 +66,13 @@ struct Command {
 };
 
 struct Ctx {
+    explicit Ctx(CliIo& io) : io(io), out(io.out), err(io.err) {}
+    CliIo& io;
+    QTextStream& out;
+    QTextStream& err;
     const Command* cmd = nullptr;
     Args args;
     bool json = false;
-    bool verbose = false;
-    CliReceiver* rx = nullptr;
-    QTextStream out{stdout};
-    QTextStream err{stderr};
 };
 
 class UsageError {
@@ -95,16 +103,6 @@ int usageFailure(Ctx& c, const QString& message) {
     return fail(c, StatusUsage, message,
                 c.cmd ? QStringLiteral("Usage: vesperly-cli ") + QLatin1String(c.cmd->usage)
                       : QStringLiteral("Try 'vesperly-cli --help'."));
-}
-
-// The log writes every line to Qt's message output as well, and Qt has warnings of its own
-// (no XDG_RUNTIME_DIR under cron): a terminal sees them only with --verbose.
-bool showDiagnostics = false;
-QtMessageHandler qtDefaultHandler = nullptr;
-
-void cliMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-    if ((showDiagnostics || type == QtFatalMsg) && qtDefaultHandler)
-        qtDefaultHandler(type, context, msg);
 }
 
 // Terminal columns of a text: East Asian wide characters take two, combining marks none.
@@ -183,30 +181,43 @@ QString searchArg(const Ctx& c, int index) {
     return c.args.positional.value(index);
 }
 
-QVariantList listArg(const QList<CliReceiver::Call>& calls, const CliReceiver& rx, const char* name,
-                     int index = 0) {
-    const CliReceiver::Call* call = rx.find(calls, name);
-    return call ? call->args.value(index).toList() : QVariantList();
-}
-
 QString readPassword(Ctx& c) {
     if (!c.args.flags.contains(QStringLiteral("password-stdin")))
         return QString();
-    QTextStream in(stdin);
-    return in.readLine();
+    return c.io.in.readLine();
 }
 
 // ---- commands -----------------------------------------------------------------------------
 
-// Every page of a list answer, or only the first when onePage. next(page, cursor) gives the
-// cursor of the following page, 0 when there is none.
+// Runs f on the database worker and waits for its result; directly when already there. While it
+// waits, tick runs every few milliseconds (progress output).
+template <typename F, typename Tick = void (*)()>
+auto onDb(
+    F f, Tick tick = [] {}) -> decltype(f()) {
+    using R = decltype(f());
+    if (QThread::currentThread() == &DB_Async)
+        return f();
+    auto result = std::make_shared<std::optional<R>>();
+    auto done = std::make_shared<QSemaphore>();
+    DB_Async.exe([result, done, f] {
+        result->emplace(f());
+        done->release();
+    });
+    // On the main thread the closures the worker hands to it run meanwhile.
+    while (!done->tryAcquire(1, 10)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        tick();
+    }
+    return std::move(**result);
+}
+
+// Every page of a list, or only the first when onePage. fetch(cursor) gives one page (on the
+// database worker); next(page, cursor) the cursor of the following page, 0 when there is none.
 template <typename Cursor, typename Fetch, typename Next>
-QVariantList pages(Ctx& c, const char* answer, Cursor cursor, bool onePage, Fetch fetch,
-                   Next next) {
+QVariantList pages(Cursor cursor, bool onePage, Fetch fetch, Next next) {
     QVariantList all;
     for (;;) {
-        fetch(cursor);
-        const QVariantList got = listArg(c.rx->settle(), *c.rx, answer);
+        const QVariantList got = onDb([fetch, cursor] { return fetch(cursor); });
         all += got;
         if (onePage || got.size() < int(PAGE_SIZE))
             break;
@@ -236,23 +247,11 @@ int printRows(Ctx& c, const QVariantList& all, const QStringList& head,
     return StatusOk;
 }
 
-// Runs f on the database worker and waits for it.
-template <typename F> auto onDb(CliReceiver* rx, F f) {
-    auto result = std::make_shared<decltype(f())>();
-    DB_Async.exe([result, f] { *result = f(); });
-    rx->settle();
-    return *result;
-}
-
-bool collectionExists(Ctx& c, uint id) {
-    return onDb(c.rx, [id] { return colDao.getCollect(id) != nullptr; });
-}
-
 int cmdBooks(Ctx& c) {
     const QString k = searchArg(c, 0);
     const QVariantList all = pages(
-        c, "pushWork", qulonglong(0), false,
-        [&](qulonglong from) { app->getWorkList(k, from, c.rx); },
+        qulonglong(0), false,
+        [k](qulonglong from) { return toVMaps(books::works(k, static_cast<unsigned int>(from))); },
         [](const QVariantList& page, qulonglong from) { return below(page, "time", from); });
     return printRows(c, all, {"ID", "NOTES", "TIME", "AUTHOR", "TITLE"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["total"].toString(), timeText(m["time"]),
@@ -267,11 +266,11 @@ int cmdNotes(Ctx& c) {
     if (sort != QLatin1String("p") && sort != QLatin1String("t"))
         throw UsageError(QStringLiteral("--sort is p (book order) or t (newest first)"));
     const uint firstPage = numberOption(c, QStringLiteral("page"), 0);
-    if (!onDb(c.rx, [wid] { return workDao.get(wid) != nullptr; }))
+    if (!onDb([wid] { return books::work(wid) != nullptr; }))
         return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
-        c, "pushNote", firstPage, c.args.values.contains(QStringLiteral("page")),
-        [&](uint page) { app->getNoteList(k, wid, page, sort, c.rx); },
+        firstPage, c.args.values.contains(QStringLiteral("page")),
+        [k, wid, sort](uint page) { return toVMaps(books::notes(k, wid, page, sort)); },
         [](const QVariantList&, uint page) { return page + 1; });
     return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(),
@@ -283,8 +282,7 @@ int cmdNotes(Ctx& c) {
 }
 
 int cmdCollections(Ctx& c) {
-    app->getCollects(searchArg(c, 0), c.rx);
-    const QVariantList all = listArg(c.rx->settle(), *c.rx, "onGetCollects");
+    const QVariantList all = onDb([k = searchArg(c, 0)] { return toVMaps(items::collects(k)); });
     return printRows(c, all, {"ID", "POSITION", "ITEMS", "NAME"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["i"].toString(), m["total"].toString(),
                            m["name"].toString()};
@@ -295,11 +293,11 @@ int cmdItems(Ctx& c) {
     const uint cid = idArg(c.args.positional.value(0), "COLLECTION_ID");
     const QString k = searchArg(c, 1);
     const uint from = numberOption(c, QStringLiteral("from"), 0);
-    if (!collectionExists(c, cid))
+    if (!onDb([cid] { return items::collectExists(cid); }))
         return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
     const QVariantList all = pages(
-        c, "pushPK", from, c.args.values.contains(QStringLiteral("from")),
-        [&](uint from) { app->getPKList(k, cid, from, c.rx); },
+        from, c.args.values.contains(QStringLiteral("from")),
+        [k = k.trimmed(), cid](uint from) { return toVMaps(items::list(k, cid, from), false); },
         [](const QVariantList& page, uint from) { return below(page, "id", from); });
     return printRows(c, all, {"ID", "TIME", "IMAGE", "TEXT"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), timeText(m["time"]),
@@ -330,22 +328,25 @@ void printItem(Ctx& c, const QVariantMap& m, const QList<QStringList>& extra = {
     c.out.flush();
 }
 
+// The item's full map, or an empty map when there is none.
+QVariantMap itemMap(uint id) {
+    const std::unique_ptr<PK> pk = items::get(id);
+    return pk ? pk->toVMap(true) : QVariantMap();
+}
+
 int cmdShow(Ctx& c) {
     const uint id = idArg(c.args.positional.value(0), "ITEM_ID");
-    app->getPK(id, 1);
-    const CliReceiver::Call* call = nullptr;
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    call = c.rx->find(calls, "onCallback");
-    if (!call)
+    const QVariantMap m = onDb([id] { return itemMap(id); });
+    if (m.isEmpty())
         return fail(c, StatusFailure, QStringLiteral("no item %1").arg(id));
-    printItem(c, call->args.value(1).toMap());
+    printItem(c, m);
     return StatusOk;
 }
 
 int cmdTags(Ctx& c) {
     const uint target = c.args.flags.contains(QStringLiteral("notes")) ? 1 : 0;
-    app->tagList(searchArg(c, 0), target, c.rx);
-    const QVariantList all = listArg(c.rx->settle(), *c.rx, "onTagList", 1);
+    const QVariantList all =
+        onDb([k = searchArg(c, 0), target] { return toVMaps(tags::list(k, target)); });
     return printRows(c, all, {"ID", "USED", "TAG"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["n"].toString(), m["tag"].toString()};
     });
@@ -383,11 +384,8 @@ int cmdExport(Ctx& c) {
     const bool batch = c.args.flags.contains(QStringLiteral("batch"));
     if (batch && !(chosen->group && chosen->type == EXPORT_TYPE_PK && fileType == FILE_TYPE_VY))
         throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
-    app->genFile(fileType, chosen->type, chosen->group ? id : 0, chosen->group ? 0 : id, batch,
-                 QString());
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    const CliReceiver::Call* done = c.rx->find(calls, "onGenFile");
-    const QString path = done ? done->args.value(0).toString() : QString();
+    const uint type = chosen->type, gid = chosen->group ? id : 0, single = chosen->group ? 0 : id;
+    const QString path = onDb([=] { return exportFile(fileType, type, gid, single, batch); });
     if (path.isEmpty())
         return fail(c, StatusFailure,
                     QStringLiteral("nothing was exported (no such %1, or nothing to write)")
@@ -401,11 +399,17 @@ int cmdExport(Ctx& c) {
 
 int cmdImportKindle(Ctx& c) {
     const QString path = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
-    const bool bar = ::isatty(STDERR_FILENO) != 0;
-    c.rx->onCall = [&c, bar](const CliReceiver::Call& call) {
-        if (call.name != "onFinished" || !bar)
+    const bool bar = c.io.errIsTerminal;
+    const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
+    // The progress is reported on the database worker; the bar is drawn here, on the waiting
+    // thread, from what was reported last.
+    auto progress = std::make_shared<std::atomic<qint64>>(-1);
+    auto draw = [&c, bar, progress, drawn = qint64(-1)]() mutable {
+        const qint64 now = progress->load();
+        if (!bar || now == drawn || now < 0)
             return;
-        const int done = call.args.value(1).toInt(), total = call.args.value(2).toInt();
+        drawn = now;
+        const int done = int(now >> 32), total = int(now & 0xffffffff);
         if (total <= 0)
             return;
         const int width = 30, filled = done * width / total;
@@ -413,21 +417,25 @@ int cmdImportKindle(Ctx& c) {
               << QString(width - filled, QLatin1Char(' ')) << "] " << done << '/' << total;
         c.err.flush();
     };
-    auto stats = std::make_shared<kindle::ImportStats>();
-    QPointer<QObject> target(c.rx);
-    const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
-    DB_Async.exe(
-        [path, target, stats, dry] { kindle::importFile(path, target, stats.get(), dry); });
-    c.rx->settle();
-    c.rx->onCall = nullptr;
+    const kindle::ImportStats s = onDb(
+        [path, dry, progress] {
+            kindle::ImportStats r =
+                kindle::importClippings(path, dry, [progress](int done, int total) {
+                    progress->store((qint64(done) << 32) | quint32(total));
+                });
+            progress->store((qint64(r.planned) << 32) | quint32(r.planned));
+            return r;
+        },
+        draw);
+    draw();
     if (bar)
         c.err << '\n';
-    const kindle::ImportStats& s = *stats;
     if (!s.ok) {
+        const QString& error = s.error;
         if (c.json)
-            c.err << QJsonDocument(QJsonObject{{"error", s.error}}).toJson(QJsonDocument::Compact);
+            c.err << QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact);
         else
-            c.err << "vesperly-cli: " << s.error << '\n';
+            c.err << "vesperly-cli: " << error << '\n';
         return StatusFailure;
     }
     if (c.json) {
@@ -465,9 +473,8 @@ int cmdAdd(Ctx& c) {
                          : 0;
     QString text = c.args.positional.value(0);
     if (text == QLatin1String("-")) {
-        QTextStream in(stdin);
-        in.setCodec("UTF-8");
-        text = in.readAll();
+        c.io.in.setCodec("UTF-8");
+        text = c.io.in.readAll();
     }
     text = text.trimmed(); // as the clipboard's text is taken for a pick
     QImage image;
@@ -476,20 +483,15 @@ int cmdAdd(Ctx& c) {
         return fail(c, StatusFailure, QStringLiteral("%1 is not a readable image").arg(imageFile));
     if (text.isEmpty() && image.isNull())
         throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
-    if (cid != 0 && !collectionExists(c, cid))
+    if (cid != 0 && !onDb([cid] { return items::collectExists(cid); }))
         return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
-    const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    DB_Async.exe([image, text, cid]() mutable {
-        app->pk(image.isNull() ? nullptr : &image, text, 0, QByteArray(), cid);
-    });
-    c.rx->settle();
-    const uint id = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    if (id == before)
+    const PickResult picked = onDb(
+        [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
+    announcePick(picked);
+    const uint id = picked.id;
+    if (id == 0)
         return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
-    app->getPK(id, 1);
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    const CliReceiver::Call* got = c.rx->find(calls, "onCallback");
-    const QVariantMap m = got ? got->args.value(1).toMap() : QVariantMap();
+    const QVariantMap m = onDb([id] { return itemMap(id); });
     if (c.json)
         printJson(c, m);
     else
@@ -529,18 +531,14 @@ private:
 QVariantMap readVy(Ctx& c, PreviewImages& images) {
     const QString file = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
     const QString pwd = readPassword(c);
-    app->openVYFile(file, pwd, 2);
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    if (const CliReceiver::Call* got = c.rx->find(calls, "onCallback")) {
-        const QVariantMap m = got->args.value(1).toMap();
-        images.setFile(m.value(QStringLiteral("uuid")).toString());
-        return m;
+    Result<PK> read = openExchangeFile(file, pwd);
+    if (!read.ok()) {
+        fail(c, StatusFailure, file + QStringLiteral(": ") + read.error);
+        return QVariantMap();
     }
-    const CliReceiver::Call* stat = c.rx->find(calls, "setStat");
-    fail(c, StatusFailure,
-         file + QStringLiteral(": ") +
-             (stat ? stat->args.value(1).toString() : QStringLiteral("cannot be read")));
-    return QVariantMap();
+    const QVariantMap m = read.value.toVMap(true);
+    images.setFile(m.value(QStringLiteral("uuid")).toString());
+    return m;
 }
 
 // The preview's images are the app's own, in a folder that goes with the command: they are
@@ -604,17 +602,13 @@ int cmdImportVy(Ctx& c) {
     const QVariantMap m = readVy(c, images);
     if (m.isEmpty())
         return StatusFailure;
-    const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    app->importVY(m);
-    c.rx->settle();
-    const uint after = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    if (after == before)
+    const VYImport imported = onDb([m] { return importVYItem(m); });
+    if (imported.id == 0)
         return fail(c, StatusFailure, QStringLiteral("nothing was imported (see the log)"));
-    // The item itself is stored last, after the resource items of its images.
     if (c.json)
-        printJson(c, QVariantMap{{"id", after}, {"added", after - before}});
+        printJson(c, QVariantMap{{"id", imported.id}, {"added", imported.added}});
     else
-        c.out << after << '\n';
+        c.out << imported.id << '\n';
     return StatusOk;
 }
 
@@ -781,41 +775,7 @@ Args parseArgs(const QStringList& raw, const Command& cmd) {
     return a;
 }
 
-void startBackend(CliReceiver* rx) {
-    initPath();
-    initLog();
-    startWorkers();
-    app = new App();
-    setRootObject(rx);
-}
-
-// The app's own shutdown removes its temporary folders, which a running app may be using; the
-// tool only lets the queued work finish and closes the database on its worker.
-void stopBackend() {
-    stopWorkers(5000);
-    sm.close();
-}
-
-} // namespace
-
-int runCli(int argc, char* argv[]) {
-    // No window is ever shown; rendering (PDF export) works without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Ctx c;
-    // --json and --verbose count wherever they stand before "--"; they must be known before Qt
-    // starts, which may warn already.
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        c.json = c.json || std::strcmp(argv[i], "--json") == 0;
-        c.verbose = c.verbose || std::strcmp(argv[i], "--verbose") == 0;
-    }
-    showDiagnostics = c.verbose;
-    qtDefaultHandler = qInstallMessageHandler(cliMessageHandler);
-    static int qtArgc = argc;
-    QGuiApplication application(qtArgc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
-
-    QStringList raw = QCoreApplication::arguments().mid(1);
+int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
     // Global options before the command.
     while (!raw.isEmpty() && raw.first().startsWith(QLatin1String("--"))) {
         const QString opt = raw.takeFirst();
@@ -849,22 +809,29 @@ int runCli(int argc, char* argv[]) {
         c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n" << c.cmd->summary << '\n';
         return StatusOk;
     }
-
-    initCfg();
-    if (c.cmd->writes && !sm.createShareMemory()) {
+    if (start && !start(c.cmd->writes))
         return fail(
             c, StatusRunning,
             QStringLiteral("Vesperly is running; close the app, then run this command again."));
-    }
-    CliReceiver rx;
-    c.rx = &rx;
-    startBackend(&rx);
-    int status = StatusOk;
     try {
-        status = c.cmd->run(c);
+        return c.cmd->run(c);
     } catch (const UsageError& e) {
-        status = usageFailure(c, e.message);
+        return usageFailure(c, e.message);
     }
-    stopBackend();
+}
+
+} // namespace
+
+int runCommand(const QStringList& args, CliIo& io, const CliStart& start) {
+    Ctx c(io);
+    // --json counts wherever it stands before "--", also for errors before the command.
+    for (const QString& a : args) {
+        if (a == QLatin1String("--"))
+            break;
+        c.json = c.json || a == QLatin1String("--json");
+    }
+    const int status = runParsed(c, args, start);
+    io.out.flush();
+    io.err.flush();
     return status;
 }
