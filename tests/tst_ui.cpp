@@ -1019,7 +1019,7 @@ void TestUi::booksAndNotes() {
     ui.keys({QStringLiteral("Tab")});
     ui.type(QStringLiteral("Thoreau"));
     ui.keys({QStringLiteral("Tab")});
-    ui.type(QStringLiteral("20210402"));
+    ui.type(QStringLiteral("2021/04/02"));
     ui.keys({QStringLiteral("Return")});
     QVERIFY(waitFor([&] {
         return ui.one(QStringLiteral("select time from work where name='Walden' and "

@@ -385,6 +385,25 @@ TestCase {
         compare(editor.opened, [1, 11, "note 11", 20, 22, 1])
     }
 
+    // The date field of the book form, typed a character at a time.
+    function test_dateInput_data() {
+        return [{"tag": "slash comes by itself", "typed": "20210402", "text": "2021/04/02"},
+                {"tag": "typed slashes", "typed": "2021/04/02", "text": "2021/04/02"},
+                {"tag": "year 1969", "typed": "1969", "text": ""},
+                {"tag": "month 13", "typed": "2020/13", "text": "2020/1"},
+                {"tag": "day 32", "typed": "2020/01/32", "text": "2020/01/3"},
+                {"tag": "a letter", "typed": "2020/0x", "text": "2020/0"}]
+    }
+
+    function test_dateInput(data) {
+        open()
+        var field = findChild(page, "di_date")
+        field.text = ""
+        for (var i = 0; i < data.typed.length; i++)
+            field.text = field.text + data.typed[i]
+        compare(field.text, data.text)
+    }
+
     function test_books() {
         open()
         var form = pageObject("work_edit_popup")
