@@ -23,6 +23,8 @@ ApplicationWindow {
     // Hotkey picks that arrived while an import was counting; their results are not counted.
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
+    // The program is ending: set once, by the window's close or a quit request.
+    property bool quitting: false
 
     // Sent before the window hides into the tray and before the program quits: whatever is
     // being edited in the window saves now, as it would on closing.
@@ -117,13 +119,13 @@ ApplicationWindow {
 
     function onUpdatedPK(pk) {
         if (Com.isDebug)
-            Com.trace("onUpdatedPK", JSON.stringify(pk))
+            Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)
         pageCall("onUpdatePK", pk)
     }
 
     function onUpdatedNote(n) {
         if (Com.isDebug)
-            Com.trace("onUpdatedNote", JSON.stringify(n))
+            Com.trace("onUpdatedNote id", n.id, "len", Com.text(n.cont).length)
         pageCall("onUpdateNote", n)
     }
 
@@ -166,13 +168,27 @@ ApplicationWindow {
     // Closing hides the window while the tray keeps the program (and its hotkey) running.
     function hideToTray() {
         leaving()
+        pageCall("saveNow")
         window.hide()
         $app.windowHidden()
     }
 
-    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray).
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray, SIGTERM). An open
+    // editor saves first: the program ends once that save is answered, or after a few seconds
+    // at most.
     function quitApp() {
+        if (quitting)
+            return
+        quitting = true
         leaving()
+        var page = pageLoader.item
+        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
+                    function () {
+                        $app.close()
+                    })) {
+            quit_timer.start()
+            return
+        }
         $app.close()
     }
 
@@ -375,13 +391,14 @@ ApplicationWindow {
         if (active && !activeFocusItem)
             pageCall("fuckFocus")
     }
+    // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
+    // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
-        if ($app.keepInTray()) {
-            close.accepted = false
+        close.accepted = false
+        if ($app.keepInTray())
             hideToTray()
-        } else {
+        else
             quitApp()
-        }
     }
     // The picture viewer goes with the window, to the tray or out.
     onLeaving: imgViewer.close()
@@ -406,6 +423,7 @@ ApplicationWindow {
 
     MyFieldPopup {
         id: encrypt_cont_popup
+        objectName: "password_popup"
         pwd: true
         z: 11
         title: qsTr("Password")
@@ -534,6 +552,13 @@ ApplicationWindow {
                 $app.checkWallpaper()
             $app.checkExport()
         }
+    }
+
+    // The longest the program waits for an editor's save when it ends.
+    Timer {
+        id: quit_timer
+        interval: 3000
+        onTriggered: $app.close()
     }
 
     Tips {

@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/log.h"
 #include "core/startup.h"
 #include "features/kindle.h"
 #include "store/envdao.h"
@@ -578,6 +579,33 @@ private slots:
         QVERIFY(!st.ok);
         QCOMPARE(st.unreadable, 200);
         QCOMPARE(count("from note"), 0);
+    }
+
+    // Even at trace level the log names notes by id, time and length: a note's text is the
+    // user's and never goes into the log.
+    void logKeepsNoteTexts() {
+        const QString logPath = home.path() + QStringLiteral("/trace-log.txt");
+        const QString level = cfg.log_level;
+        cfg.log_level = QStringLiteral("trace");
+        logger.init(logPath);
+        const kindle::ImportStats st =
+            importWithStats(FIXTURES + QStringLiteral("zh-location-bom.txt"));
+        cfg.log_level = level;
+        logger.init(cfg.log_file);
+        QVERIFY(st.ok);
+        QFile f(logPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(f.readAll());
+        QVERIFY(log.contains(QStringLiteral("insert note")));
+        QStringList texts;
+        runOnDb([&] {
+            QSqlQuery q(QStringLiteral("select cont from note where length(cont) > 6"));
+            while (q.next())
+                texts << q.value(0).toString();
+        });
+        QVERIFY(texts.size() > 100);
+        for (const QString& t : texts)
+            QVERIFY2(!log.contains(t.left(40)), qPrintable(t.left(40)));
     }
 
     // The dry run reads and decides as the import does, and stores nothing.

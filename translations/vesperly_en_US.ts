@@ -27,12 +27,36 @@
         <source>Start at login</source>
         <translation>Start at login</translation>
     </message>
+    <message>
+        <source>Default text editor</source>
+        <translation>Default text editor</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</source>
+        <translation type="vanished">The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>Choose the program that edits items</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>The new data folder is used from the next start. The current data stays in %1 and is not moved.</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
     <message>
         <source>Start at login could not be changed: %1</source>
         <translation>Start at login could not be changed: %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
     </message>
 </context>
 <context>
@@ -229,27 +253,27 @@
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">Can not edit encrypted content.</translation>
+        <translation>Can not edit encrypted content.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished"> Failure.Not found the doc!</translation>
+        <translation> Failure.Not found the doc!</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">Finished</translation>
+        <translation>Finished</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">Decrypting...</translation>
+        <translation>Decrypting...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">Encrypting...</translation>
+        <translation>Encrypting...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">Encrypt | Decrypt</translation>
+        <translation>Encrypt | Decrypt</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -266,6 +290,14 @@
     <message>
         <source>Rename folder</source>
         <translation>Rename folder</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>Answer yes or no first.</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>The item changed; encrypt it again.</translation>
     </message>
 </context>
 <context>
@@ -284,6 +316,14 @@
     <message>
         <source>yes</source>
         <translation>yes</translation>
+    </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>Store it encrypted?</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>Store it decrypted?</translation>
     </message>
 </context>
 <context>
@@ -334,6 +374,13 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>Find (Return: next, Shift+Return: previous)</translation>
     </message>
 </context>
 <context>
@@ -393,7 +440,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>Write here. Ctrl+F finds, Tab indents the selected lines.</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</translation>
     </message>
 </context>
 <context>

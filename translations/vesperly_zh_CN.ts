@@ -27,12 +27,32 @@
         <source>Start at login</source>
         <translation>登录时启动</translation>
     </message>
+    <message>
+        <source>Default text editor</source>
+        <translation>默认文本编辑器</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>选择用来编辑条目的程序</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>新的数据文件夹在下次启动时生效。当前数据仍保存在 %1，不会被移动。</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
     <message>
         <source>Start at login could not be changed: %1</source>
         <translation>无法更改登录时启动：%1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
     </message>
 </context>
 <context>
@@ -229,27 +249,27 @@
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">不能修改已加密内容！</translation>
+        <translation>不能修改已加密内容！</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished">失败，未找到此文档！</translation>
+        <translation>失败，未找到此文档！</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">完成</translation>
+        <translation>完成</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">解密中...</translation>
+        <translation>解密中...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">加密中...</translation>
+        <translation>加密中...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">加密 | 解密</translation>
+        <translation>加密 | 解密</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -266,6 +286,14 @@
     <message>
         <source>Rename folder</source>
         <translation>重命名文件夹</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>请先回答“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>条目已改变，请重新加密。</translation>
     </message>
 </context>
 <context>
@@ -284,6 +312,14 @@
     <message>
         <source>yes</source>
         <translation>是</translation>
+    </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>以加密形式保存？</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>以解密形式保存？</translation>
     </message>
 </context>
 <context>
@@ -334,6 +370,13 @@
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>查找（回车：下一个，Shift+回车：上一个）</translation>
     </message>
 </context>
 <context>
@@ -393,7 +436,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>在此书写。Ctrl+F 查找，Tab 缩进所选的行。</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>每 5 秒自动保存。Ctrl+S 保存，Ctrl+W 保存并关闭。</translation>
     </message>
 </context>
 <context>

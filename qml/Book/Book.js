@@ -500,7 +500,7 @@ function openEditPopup(add, n) {
 
 function submitNote() {
     var ed = editor()
-    if (!ed)
+    if (!ed || !ed.visible)
         return
     var called = false
     if (ed.bid > 0) {
@@ -584,6 +584,19 @@ function closeEditNote() {
     var n = currentNote()
     if (window.hasDetail() && detailView.visible && !detailView.reopen() && n)
         window.openDetail(convNoteToPK(n), note_list)
+    var done = root.closeDone
+    root.closeDone = null
+    if (done)
+        done()
+}
+
+function saveBeforeClose(done) {
+    var ed = editor()
+    if (!ed || !ed.visible)
+        return false
+    root.closeDone = done
+    cancelEditNote()
+    return ed.visible
 }
 
 // Delete asks first, and only when a note is current.

@@ -28,6 +28,8 @@ Rectangle {
     property bool notes_pending: false
     // The first list of books has come: before, an empty list says nothing.
     property bool works_listed: false
+    // Called once the note editor has saved and closed for a quit.
+    property var closeDone: null
     readonly property bool canEdit: note_editor.status === Loader.Ready
     readonly property bool canDetail: window.hasDetail()
 
@@ -53,6 +55,14 @@ Rectangle {
     }
     function onUpdateNote(n) {
         Book.onUpdateNote(n)
+    }
+    // Before the window closes: an open note editor saves and calls done() once it is closed.
+    function saveBeforeClose(done) {
+        return Book.saveBeforeClose(done)
+    }
+    // When the window hides: an open note editor saves what it holds.
+    function saveNow() {
+        Book.submitNote()
     }
 
     // Answers of the native side.

@@ -144,16 +144,13 @@ void App::setCfg(const QString& k, const QString& v) {
         }
         return;
     }
-    if (!writeCfg(k, v)) {
-        logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+    // A new pick combination takes over at once and the old one stops picking; one that cannot
+    // be registered leaves the old one working and stored.
+    if (k == QLatin1String("hot_key_pk") &&
+        (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')) || !replacePickHotkey(v)))
         return;
-    }
-    // The new combination takes over at once; the old one stops picking.
-    if (k == QLatin1String("hot_key_pk")) {
-        delete hk_pk;
-        hk_pk = nullptr;
-        setGlobalHotkey(0);
-    }
+    if (!writeCfg(k, v))
+        logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
 }
 
 bool App::keepInTray() const {

@@ -26,6 +26,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QTranslator>
 #include <QtDebug>
 
@@ -159,8 +160,18 @@ int start(int argc, char* argv[]) {
     }
 
     startWorkers();
-    // A desktop session that ends sends SIGTERM: shut down as if the window had been closed.
-    installQuitSignalHandlers();
+    // A desktop session that ends sends SIGTERM: shut down as the window's close does, which
+    // lets an open editor save first. Should the window not end the program in a few seconds,
+    // the event loop ends and shutdown runs all the same.
+    installQuitSignalHandlers([] {
+        QObject* root =
+            engine && !engine->rootObjects().isEmpty() ? engine->rootObjects().first() : nullptr;
+        if (!root || !QMetaObject::invokeMethod(root, "quitApp")) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(0); });
+    });
     return initGui(application);
 }
 

@@ -173,7 +173,11 @@ bool copy(unsigned int type, unsigned int id) {
         LOG_DEBUG(QStringLiteral("copy type %1 id %2 pk is null").arg(type).arg(id));
         return false;
     }
-    LOG_DEBUG(QStringLiteral("copy type %1 id %2 pk %3").arg(type).arg(id).arg(pk->toString()));
+    LOG_DEBUG(QStringLiteral("copy type %1 id %2 cont len %3 img %4")
+                  .arg(type)
+                  .arg(id)
+                  .arg(pk->cont.size())
+                  .arg(pk->img.isEmpty() ? 0 : 1));
     switch (type) {
     case 0:
         if (!pk->img.isEmpty()) {

@@ -84,6 +84,23 @@ void App::setGlobalHotkey(unsigned int kind) {
     }
 }
 
+bool App::replacePickHotkey(const QString& combo) {
+    const QKeySequence seq(combo, QKeySequence::NativeText);
+    auto* next = new GlobalHotkey(seq, true);
+    if (!next->isRegistered()) {
+        delete next;
+        logger.warn(QStringLiteral("pick hotkey %1 cannot be registered, %2 stays")
+                        .arg(combo, cfg.hot_key_pk));
+        st(1,
+           tr("%1 cannot be used as the pick hotkey; %2 still picks").arg(combo, cfg.hot_key_pk));
+        return false;
+    }
+    delete hk_pk;
+    hk_pk = next;
+    connect(hk_pk, &GlobalHotkey::activated, this, &App::pickFromClipboard);
+    return true;
+}
+
 void App::pickFromClipboard() {
     // Read at the press, on the GUI thread: a press queued behind a running pick still gets what
     // was copied when it was made, not what an earlier pick left on the clipboard. The moment is

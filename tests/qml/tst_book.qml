@@ -378,6 +378,21 @@ TestCase {
         compare(rowItem(noteView, "note_text", 0).horizontalAlignment, TextEdit.AlignRight)
         verify(!editor.visible)
 
+        // Quitting with the editor open saves first and quits once the save is answered.
+        press(Qt.Key_Return, Qt.ControlModifier)
+        compare(editor.opened, [1, 30, "mine", 12, 15, 1])
+        editor.data = {"cont": "mine, changed", "pos0": 12, "pos1": 15, "bj": 1}
+        var quit = 0
+        verify(page.saveBeforeClose(function () { quit += 1 }))
+        compare(quit, 0)
+        var m = note(30, 1, 12, 15, true)
+        m.cont = "mine, changed"
+        win.onCallback(win.cbid - 1, m)
+        compare(quit, 1)
+        verify(!editor.visible)
+        compare(noteView.model.get(0).cont, "mine, changed")
+        verify(!page.saveBeforeClose(function () { quit += 1 }))
+
         // The detail view hands over its own map, which has no positions: the editor still gets
         // the note's.
         var shown = {"id": 11, "cont": "note 11", "html": "note 11", "bk": 1, "extra": ""}
