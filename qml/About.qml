@@ -266,6 +266,20 @@ Popup {
             }
         }
 
+        // On Wayland the desktop gives keys only to the focused program: the hotkey picks only in
+        // the window, and a desktop shortcut running the tool picks everywhere.
+        Text {
+            objectName: "setup_wayland"
+            visible: $app.waylandSession()
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            color: UI.c_col_note
+            font.family: UI.font_family
+            font.pointSize: UI.about_label_font_size
+            text: qsTr("Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command \"vesperly-cli pick\" (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).")
+        }
+
         Rectangle {
             width: parent.width
             height: 1

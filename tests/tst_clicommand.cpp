@@ -25,7 +25,8 @@ Captured run(const QStringList& args, QString input = QString(), bool allow = tr
     Captured c;
     QTextStream out(&c.out), err(&c.err), in(&input);
     CliIo io{out, err, in, false};
-    c.status = runCommand(args, io, [&c, allow](bool writes) {
+    c.status = runCommand(args, io, [&c, allow](CliNeed need) {
+        const bool writes = need != CliNeed::Read;
         c.starts << writes;
         return allow || !writes;
     });
@@ -77,8 +78,8 @@ private slots:
             << QStringList{"frobnicate"} << true << 2 << 0 << "unknown command \"frobnicate\"";
         QTest::newRow("bad id") << QStringList{"show", "x"} << true << 2 << 1
                                 << "ITEM_ID must be a positive number";
-        QTest::newRow("refused write")
-            << QStringList{"add", "text"} << false << 3 << 1 << "Vesperly is running";
+        QTest::newRow("refused write") << QStringList{"add", "text"} << false << 3 << 2
+                                       << "Vesperly is running but cannot be reached";
         QTest::newRow("missing item")
             << QStringList{"show", "999"} << false << 1 << 1 << "no item 999";
     }

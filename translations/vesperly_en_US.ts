@@ -47,6 +47,10 @@
         <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
         <translation>The new data folder is used from the next start. The current data stays in %1 and is not moved.</translation>
     </message>
+    <message>
+        <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
+        <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
+    </message>
 </context>
 <context>
     <name>App</name>

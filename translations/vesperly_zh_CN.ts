@@ -43,6 +43,10 @@
         <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
         <translation>新的数据文件夹在下次启动时生效。当前数据仍保存在 %1，不会被移动。</translation>
     </message>
+    <message>
+        <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
+        <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
+    </message>
 </context>
 <context>
     <name>App</name>

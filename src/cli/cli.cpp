@@ -6,12 +6,14 @@
 #include "content/vyimport.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "features/bookops.h"
 #include "features/colops.h"
 #include "features/kindle.h"
 #include "features/pick.h"
 #include "features/tagops.h"
 #include "features/vyops.h"
+#include "platform/tray.h"
 #include "store/basedao.h"
 #include "util/ut.h"
 
@@ -27,7 +29,9 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QProcess>
 #include <QSemaphore>
+#include <QWindow>
 
 #include <atomic>
 #include <memory>
@@ -55,7 +59,7 @@ using Handler = int (*)(Ctx&);
 
 struct Command {
     const char* name;
-    bool writes;
+    CliNeed need;
     const char* usage;
     const char* summary;
     QStringList valueOptions;
@@ -73,6 +77,17 @@ struct Ctx {
     const Command* cmd = nullptr;
     Args args;
     bool json = false;
+    // The command line as given.
+    QStringList all;
+    // Standard input once it has been read for the app, which did not take the command after all.
+    QString readInput;
+    std::unique_ptr<QTextStream> input;
+
+    QTextStream& in() { return input ? *input : io.in; }
+    // A path of the command line, relative to the caller's working folder.
+    [[nodiscard]] QString absolute(const QString& path) const {
+        return QDir(io.cwd.isEmpty() ? QDir::currentPath() : io.cwd).absoluteFilePath(path);
+    }
 };
 
 class UsageError {
@@ -184,7 +199,7 @@ QString searchArg(const Ctx& c, int index) {
 QString readPassword(Ctx& c) {
     if (!c.args.flags.contains(QStringLiteral("password-stdin")))
         return QString();
-    return c.io.in.readLine();
+    return c.in().readLine();
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -398,7 +413,7 @@ int cmdExport(Ctx& c) {
 }
 
 int cmdImportKindle(Ctx& c) {
-    const QString path = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
+    const QString path = c.absolute(c.args.positional.value(0));
     const bool bar = c.io.errIsTerminal;
     const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
     // The progress is reported on the database worker; the bar is drawn here, on the waiting
@@ -419,10 +434,13 @@ int cmdImportKindle(Ctx& c) {
     };
     const kindle::ImportStats s = onDb(
         [path, dry, progress] {
-            kindle::ImportStats r =
-                kindle::importClippings(path, dry, [progress](int done, int total) {
-                    progress->store((qint64(done) << 32) | quint32(total));
-                });
+            const auto heard = [progress](int done, int total) {
+                progress->store((qint64(done) << 32) | quint32(total));
+            };
+            // What is stored shows in the window at once, with its progress, when the app runs
+            // the command; a dry run stores nothing and tells nobody.
+            kindle::ImportStats r = dry ? kindle::importClippings(path, true, heard)
+                                        : kindle::importToWindow(path, heard);
             progress->store((qint64(r.planned) << 32) | quint32(r.planned));
             return r;
         },
@@ -467,28 +485,8 @@ int cmdImportKindle(Ctx& c) {
     return StatusOk;
 }
 
-int cmdAdd(Ctx& c) {
-    const uint cid = c.args.values.contains(QStringLiteral("collection"))
-                         ? idArg(c.args.values.value(QStringLiteral("collection")), "--collection")
-                         : 0;
-    QString text = c.args.positional.value(0);
-    if (text == QLatin1String("-")) {
-        c.io.in.setCodec("UTF-8");
-        text = c.io.in.readAll();
-    }
-    text = text.trimmed(); // as the clipboard's text is taken for a pick
-    QImage image;
-    const QString imageFile = c.args.values.value(QStringLiteral("image"));
-    if (!imageFile.isEmpty() && !image.load(imageFile))
-        return fail(c, StatusFailure, QStringLiteral("%1 is not a readable image").arg(imageFile));
-    if (text.isEmpty() && image.isNull())
-        throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
-    if (cid != 0 && !onDb([cid] { return items::collectExists(cid); }))
-        return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
-    const PickResult picked = onDb(
-        [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
-    announcePick(picked);
-    const uint id = picked.id;
+// The stored item's id, or with --json its map; a failure when nothing was stored.
+int printStored(Ctx& c, uint id) {
     if (id == 0)
         return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
     const QVariantMap m = onDb([id] { return itemMap(id); });
@@ -496,6 +494,65 @@ int cmdAdd(Ctx& c) {
         printJson(c, m);
     else
         c.out << id << '\n';
+    return StatusOk;
+}
+
+int cmdAdd(Ctx& c) {
+    const uint cid = c.args.values.contains(QStringLiteral("collection"))
+                         ? idArg(c.args.values.value(QStringLiteral("collection")), "--collection")
+                         : 0;
+    QString text = c.args.positional.value(0);
+    if (text == QLatin1String("-")) {
+        c.in().setCodec("UTF-8");
+        text = c.in().readAll();
+    }
+    text = text.trimmed(); // as the clipboard's text is taken for a pick
+    QImage image;
+    const QString imageFile = c.args.values.value(QStringLiteral("image"));
+    if (!imageFile.isEmpty() && !image.load(c.absolute(imageFile)))
+        return fail(c, StatusFailure, QStringLiteral("%1 is not a readable image").arg(imageFile));
+    if (text.isEmpty() && image.isNull())
+        throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
+    if (cid != 0 && !onDb([cid] { return items::collectExists(cid); }))
+        return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
+    const PickResult picked = onDb(
+        [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
+    // In the app the window shows it on top at once; in the tool only the notification is left.
+    finishPick(picked, false, false);
+    return printStored(c, picked.id);
+}
+
+// Stores what the clipboard holds as the pick hotkey does: through the app's clipboard when it
+// runs, through this process's otherwise.
+int cmdPick(Ctx& c) {
+    ClipboardPick clip;
+    ft.exec([&clip] { clip = readClipboardPick(); });
+    if (clip.empty())
+        return fail(c, StatusFailure, QStringLiteral("the clipboard holds no text and no image"));
+    const PickResult picked = onDb([clip] {
+        return storePick(clip.image.isNull() ? nullptr : &clip.image, clip.text, clip.png);
+    });
+    // Emptied as of now: no key press of this process tells the moment of the request, and the
+    // last event the app has seen may be older than the copy being picked.
+    finishPick(picked, clip.counted, true);
+    return printStored(c, picked.id);
+}
+
+// Shows and raises the app's window; without a running app, starts it.
+int cmdWindow(Ctx& c) {
+    bool shown = false;
+    ft.exec([&shown] {
+        if (qobject_cast<QWindow*>(rootObject())) {
+            showMainWindow();
+            shown = true;
+        }
+    });
+    if (shown)
+        return StatusOk;
+    const QString here = QCoreApplication::applicationDirPath() + QStringLiteral("/vesperly");
+    const QString program = QFileInfo(here).isExecutable() ? here : QStringLiteral("vesperly");
+    if (!QProcess::startDetached(program, {}))
+        return fail(c, StatusFailure, QStringLiteral("cannot start %1").arg(program));
     return StatusOk;
 }
 
@@ -529,7 +586,7 @@ private:
 
 // The item of an exchange file, or an empty map (the reason on stderr).
 QVariantMap readVy(Ctx& c, PreviewImages& images) {
-    const QString file = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
+    const QString file = c.absolute(c.args.positional.value(0));
     const QString pwd = readPassword(c);
     Result<PK> read = openExchangeFile(file, pwd);
     if (!read.ok()) {
@@ -554,8 +611,7 @@ int cmdOpenVy(Ctx& c) {
     QString mainPath;
     QStringList refPaths;
     if (save) {
-        const QString target =
-            QFileInfo(c.args.values.value(QStringLiteral("save-images"))).absoluteFilePath();
+        const QString target = c.absolute(c.args.values.value(QStringLiteral("save-images")));
         if (!QDir().mkpath(target))
             return fail(c, StatusFailure, QStringLiteral("cannot create %1").arg(target));
         for (const QString& name : names) {
@@ -603,6 +659,8 @@ int cmdImportVy(Ctx& c) {
     if (m.isEmpty())
         return StatusFailure;
     const VYImport imported = onDb([m] { return importVYItem(m); });
+    if (imported.accepted)
+        showImportedVY(imported);
     if (imported.id == 0)
         return fail(c, StatusFailure, QStringLiteral("nothing was imported (see the log)"));
     if (c.json)
@@ -615,7 +673,7 @@ int cmdImportVy(Ctx& c) {
 const QList<Command>& commands() {
     static const QList<Command> list = {
         {"import-kindle",
-         true,
+         CliNeed::Write,
          "import-kindle FILE [--dry-run]",
          "Import a Kindle \"My Clippings.txt\" (any device language): prints what it read, the "
          "notes and books added and the clippings skipped as known. --dry-run stores nothing.",
@@ -625,7 +683,7 @@ const QList<Command>& commands() {
          1,
          cmdImportKindle},
         {"books",
-         false,
+         CliNeed::Read,
          "books [SEARCH]",
          "List books. SEARCH as in the app: text, \"a NAME\" for authors, \"b NAME\" for titles.",
          {},
@@ -634,7 +692,7 @@ const QList<Command>& commands() {
          1,
          cmdBooks},
         {"notes",
-         false,
+         CliNeed::Read,
          "notes BOOK_ID [SEARCH] [--sort p|t] [--page N]",
          "List a book's notes (p: book order, t: newest first); all pages unless --page.",
          {"sort", "page"},
@@ -643,7 +701,7 @@ const QList<Command>& commands() {
          2,
          cmdNotes},
         {"collections",
-         false,
+         CliNeed::Read,
          "collections [SEARCH]",
          "List collections with their item counts (with SEARCH: only those with matches).",
          {},
@@ -652,7 +710,7 @@ const QList<Command>& commands() {
          1,
          cmdCollections},
         {"items",
-         false,
+         CliNeed::Read,
          "items COLLECTION_ID [SEARCH] [--from ID]",
          "List a collection's items, newest first; SEARCH is text or \"#tag\". With --from, one "
          "page of 50 below that id.",
@@ -661,9 +719,17 @@ const QList<Command>& commands() {
          1,
          2,
          cmdItems},
-        {"show", false, "show ITEM_ID", "Print one item with its text.", {}, {}, 1, 1, cmdShow},
+        {"show",
+         CliNeed::Read,
+         "show ITEM_ID",
+         "Print one item with its text.",
+         {},
+         {},
+         1,
+         1,
+         cmdShow},
         {"tags",
-         false,
+         CliNeed::Read,
          "tags [SEARCH] [--notes]",
          "List tags with how often items (or, with --notes, book notes) carry them.",
          {},
@@ -672,7 +738,7 @@ const QList<Command>& commands() {
          1,
          cmdTags},
         {"add",
-         true,
+         CliNeed::Write,
          "add [--collection ID] [--image FILE] [TEXT | -]",
          "Store a new item as a pick does (text, \"-\" for standard input, and/or an image); "
          "prints its id. Default collection: the first.",
@@ -681,8 +747,28 @@ const QList<Command>& commands() {
          0,
          1,
          cmdAdd},
+        {"pick",
+         CliNeed::Write,
+         "pick",
+         "Pick what the clipboard holds as the pick hotkey does (through the running app, which "
+         "shows it at once); prints the new item's id. Bind it to a desktop shortcut where the "
+         "hotkey cannot work (Wayland).",
+         {},
+         {},
+         0,
+         0,
+         cmdPick},
+        {"window",
+         CliNeed::App,
+         "window",
+         "Show and raise the app's window; start the app when it is not running.",
+         {},
+         {},
+         0,
+         0,
+         cmdWindow},
         {"open-vy",
-         false,
+         CliNeed::Read,
          "open-vy FILE [--password-stdin] [--save-images DIR]",
          "Print the item of a .vy exchange file (the password, if any, from standard input); "
          "--save-images writes its images into DIR and prints their paths.",
@@ -692,7 +778,7 @@ const QList<Command>& commands() {
          1,
          cmdOpenVy},
         {"import-vy",
-         true,
+         CliNeed::Write,
          "import-vy FILE [--password-stdin]",
          "Import a .vy exchange file with its images; prints the new item's id.",
          {},
@@ -701,7 +787,7 @@ const QList<Command>& commands() {
          1,
          cmdImportVy},
         {"export",
-         false,
+         CliNeed::Read,
          "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID)",
          "Export into the files folder and print the written path.",
          {"item", "collection", "note", "book"},
@@ -716,7 +802,8 @@ const QList<Command>& commands() {
 void printUsage(QTextStream& s) {
     s << "Usage: vesperly-cli [--json] [--verbose] COMMAND [ARGS]\n\n"
          "Works on the same data as the Vesperly app (~/vesperly.cfg decides where).\n"
-         "Commands that change data refuse to run while the app is open (status 3).\n\n"
+         "While the app runs, commands that change data go to it and it runs them (its\n"
+         "window shows the result at once); reading commands read the data directly.\n\n"
          "Commands:\n";
     for (const Command& c : commands())
         s << "  " << c.usage << "\n      " << c.summary << '\n';
@@ -724,8 +811,55 @@ void printUsage(QTextStream& s) {
          "             {\"error\": MESSAGE} on standard error)\n"
          "  --verbose  also show the log's lines on standard error\n"
          "  --help     this text, or a command's with COMMAND --help\n\n"
-         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running.\n";
+         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running but cannot\n"
+         "be reached.\n";
     s.flush();
+}
+
+// What the command reads from standard input, read here so that it can go to the app: all of
+// it for a text ("add -"), the first line for a password.
+QString inputFor(Ctx& c) {
+    if (c.args.flags.contains(QStringLiteral("password-stdin")))
+        return c.io.in.readLine() + QLatin1Char('\n');
+    if (QLatin1String(c.cmd->name) == QLatin1String("add") &&
+        c.args.positional.value(0) == QLatin1String("-")) {
+        c.io.in.setCodec("UTF-8");
+        return c.io.in.readAll();
+    }
+    return QString();
+}
+
+// The command goes to the running app, which holds the data folder; its answer is this
+// command's. std::nullopt: the app let go of the folder meanwhile, the command runs here.
+std::optional<int> forwardToApp(Ctx& c, const CliStart& start) {
+    channel::Request r;
+    r.args = c.all;
+    r.in = inputFor(c);
+    r.cwd = c.io.cwd.isEmpty() ? QDir::currentPath() : c.io.cwd;
+    r.tty = c.io.errIsTerminal;
+    const channel::Forwarded f = channel::forward(r, c.io);
+    switch (f.outcome) {
+    case channel::Forwarded::Done:
+        return f.status;
+    case channel::Forwarded::TooLarge:
+        return fail(c, StatusFailure, QStringLiteral("Vesperly is running, and %1").arg(f.error));
+    case channel::Forwarded::Broken:
+        return fail(c, StatusFailure,
+                    QStringLiteral("the connection to Vesperly ended before the command finished "
+                                   "(%1); look whether it was done")
+                        .arg(f.error));
+    case channel::Forwarded::Unreachable:
+        break;
+    }
+    if (start(c.cmd->need)) {
+        c.readInput = r.in;
+        c.input = std::make_unique<QTextStream>(&c.readInput);
+        return std::nullopt;
+    }
+    return fail(c, StatusRunning,
+                QStringLiteral("Vesperly is running but cannot be reached (%1); close the app, "
+                               "then run this command again.")
+                    .arg(f.error));
 }
 
 Args parseArgs(const QStringList& raw, const Command& cmd) {
@@ -809,10 +943,11 @@ int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
         c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n" << c.cmd->summary << '\n';
         return StatusOk;
     }
-    if (start && !start(c.cmd->writes))
-        return fail(
-            c, StatusRunning,
-            QStringLiteral("Vesperly is running; close the app, then run this command again."));
+    if (start && !start(c.cmd->need)) {
+        const std::optional<int> status = forwardToApp(c, start);
+        if (status)
+            return *status;
+    }
     try {
         return c.cmd->run(c);
     } catch (const UsageError& e) {
@@ -824,6 +959,7 @@ int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
 
 int runCommand(const QStringList& args, CliIo& io, const CliStart& start) {
     Ctx c(io);
+    c.all = args;
     // --json counts wherever it stands before "--", also for errors before the command.
     for (const QString& a : args) {
         if (a == QLatin1String("--"))

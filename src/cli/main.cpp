@@ -28,13 +28,21 @@ void cliMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // No window is ever shown; rendering (PDF export) works without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     // --verbose counts wherever it stands before "--"; it must be known before Qt starts, which
     // may warn already.
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
+    const char* command = nullptr;
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         showDiagnostics = showDiagnostics || std::strcmp(argv[i], "--verbose") == 0;
+        if (!command && std::strncmp(argv[i], "--", 2) != 0)
+            command = argv[i];
+    }
+    // No window is ever shown; rendering (PDF export) works without a display. A pick made here
+    // (no app running) needs the desktop's clipboard: the X display when there is one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        const bool pick = command && std::strcmp(command, "pick") == 0;
+        qputenv("QT_QPA_PLATFORM",
+                pick && !qEnvironmentVariableIsEmpty("DISPLAY") ? "xcb;offscreen" : "offscreen");
+    }
     qtDefaultHandler = qInstallMessageHandler(cliMessageHandler);
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
@@ -45,15 +53,23 @@ int main(int argc, char* argv[]) {
     CliIo io{out, err, in, ::isatty(STDERR_FILENO) != 0};
     bool started = false;
     const int status =
-        runCommand(QCoreApplication::arguments().mid(1), io, [&started](bool writes) {
+        runCommand(QCoreApplication::arguments().mid(1), io, [&started](CliNeed need) {
             initCfg();
-            if (writes && !sm.createShareMemory())
+            // An app holding the data folder runs what changes data, and has the window.
+            if (need != CliNeed::Read && !sm.createShareMemory())
                 return false;
-            initPath();
-            initLog();
-            startWorkers();
-            app = new App();
-            started = true;
+            // No app: the window command starts one, which must find the folder free.
+            if (need == CliNeed::App) {
+                sm.close();
+                return true;
+            }
+            if (!started) {
+                initPath();
+                initLog();
+                startWorkers();
+                app = new App();
+                started = true;
+            }
             return true;
         });
     // The app's own shutdown removes its temporary folders, which a running app may be using;

@@ -3,11 +3,13 @@
 #include "content/global.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "core/log.h"
 #include "core/sm.h"
 #include "core/startup.h"
 #include "features/pick.h"
 #include "platform/autostart.h"
+#include "platform/desktop.h"
 #include "platform/globalhotkey.h"
 #include "platform/tray.h"
 #include "store/envdao.h"
@@ -165,6 +167,10 @@ bool App::startHidden() const {
     return tray.startHidden();
 }
 
+bool App::waylandSession() const {
+    return isWaylandSession();
+}
+
 void App::close(int r) {
     if (r < 0)
         return;
@@ -180,6 +186,8 @@ void App::close(int r) {
     delete hk_change_wallpaper;
     hk_change_wallpaper = nullptr;
     tray.close();
+    // A forwarded command still running finishes first (its database work is queued already).
+    channel::stopServer(5000);
     logger.close();
     stopWorkers(2000);
     sm.close();

@@ -81,6 +81,8 @@ public:
     Q_INVOKABLE bool keepInTray() const;
     Q_INVOKABLE void windowHidden();
     Q_INVOKABLE bool startHidden() const;
+    // A Wayland session, where the pick hotkey works only while the window has the focus.
+    Q_INVOKABLE bool waylandSession() const;
     // The window keeps its width current here: images in rendered text are sized to it.
     Q_INVOKABLE void setWinWidth(int width);
 

@@ -4,8 +4,10 @@
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "core/log.h"
 #include "core/sm.h"
+#include "features/pick.h"
 #include "features/vyops.h"
 #include "platform/desktop.h"
 #include "platform/signals.h"
@@ -102,6 +104,11 @@ int initGui(QGuiApplication& application) {
         Qt::QueuedConnection);
     engine->load(url);
     app->setGlobalHotkey(0);
+    if (isWaylandSession())
+        logger.warn(QStringLiteral(
+            "Wayland session: the pick hotkey works only while Vesperly has the focus; to pick "
+            "from anywhere, bind the command \"vesperly-cli pick\" as a desktop shortcut (GNOME: "
+            "Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts)"));
 
     if (!engine->rootObjects().isEmpty()) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first())) {
@@ -110,7 +117,9 @@ int initGui(QGuiApplication& application) {
         }
     }
     // The desktop opens a ".vy" file by starting the program with its path.
-    const QStringList args = withoutTrayFlags(QCoreApplication::arguments());
+    QStringList args = withoutTrayFlags(QCoreApplication::arguments());
+    if (args.removeAll(ARG_PICK) > 0)
+        QTimer::singleShot(0, app, &App::pickFromClipboard);
     if (args.size() > 1)
         openVYInWindow(args.at(1));
 
@@ -119,7 +128,7 @@ int initGui(QGuiApplication& application) {
 }
 
 QString handOffArg(const QString& arg) {
-    if (arg.isEmpty() || arg.startsWith(QLatin1String("file://")))
+    if (arg.isEmpty() || arg.startsWith(QLatin1String("file://")) || arg == ARG_PICK)
         return arg;
     return QFileInfo(arg).absoluteFilePath();
 }
@@ -160,6 +169,8 @@ int start(int argc, char* argv[]) {
     }
 
     startWorkers();
+    // The command-line tool hands its commands to this process from now on.
+    channel::startServer();
     // A desktop session that ends sends SIGTERM: shut down as the window's close does, which
     // lets an open editor save first. Should the window not end the program in a few seconds,
     // the event loop ends and shutdown runs all the same.

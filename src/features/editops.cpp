@@ -7,6 +7,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "features/pick.h"
 #include "features/vyops.h"
 #include "platform/opener.h"
 #include "platform/tray.h"
@@ -51,17 +52,23 @@ bool sameText(const QString& stored, const QString& read) {
     return QString(stored).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) == read;
 }
 
-// The file a second start left: open the exchange file on its first line, bring the window up.
+// The file a second start left: a pick (--pick) picks from the clipboard and leaves the window
+// as it is; otherwise the exchange file on the first line opens and the window comes up.
 void openHandOff(const QString& path) {
     const QString text = ut::file::readFile(path);
-    if (!text.isEmpty()) {
-        LOG_DEBUG(QStringLiteral("act data %1").arg(text));
-        const QString file = text.split(QLatin1Char('\n')).first().trimmed();
-        if (!file.isEmpty())
-            openVYInWindow(file);
-    }
-    showMainWindow();
     ut::file::rm(path);
+    QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!text.isEmpty())
+        LOG_DEBUG(QStringLiteral("act data %1").arg(text));
+    if (lines.removeAll(ARG_PICK) > 0) {
+        app->pickFromClipboard();
+        if (lines.isEmpty())
+            return;
+    }
+    const QString file = lines.value(0).trimmed();
+    if (!file.isEmpty())
+        openVYInWindow(file);
+    showMainWindow();
 }
 
 } // namespace

@@ -622,18 +622,38 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
     return s;
 }
 
+namespace {
+
+// An import whose progress, end and summary go to tell (a window's functions).
+using Tell = std::function<void(const char* method, const QVariantList& args)>;
+ImportStats importTelling(const QString& path, bool dryRun, const ImportProgress& progress,
+                          const Tell& tell) {
+    const ImportStats s = importClippings(path, dryRun, [&](int done, int total) {
+        tell("onFinished", {CONT_TYPE_BOOK, done, total, 0});
+        if (progress)
+            progress(done, total);
+    });
+    tell("onFinished", {CONT_TYPE_BOOK, s.planned, s.planned, 0});
+    tell("setStat", {1u, summary(s)});
+    return s;
+}
+
+} // namespace
+
 void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats,
                 bool dryRun) {
-    const ImportStats s = importClippings(path, dryRun, [obj](int done, int total) {
-        if (obj)
-            invoke(obj, "onFinished", {CONT_TYPE_BOOK, done, total, 0});
-    });
+    const ImportStats s =
+        importTelling(path, dryRun, {}, [obj](const char* m, const QVariantList& a) {
+            if (obj)
+                invoke(obj, m, a);
+        });
     if (stats)
         *stats = s;
-    if (!obj)
-        return;
-    invoke(obj, "onFinished", {CONT_TYPE_BOOK, s.planned, s.planned, 0});
-    invoke(obj, "setStat", {1u, summary(s)});
+}
+
+ImportStats importToWindow(const QString& path, const ImportProgress& progress) {
+    return importTelling(path, false, progress,
+                         [](const char* m, const QVariantList& a) { invokeRoot(m, a); });
 }
 
 void checkImport() {

@@ -127,6 +127,11 @@ using ImportProgress = std::function<void(int done, int total)>;
 void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats = nullptr,
                 bool dryRun = false);
 
+// The import as the command-line tool runs it: progress hears of the stored notes, and the
+// window (when there is one, that is when the app runs it) hears of them as of an import it
+// started itself: "onFinished" with the progress and the end, then "setStat" with the summary.
+[[nodiscard]] ImportStats importToWindow(const QString& path, const ImportProgress& progress);
+
 // Imports the last imported file again when it changed after that import.
 void checkImport();
 

@@ -48,10 +48,6 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
     return year + QLatin1Char('/') + name;
 }
 
-namespace {
-
-// Whether the window takes the pick as a new job ("startPK"); false also when there is no window
-// or it has no such function. Runs on the GUI thread.
 bool askStartPK() {
     QObject* root = rootObject();
     QVariant accepted;
@@ -60,6 +56,8 @@ bool askStartPK() {
         return false;
     return accepted.toBool();
 }
+
+namespace {
 
 void sendFinished() {
     invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), QVariant(0)});
@@ -101,32 +99,39 @@ bool App::replacePickHotkey(const QString& combo) {
     return true;
 }
 
-void App::pickFromClipboard() {
+ClipboardPick readClipboardPick() {
     // Read at the press, on the GUI thread: a press queued behind a running pick still gets what
     // was copied when it was made, not what an earlier pick left on the clipboard. The moment is
     // taken first: whatever is copied after it is not this pick's to empty.
-    const unsigned long pressed = ut::cpb::eventTime();
-    const QString text = ut::cpb::getText();
-    QByteArray png = ut::cpb::getPng();
-    QImage image = png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
-    if (image.isNull()) {
-        png.clear();
-        image = ut::cpb::getImage();
+    ClipboardPick c;
+    c.asOf = ut::cpb::eventTime();
+    c.text = ut::cpb::getText();
+    c.png = ut::cpb::getPng();
+    c.image = c.png.isEmpty() ? QImage() : QImage::fromData(c.png, "PNG");
+    if (c.image.isNull()) {
+        c.png.clear();
+        c.image = ut::cpb::getImage();
     }
     LOG_DEBUG(QStringLiteral("pk cont len %1 img [%2x%3]")
-                  .arg(text.size())
-                  .arg(image.width())
-                  .arg(image.height()));
-    if (text.isEmpty() && image.isNull())
+                  .arg(c.text.size())
+                  .arg(c.image.width())
+                  .arg(c.image.height()));
+    if (!c.empty())
+        c.counted = askStartPK();
+    return c;
+}
+
+void App::pickFromClipboard() {
+    ClipboardPick c = readClipboardPick();
+    if (c.empty())
         return;
-    const bool accepted = askStartPK();
-    DB_Async.exe([this, text, image, png, accepted, pressed]() mutable {
-        pk(&image, text, pressed, png);
-        if (!accepted)
+    DB_Async.exe([this, c]() mutable {
+        pk(&c.image, c.text, c.asOf, c.png);
+        if (!c.counted)
             logger.error(QStringLiteral("pk failure cont len %1 img [%2*%3]")
-                             .arg(text.size())
-                             .arg(image.width())
-                             .arg(image.height()));
+                             .arg(c.text.size())
+                             .arg(c.image.width())
+                             .arg(c.image.height()));
     });
 }
 
@@ -185,11 +190,16 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
 
 void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png,
              unsigned int cid) {
-    const PickResult r = storePick(image, text, png, cid);
+    finishPick(storePick(image, text, png, cid), true, true, asOf);
+}
+
+void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long asOf) {
     ft.exec([&] {
+        if (!counted)
+            static_cast<void>(askStartPK());
         sendFinished();
         // On failure the clipboard keeps what was copied, so the user can try again.
-        if (r.success && ut::cpb::clearAsOf(asOf) && !r.link.isEmpty())
+        if (clipboard && r.success && ut::cpb::clearAsOf(asOf) && !r.link.isEmpty())
             ut::cpb::setText(r.link);
         announcePick(r);
     });

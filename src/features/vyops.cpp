@@ -37,11 +37,26 @@ void App::openVYFile(const QString& file, const QString& pwd, unsigned int cbid)
         st(1, r.error);
 }
 
+namespace {
+
+void sendImported(const VYImport& r) {
+    const QVariant param = r.resources ? QVariant(r.resources->toVMap()) : QVariant(0);
+    invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
+}
+
+} // namespace
+
+void showImportedVY(const VYImport& r) {
+    ft.exec([&r] {
+        static_cast<void>(askStartPK());
+        sendImported(r);
+    });
+}
+
 void App::importVY(const QVariantMap& pkdata) {
     DB_Async.exe([pkdata] {
         const VYImport r = importVYItem(pkdata);
-        const QVariant param = r.resources ? QVariant(r.resources->toVMap()) : QVariant(0);
-        invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
+        sendImported(r);
         if (!r.accepted)
             st(1, QObject::tr("This exchange file cannot be imported."));
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "content/vyimport.h"
 #include "features/result.h"
 #include "store/pk.h"
 
@@ -13,3 +14,8 @@
 // object); nothing happens when it cannot be read (the reader logs why). The command line of the
 // first start and the hand-off file of a second start both come here.
 void openVYInWindow(const QString& file);
+
+// Tells the window of an exchange file imported elsewhere (the command-line tool) as of one it
+// imported itself: it counts the job and shows the new item. From any thread but the GUI thread's
+// the caller waits for it.
+void showImportedVY(const VYImport& r);
