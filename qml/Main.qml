@@ -398,6 +398,12 @@ ApplicationWindow {
         $app.init()
     }
     onFrameSwapped: framed = true
+    // A dialog of its own (the import dialog) can leave the window with no focused item when it
+    // closes: keys would then reach no list.
+    onActiveChanged: {
+        if (active && !activeFocusItem)
+            pageCall("fuckFocus")
+    }
     // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
     // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
@@ -548,6 +554,8 @@ ApplicationWindow {
             round_check_import -= 1
             if (round_check_import <= 0) {
                 $app.checkImport()
+                // The page lists what an import of the changed file brought.
+                pageCall("importChecked")
                 round_check_import = 6
             }
         }

@@ -67,74 +67,86 @@
     <name>Book</name>
     <message>
         <source>Add Book</source>
-        <translation type="vanished">Add Book</translation>
+        <translation>Add Book</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation type="vanished">Can not delete, it not empty!</translation>
+        <translation>Can not delete, it not empty!</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation type="vanished">Copy content</translation>
+        <translation>Copy content</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">Detail</translation>
+        <translation>Detail</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="vanished"> Edit</translation>
+        <translation> Edit</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation type="vanished">Exists Already</translation>
+        <translation>Exists Already</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation type="vanished">Export Single HTML</translation>
+        <translation>Export Single HTML</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation type="vanished">Export Single PDF</translation>
+        <translation>Export Single PDF</translation>
     </message>
     <message>
         <source>Generate VY</source>
-        <translation type="vanished">Export Single VY</translation>
+        <translation>Export Single VY</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">Out Edit</translation>
+        <translation>Out Edit</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">Picture Model</translation>
+        <translation>Picture Model</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation type="vanished">Search...</translation>
+        <translation>Search...</translation>
     </message>
     <message>
         <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
         <translation>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</translation>
+    </message>
+    <message>
+        <source>No notes match</source>
+        <translation>No notes match</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet. Press + to write one.</source>
+        <translation>This book has no notes yet. Press + to write one.</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet.</source>
+        <translation>This book has no notes yet.</translation>
     </message>
 </context>
 <context>
     <name>BookEditPopup</name>
     <message>
         <source>Author Name</source>
-        <translation type="vanished">Author Name</translation>
+        <translation>Author Name</translation>
     </message>
     <message>
         <source>Book Name</source>
-        <translation type="vanished">Book Name</translation>
+        <translation>Book Name</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="vanished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

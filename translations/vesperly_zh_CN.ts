@@ -63,74 +63,86 @@
     <name>Book</name>
     <message>
         <source>Add Book</source>
-        <translation type="vanished">新增书籍</translation>
+        <translation>新增书籍</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation type="vanished">不能删除，其下有内容！</translation>
+        <translation>不能删除，其下有内容！</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation type="vanished">复制内容</translation>
+        <translation>复制内容</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">删除</translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">详情</translation>
+        <translation>详情</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="vanished">编辑</translation>
+        <translation>编辑</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation type="vanished">已存在</translation>
+        <translation>已存在</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation type="vanished">导出单个HTML</translation>
+        <translation>导出单个HTML</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation type="vanished">导出单个PDF</translation>
+        <translation>导出单个PDF</translation>
     </message>
     <message>
         <source>Generate VY</source>
-        <translation type="vanished">导出单个VY</translation>
+        <translation>导出单个VY</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">外部编辑</translation>
+        <translation>外部编辑</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">图片模式</translation>
+        <translation>图片模式</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation type="vanished">搜索...</translation>
+        <translation>搜索...</translation>
     </message>
     <message>
         <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
         <translation>还没有书籍。连接 Kindle，用左侧的导入按钮导入其中的“My Clippings.txt”。</translation>
+    </message>
+    <message>
+        <source>No notes match</source>
+        <translation>没有匹配的笔记</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet. Press + to write one.</source>
+        <translation>这本书还没有笔记。按 + 写一条。</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet.</source>
+        <translation>这本书还没有笔记。</translation>
     </message>
 </context>
 <context>
     <name>BookEditPopup</name>
     <message>
         <source>Author Name</source>
-        <translation type="vanished">作者名称</translation>
+        <translation>作者名称</translation>
     </message>
     <message>
         <source>Book Name</source>
-        <translation type="vanished">书籍名称</translation>
+        <translation>书籍名称</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="vanished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>

@@ -9,12 +9,15 @@ TextField {
 
     function vdate(t) {
         var s = String(t)
+        // A digit typed where a slash belongs goes after the slash instead of being lost.
+        var slashes = [4, 7]
+        for (var k = 0; k < slashes.length; k++) {
+            var at = slashes[k]
+            if (s.length > at && s.charAt(at) !== "/")
+                s = s.substring(0, at) + "/" + s.substring(/[0-9]/.test(s.charAt(at)) ? at : at + 1)
+        }
         if (s.length > 10)
             s = s.substring(0, 10)
-        if (s.length > 7 && s.charAt(7) !== "/")
-            s = s.substring(0, 7) + "/" + s.substring(8)
-        if (s.length > 4 && s.charAt(4) !== "/")
-            s = s.substring(0, 4) + "/" + s.substring(5)
         for (var i = 0; i < s.length; i++) {
             if (i === 4 || i === 7)
                 continue

@@ -82,6 +82,18 @@ var round_btn_margin = 4
 var round_btn_space = 10
 var round_btn_lane = round_btn_size + 2 * round_btn_margin
 var field_height = 40
+// The book form's margin around its fields.
+var book_form_padding = 12
+// Book rows: the gap before the month pill, the count column, the book title's size.
+var book_row_space = 10
+var book_name_font_size = 16
+var book_author_font_size = 12
+// Note rows: the spacer around the day pill, the bar of the current row.
+var note_date_space = 6
+var note_text_margin = 40
+var current_bar_width = 6
+// The small sort and layout buttons at the top right of the notes.
+var small_btn_size = 20
 var field_line_height = 23
 var tip_max_width = 320
 var field_min_width = 320
@@ -118,6 +130,8 @@ var c_col_line = "#686868"
 var c_list_current = "#FBFBFB"
 var c_separate = "#E8E8E8"
 var c_pill_bg = "#000000"
+var c_month_pill = "#D8D8D8" // the month pill over the books, black text on it
+var c_remark = "#707070" // a reader's own remark on white (4.9:1), set apart from highlights
 var c_round_btn = Qt.rgba(0, 0, 0, 0.9)
 var c_btn = Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
 var c_btn_mask = Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
