@@ -34,9 +34,11 @@ class Window final : public QObject {
     Q_OBJECT
 public:
     int calls = 0;
-    Q_INVOKABLE void onFinished(const QVariant&, const QVariant&, const QVariant&,
+    bool done = false;
+    Q_INVOKABLE void onFinished(const QVariant&, const QVariant& n, const QVariant& total,
                                 const QVariant&) {
         ++calls;
+        done = done || n.toInt() == total.toInt();
     }
     Q_INVOKABLE void setStat(const QVariant&, const QVariant&) {}
 };
@@ -236,6 +238,7 @@ int main(int argc, char* argv[]) {
     // The same import on the database worker with a window on the GUI thread taking every
     // progress call, as in the app.
     std::vector<double> withWindow;
+    int messages = 0;
     DB_Async.start();
     for (int run = 0; run < RUNS; ++run) {
         DB_Async.exe([&] { openFresh(file); });
@@ -244,15 +247,17 @@ int main(int argc, char* argv[]) {
         QElapsedTimer w;
         w.start();
         DB_Async.exe([&] { kindle::importFile(mixedPath, &window); });
-        while (window.calls < mixed.notes)
+        while (!window.done)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         withWindow.push_back(w.nsecsElapsed() / 1e9);
+        messages = window.calls;
     }
     DB_Async.exe([] { db.close(); });
     DB_Async.finish(10000);
     DB_Async.close();
     DB_Async.wait(5000);
-    std::printf("mixed import on the worker, progress to a window: %.3f s\n", median(withWindow));
+    std::printf("mixed import on the worker, progress to a window: %.3f s (%d messages)\n",
+                median(withWindow), messages);
     return 0;
 }
 

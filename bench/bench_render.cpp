@@ -102,6 +102,24 @@ int main() {
         std::printf("%-8s %14.2f %14.2f %8.2f\n", (QByteArray::number(kb) + " KB").constData(),
                     ours / sizeKb, base / sizeKb, ratio);
     }
+    // What a list row costs: a short excerpt, and the fixed cost of a call on an empty text.
+    std::printf("\n%-20s %10s %10s %8s\n", "per call", "ours us", "cmark us", "ratio");
+    for (const QByteArray& utf8 :
+         {QByteArray(), QByteArray("The meeting moved to **Thursday**; see ![12:the agenda].\n"
+                                   "Prices went up by 3% & the board asked for details.")}) {
+        const QString text = QString::fromUtf8(utf8);
+        volatile int sink = 0;
+        const auto [ours, base] =
+            medianMicros([&] { sink += doc_parser.docToHtml(text, 0).size(); },
+                         [&] {
+                             char* html = cmark_markdown_to_html(
+                                 utf8.constData(), size_t(utf8.size()), CMARK_OPT_DEFAULT);
+                             sink += int(html[0]);
+                             std::free(html);
+                         });
+        std::printf("%-20s %10.2f %10.2f %8.2f\n", utf8.isEmpty() ? "empty text" : "excerpt", ours,
+                    base, ours / base);
+    }
     std::printf("baseline: cmark %s, CMARK_OPT_DEFAULT; target ratio <= 2\n",
                 cmark_version_string());
     return worst;

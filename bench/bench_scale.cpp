@@ -226,7 +226,7 @@ bool fillNotes(sqlite3* h, int notes, int books) {
 // home, each run next to the floors.
 void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
     const QString self = QCoreApplication::applicationFilePath();
-    const QString appBin = QStringLiteral(VESPERLY_APP_BIN);
+    const QString appBin = firstframe::appBinary();
     std::vector<double> app, floor, appMem, floorMem;
     auto mem = [](std::vector<double>& into) {
         return [&into](QProcess& p) { into.push_back(firstframe::settledResidentMB(p)); };

@@ -31,7 +31,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const QString self = QCoreApplication::applicationFilePath();
-    const QString appBin = QStringLiteral(VESPERLY_APP_BIN);
+    const QString appBin = firstframe::appBinary();
 
     std::vector<double> floor, cold, warm;
     QTemporaryDir warmHome;

@@ -48,6 +48,13 @@ inline int runFloor(int argc, char* argv[], bool controls) {
     return a.exec();
 }
 
+// The app the benchmarks start: VESPERLY_APP when set (another build's binary, measured next to
+// this one in the same run), else the one built with them.
+inline QString appBinary() {
+    const QString other = qEnvironmentVariable("VESPERLY_APP");
+    return other.isEmpty() ? QStringLiteral(VESPERLY_APP_BIN) : other;
+}
+
 // Answers "--floor" and "--floor-controls"; -1 for any other command line.
 inline int floorMain(int argc, char* argv[]) {
     if (argc > 1 && QByteArray(argv[1]) == "--floor")

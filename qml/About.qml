@@ -5,20 +5,43 @@ import "com/com.js" as Com
 import "com/ui.js" as UI
 
 // Settings: each field is written to the configuration file as soon as it is chosen or left.
+// The popup is as high as its content and never wider than the page, so every field stays
+// readable and inside it at any window size.
 Popup {
     id: root
+    objectName: "about"
 
     property int leftOff: 73
-    readonly property real labelWidth: width / 2 - leftOff
-    readonly property real fieldWidth: width / 2 + leftOff - 4
+    // The editor as stored; the field shows a name for the default one.
+    property string editorValue: ""
+    // The data folder as stored when the popup was filled: a new one is used from the next start.
+    property string startDataDir: ""
+    readonly property real innerWidth: width - 2 * UI.about_margin
+    readonly property real labelWidth: Math.min(innerWidth * 0.45,
+                                                Math.max(l_data.implicitWidth,
+                                                         l_editor.implicitWidth,
+                                                         l_minutes.implicitWidth,
+                                                         l_hotkey.implicitWidth))
+    readonly property real fieldWidth: innerWidth - labelWidth - UI.about_row_space
 
+    // Opens with the first field focused, so Tab walks the fields from the keyboard.
     function op() {
         open()
+        setup_data_path.forceActiveFocus()
+    }
+
+    function isDefaultEditor(e) {
+        return e === "" || e === "TextEdit"
+    }
+
+    function editorText(e) {
+        return isDefaultEditor(e) ? qsTr("Default text editor") : e
     }
 
     function onCfg(c) {
         setup_data_path.text = c.data_dir
-        setup_editor.text = c.editor
+        startDataDir = c.data_dir
+        editorValue = c.editor
         setup_hot_key_pk.text = c.hot_key_pk
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
         setup_tray.checked = !!c.tray
@@ -33,8 +56,13 @@ Popup {
         return Com.toLocalPath(s)
     }
 
-    width: 400
-    height: 300
+    function setEditor(e) {
+        editorValue = e
+        $app.setCfg("editor", e)
+    }
+
+    width: parent ? Math.min(UI.about_width, parent.width - UI.nav_width) : UI.about_width
+    height: content.implicitHeight + 2 * UI.about_margin
     x: UI.nav_width
     y: parent ? parent.height - height : 0
     padding: 0
@@ -61,181 +89,214 @@ Popup {
         }
     }
 
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: 10
-        color: UI.c_none
+    Column {
+        id: content
+        x: UI.about_margin
+        y: UI.about_margin
+        width: root.innerWidth
+        spacing: 8
 
         Title {
-            id: user
-            anchors.top: parent.top
+            width: parent.width
+            elide: Text.ElideRight
             text: $app.getCfgVal("user")
             color: UI.c_text_light
         }
 
-        Column {
-            id: col_setup
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: col_desktop.top
-            anchors.bottomMargin: 8
-            spacing: 8
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: UI.c_about_panel
+        }
 
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: UI.c_about_panel
+        Row {
+            spacing: UI.about_row_space
+            Title2 {
+                id: l_data
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.labelWidth
+                wrapMode: Text.WordWrap
+                text: qsTr("Data Path")
             }
-
-            Row {
-                width: parent.width
-                spacing: 4
-                Title2 {
-                    y: 5
-                    width: root.labelWidth
-                    text: qsTr("Data Path")
-                }
-                MyTextField {
-                    id: setup_data_path
-                    width: root.fieldWidth
-                    readOnly: true
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: {
-                            folderDialog.currentFolder = Com.fileUrl(setup_data_path.text)
-                            folderDialog.onFinished = function () {
-                                var p = root.chosenPath(folderDialog.folder)
-                                if (p === "")
-                                    return
-                                setup_data_path.text = p
-                                $app.setCfg("data_dir", p)
-                            }
-                            folderDialog.open()
+            MyTextField {
+                id: setup_data_path
+                objectName: "setup_data_path"
+                width: root.fieldWidth
+                readOnly: true
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        folderDialog.currentFolder = Com.fileUrl(setup_data_path.text)
+                        folderDialog.onFinished = function () {
+                            var p = root.chosenPath(folderDialog.folder)
+                            if (p === "")
+                                return
+                            setup_data_path.text = p
+                            $app.setCfg("data_dir", p)
                         }
-                    }
-                }
-            }
-
-            Row {
-                width: parent.width
-                spacing: 4
-                Title2 {
-                    y: 5
-                    width: root.labelWidth
-                    text: qsTr("Editor")
-                }
-                MyTextField {
-                    id: setup_editor
-                    width: root.fieldWidth
-                    readOnly: true
-                    MouseArea {
-                        anchors.fill: parent
-                        onClicked: {
-                            var p = $app.getPlatform()
-                            normalFileDialog.nameFilters = p === Com.platform_win ? ["Exe (*.exe)"] : p
-                                                                                    === Com.platform_mac ? ["App (*.app)"] : []
-                            normalFileDialog.onFinished = function () {
-                                var path = root.chosenPath(normalFileDialog.file)
-                                if (path === "")
-                                    return
-                                if ($app.getPlatform() === Com.platform_mac
-                                        && /.+[/]Terminal.app|.+[/]iTerm.app/.test(path))
-                                    path = "vi"
-                                setup_editor.text = path
-                                $app.setCfg("editor", path)
-                            }
-                            normalFileDialog.open()
-                        }
-                    }
-                }
-            }
-
-            Row {
-                width: parent.width
-                spacing: 4
-                visible: $app.getPlatform() === Com.platform_win
-                Title2 {
-                    y: 5
-                    width: root.labelWidth
-                    text: qsTr("Wallpaper Minutes")
-                }
-                MyTextField {
-                    id: setup_wallpaper_duration
-                    width: root.fieldWidth
-                    range: [0, 525600]
-                    function submit() {
-                        if (visible)
-                            $app.setCfg("wallpaper_duration", text)
-                    }
-                }
-            }
-
-            Row {
-                width: parent.width
-                spacing: 4
-                Title2 {
-                    y: 5
-                    width: root.labelWidth
-                    text: qsTr("Pick Hotkey")
-                }
-                HotkeyInput {
-                    id: setup_hot_key_pk
-                    width: root.fieldWidth
-                    function submit() {
-                        if (text !== "")
-                            $app.setCfg("hot_key_pk", text)
+                        folderDialog.open()
                     }
                 }
             }
         }
 
-        Column {
-            id: col_desktop
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: col_act.top
-            anchors.bottomMargin: 8
+        Text {
+            id: data_notice
+            objectName: "data_notice"
+            width: parent.width
+            visible: root.startDataDir !== "" && setup_data_path.text !== root.startDataDir
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            color: UI.c_notice
+            font.family: UI.font_family
+            font.pointSize: UI.title2_font_size
+            text: qsTr("The new data folder is used from the next start. The current data stays in %1 and is not moved.").arg(
+                      root.startDataDir)
+        }
 
-            SetupCheck {
-                id: setup_tray
-                text: qsTr("Keep running in the tray when the window is closed")
-                onToggled: $app.setCfg("tray", checked ? "1" : "0")
+        Row {
+            spacing: UI.about_row_space
+            Title2 {
+                id: l_editor
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.labelWidth
+                wrapMode: Text.WordWrap
+                text: qsTr("Editor")
             }
-            SetupCheck {
-                id: setup_autostart
-                text: qsTr("Start at login")
-                onToggled: {
-                    $app.setCfg("autostart", checked ? "1" : "0")
-                    // What the entry is now, also when it could not be changed.
-                    checked = $app.getCfgVal("autostart") === "true"
+            MyTextField {
+                id: setup_editor
+                objectName: "setup_editor"
+                width: root.fieldWidth - (btn_default_editor.visible ? btn_default_editor.width
+                                                                     + UI.about_row_space : 0)
+                readOnly: true
+                text: root.editorText(root.editorValue)
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: {
+                        var p = $app.getPlatform()
+                        normalFileDialog.title = qsTr("Choose the program that edits items")
+                        normalFileDialog.nameFilters = p === Com.platform_win ? ["Exe (*.exe)"] : p
+                                                                                === Com.platform_mac ? ["App (*.app)"] : []
+                        normalFileDialog.onFinished = function () {
+                            var path = root.chosenPath(normalFileDialog.file)
+                            if (path === "")
+                                return
+                            if ($app.getPlatform() === Com.platform_mac
+                                    && /.+[/]Terminal.app|.+[/]iTerm.app/.test(path))
+                                path = "vi"
+                            root.setEditor(path)
+                        }
+                        normalFileDialog.open()
+                    }
+                }
+            }
+            Btn {
+                id: btn_default_editor
+                objectName: "btn_default_editor"
+                visible: !root.isDefaultEditor(root.editorValue)
+                height: setup_editor.height
+                width: t.implicitWidth + 2 * UI.about_field_padding * 2
+                text: qsTr("Default")
+                text_size: UI.my_feild_font_size
+                color: UI.c_field_bg
+                function click() {
+                    root.setEditor("TextEdit")
                 }
             }
         }
 
-        Column {
-            id: col_act
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            spacing: 10
-
-            Rectangle {
-                width: parent.width
-                height: 1
-                color: UI.c_about_panel
+        Row {
+            spacing: UI.about_row_space
+            visible: $app.getPlatform() === Com.platform_win
+            Title2 {
+                id: l_minutes
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.labelWidth
+                wrapMode: Text.WordWrap
+                text: qsTr("Wallpaper Minutes")
             }
+            MyTextField {
+                id: setup_wallpaper_duration
+                width: root.fieldWidth
+                range: [0, 525600]
+                function submit() {
+                    if (visible)
+                        $app.setCfg("wallpaper_duration", text)
+                }
+            }
+        }
 
-            Row {
-                spacing: 5
-                Text {
-                    text: "v1.0.0 | "
-                    color: UI.c_text_light
-                    font.family: UI.font_family
+        Row {
+            spacing: UI.about_row_space
+            Title2 {
+                id: l_hotkey
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.labelWidth
+                wrapMode: Text.WordWrap
+                text: qsTr("Pick Hotkey")
+            }
+            HotkeyInput {
+                id: setup_hot_key_pk
+                objectName: "setup_hot_key_pk"
+                width: root.fieldWidth
+                // Only a whole combination is stored; the native side keeps the old one when
+                // the new one cannot be registered and says so in the status line.
+                function submit() {
+                    if (complete(text) && text !== $app.getCfgVal("hot_key_pk"))
+                        $app.setCfg("hot_key_pk", text)
+                    text = $app.getCfgVal("hot_key_pk")
                 }
-                Link {
-                    text: Com.urls.main
-                    url: Com.urls.main
-                }
+            }
+        }
+
+        SetupCheck {
+            id: setup_tray
+            text: qsTr("Keep running in the tray when the window is closed")
+            onToggled: $app.setCfg("tray", checked ? "1" : "0")
+        }
+        SetupCheck {
+            id: setup_autostart
+            text: qsTr("Start at login")
+            onToggled: {
+                $app.setCfg("autostart", checked ? "1" : "0")
+                // What the entry is now, also when it could not be changed.
+                checked = $app.getCfgVal("autostart") === "true"
+            }
+        }
+
+        // On Wayland the desktop gives keys only to the focused program: the hotkey picks only in
+        // the window, and a desktop shortcut running the tool picks everywhere.
+        Text {
+            objectName: "setup_wayland"
+            visible: $app.waylandSession()
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            color: UI.c_col_note
+            font.family: UI.font_family
+            font.pointSize: UI.about_label_font_size
+            text: qsTr("Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command \"vesperly-cli pick\" (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).")
+        }
+
+        Rectangle {
+            width: parent.width
+            height: 1
+            color: UI.c_about_panel
+        }
+
+        Row {
+            spacing: 5
+            Text {
+                text: "v1.0.0 | "
+                color: UI.c_text_light
+                font.family: UI.font_family
+            }
+            Link {
+                width: Math.min(implicitWidth, content.width - 80)
+                text: Com.urls.main
+                url: Com.urls.main
             }
         }
     }

@@ -23,6 +23,15 @@ ApplicationWindow {
     // Hotkey picks that arrived while an import was counting; their results are not counted.
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
+    // What the first frame does not show is made after it: the settings, the tips and the file
+    // dialogs once the window is out. The names stay those the other screens know them by.
+    property bool framed: false
+    readonly property alias about: about_loader.item
+    readonly property alias fileDialog: file_dialog_loader.item
+    readonly property alias folderDialog: folder_dialog_loader.item
+    readonly property alias normalFileDialog: normal_file_dialog_loader.item
+    // The program is ending: set once, by the window's close or a quit request.
+    property bool quitting: false
 
     // Sent before the window hides into the tray and before the program quits: whatever is
     // being edited in the window saves now, as it would on closing.
@@ -117,13 +126,13 @@ ApplicationWindow {
 
     function onUpdatedPK(pk) {
         if (Com.isDebug)
-            Com.trace("onUpdatedPK", JSON.stringify(pk))
+            Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)
         pageCall("onUpdatePK", pk)
     }
 
     function onUpdatedNote(n) {
         if (Com.isDebug)
-            Com.trace("onUpdatedNote", JSON.stringify(n))
+            Com.trace("onUpdatedNote id", n.id, "len", Com.text(n.cont).length)
         pageCall("onUpdateNote", n)
     }
 
@@ -166,18 +175,37 @@ ApplicationWindow {
     // Closing hides the window while the tray keeps the program (and its hotkey) running.
     function hideToTray() {
         leaving()
+        pageCall("saveNow")
         window.hide()
         $app.windowHidden()
     }
 
-    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray).
+    // The normal shutdown (the tray's Quit, Ctrl+Q, closing without a tray, SIGTERM). An open
+    // editor saves first: the program ends once that save is answered, or after a few seconds
+    // at most.
     function quitApp() {
+        if (quitting)
+            return
+        quitting = true
         leaving()
+        var page = pageLoader.item
+        if (page && typeof page.saveBeforeClose === "function" && page.saveBeforeClose(
+                    function () {
+                        $app.close()
+                    })) {
+            quit_timer.start()
+            return
+        }
         $app.close()
     }
 
     function openImportDialog() {
+        file_dialog_loader.active = true
         fileDialog.open()
+    }
+
+    function encryptPopup() {
+        return encrypt_cont_popup
     }
 
     // Used by the pages and the shared components.
@@ -369,13 +397,21 @@ ApplicationWindow {
         $app.setWinWidth(width)
         $app.init()
     }
+    onFrameSwapped: framed = true
+    // A dialog of its own (the import dialog) can leave the window with no focused item when it
+    // closes: keys would then reach no list.
+    onActiveChanged: {
+        if (active && !activeFocusItem)
+            pageCall("fuckFocus")
+    }
+    // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
+    // system (SIGTERM) end in quitApp(); an open editor saves first.
     onClosing: {
-        if ($app.keepInTray()) {
-            close.accepted = false
+        close.accepted = false
+        if ($app.keepInTray())
             hideToTray()
-        } else {
+        else
             quitApp()
-        }
     }
     // The picture viewer goes with the window, to the tray or out.
     onLeaving: imgViewer.close()
@@ -400,6 +436,7 @@ ApplicationWindow {
 
     MyFieldPopup {
         id: encrypt_cont_popup
+        objectName: "password_popup"
         pwd: true
         z: 11
         title: qsTr("Password")
@@ -472,8 +509,14 @@ ApplicationWindow {
         }
     }
 
-    About {
-        id: about
+    Loader {
+        id: about_loader
+        anchors.fill: parent
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            About {}
+        }
     }
 
     Connections {
@@ -485,7 +528,8 @@ ApplicationWindow {
         function onTipsInfo(txt) {
             if (Com.isDebug)
                 Com.trace("tipsInfo", txt)
-            tips_info.popup(txt)
+            tips_info_loader.active = true
+            tips_info_loader.item.popup(txt)
         }
         function onKey(e) {
             navigation.onKeysPressed(e)
@@ -510,6 +554,8 @@ ApplicationWindow {
             round_check_import -= 1
             if (round_check_import <= 0) {
                 $app.checkImport()
+                // The page lists what an import of the changed file brought.
+                pageCall("importChecked")
                 round_check_import = 6
             }
         }
@@ -528,13 +574,32 @@ ApplicationWindow {
         }
     }
 
-    Tips {
-        id: tips_new_v
-        onClosed: pageLoader.forceActiveFocus()
+    // The longest the program waits for an editor's save when it ends.
+    Timer {
+        id: quit_timer
+        interval: 3000
+        onTriggered: $app.close()
     }
 
-    TipsInfo {
-        id: tips_info
+    Loader {
+        id: tips_new_v_loader
+        anchors.fill: parent
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Tips {
+                onClosed: pageLoader.forceActiveFocus()
+            }
+        }
+    }
+
+    Loader {
+        id: tips_info_loader
+        anchors.fill: parent
+        active: window.framed
+        sourceComponent: Component {
+            TipsInfo {}
+        }
     }
 
     DropArea {
@@ -542,30 +607,49 @@ ApplicationWindow {
         onDropped: window.onDropped(drop)
     }
 
-    Platform.FileDialog {
-        id: fileDialog
-        fileMode: Platform.FileDialog.OpenFiles
-        acceptLabel: qsTr("Import")
-        title: ""
-        nameFilters: ["Kindle TXT(*.txt)", "Vesperly(*.vy)", "Image(*.png *.jpg *.jpeg *.bmp)"]
-        onAccepted: window.doFile(1, currentFiles)
-    }
-
-    Platform.FolderDialog {
-        id: folderDialog
-        property var onFinished
-        onAccepted: {
-            if (onFinished)
-                onFinished()
+    Loader {
+        id: file_dialog_loader
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Platform.FileDialog {
+                fileMode: Platform.FileDialog.OpenFiles
+                acceptLabel: qsTr("Import")
+                title: ""
+                nameFilters: ["Kindle TXT(*.txt)", "Vesperly(*.vy)",
+                    "Image(*.png *.jpg *.jpeg *.bmp)"]
+                onAccepted: window.doFile(1, currentFiles)
+            }
         }
     }
 
-    Platform.FileDialog {
-        id: normalFileDialog
-        property var onFinished
-        onAccepted: {
-            if (onFinished)
-                onFinished()
+    Loader {
+        id: folder_dialog_loader
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Platform.FolderDialog {
+                property var onFinished
+                onAccepted: {
+                    if (onFinished)
+                        onFinished()
+                }
+            }
+        }
+    }
+
+    Loader {
+        id: normal_file_dialog_loader
+        active: window.framed
+        asynchronous: true
+        sourceComponent: Component {
+            Platform.FileDialog {
+                property var onFinished
+                onAccepted: {
+                    if (onFinished)
+                        onFinished()
+                }
+            }
         }
     }
 }

@@ -378,21 +378,34 @@ private slots:
         QVERIFY(r.out.contains("--sort p|t"));
     }
 
-    void writingRefusedWhileTheAppRuns() {
+    // While the app runs it takes the commands that change data; one that cannot reach it (its
+    // socket gone) is refused with status 3 and says why.
+    void writingWhileTheAppRuns() {
         TestHome home;
         home.writeCfg("log.level=info");
         AppProcess running(home);
-        QVERIFY(running.waitForLog(home.path() + "/vesperly/log.txt", "vesperly started"));
+        const QString log = home.path() + "/vesperly/log.txt";
+        QVERIFY(running.waitForLog(log, "channel listening"));
         Run r = cli(home, {"add", "x"});
-        QCOMPARE(r.status, 3);
-        QVERIFY(r.err.contains("close the app"));
-        r = cli(home, {"import-kindle", kClippings});
-        QCOMPARE(r.status, 3);
-        r = cli(home, {"--json", "collections"}); // reading works meanwhile
+        QCOMPARE(r.status, 0);
+        QCOMPARE(countInFile(log, "channel command add status 0"), 1);
+        r = cli(home, {"--json", "collections"}); // reading works directly meanwhile
         QCOMPARE(r.status, 0);
         QCOMPARE(json(r).toArray().size(), 2);
+
+        const QString socket = QRegularExpression("channel listening on (\\S+)")
+                                   .match(ut::file::readFile(log))
+                                   .captured(1);
+        QVERIFY(QFile::remove(socket));
+        r = cli(home, {"import-kindle", kClippings});
+        QCOMPARE(r.status, 3);
+        QVERIFY2(r.err.contains("Vesperly is running but cannot be reached") &&
+                     r.err.contains("close the app"),
+                 qPrintable(r.err));
+        QCOMPARE(queryRows(home.baseDir() + "/vesperly.data", "select count(*) from note"),
+                 QStringList{"0"});
         QCOMPARE(running.terminate(), 0);
-        QCOMPARE(cli(home, {"add", "x"}).status, 0);
+        QCOMPARE(cli(home, {"add", "y"}).status, 0);
     }
 
     void importFromCronMatchesTheApp() {

@@ -42,7 +42,7 @@ private slots:
                  (QStringList{"col", "env", "note", "pk", "tag", "work"}));
         QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
                        "'sqlite_%'"),
-                 QStringList{"note_time_uindex"});
+                 (QStringList{"note_time_uindex", "pk_cid_index", "note_wid_index"}));
         QCOMPARE(names("select id||':'||name||':'||i from col order by id"),
                  (QStringList{"1:Default:0", "2:resources:1"}));
         // One item per text and image, numbered in name order; texts in Default, images in
@@ -77,6 +77,19 @@ private slots:
         QCOMPARE(t.logCount("[ERROR]"), 0);
         QCOMPARE(t.logCount("init db"), 2);
         QCOMPARE(t.logCount("copy img "), 2);
+    }
+
+    // A file made before the indexes existed gains them when it is opened, and keeps its rows.
+    void olderFileGainsTheIndexes() {
+        TestDb t(resInit);
+        QVERIFY(QSqlQuery().exec("drop index pk_cid_index"));
+        QVERIFY(QSqlQuery().exec("drop index note_wid_index"));
+        QVERIFY(t.reopen(resInit));
+        QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
+                       "'sqlite_%' order by name"),
+                 (QStringList{"note_time_uindex", "note_wid_index", "pk_cid_index"}));
+        QCOMPARE(TestDb::scalar("select count(*) from pk").toInt(), 4);
+        QCOMPARE(t.logCount("[ERROR]"), 0);
     }
 
     void seedOrderAndEntries() {

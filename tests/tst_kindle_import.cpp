@@ -4,6 +4,7 @@
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/log.h"
 #include "core/startup.h"
 #include "features/kindle.h"
 #include "store/envdao.h"
@@ -83,14 +84,14 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
-// The child of the kill test: imports into the given database and stops for good once half of
-// the notes are in the open transaction, so that the parent kills it there.
+// The child of the kill test: imports into the given database and stops for good at the first
+// progress message, with notes in the open transaction, so that the parent kills it there.
 class HaltHalfway final : public QObject {
     Q_OBJECT
 public:
     Q_INVOKABLE void onFinished(const QVariant&, const QVariant& done, const QVariant& total,
                                 const QVariant&) {
-        if (done.toInt() != total.toInt() / 2)
+        if (done.toInt() == 0 || done.toInt() >= total.toInt())
             return;
         std::fputs("half\n", stdout);
         std::fflush(stdout);
@@ -232,10 +233,14 @@ private slots:
         // Each book's time is its oldest clipping's.
         QCOMPARE(count("from work w where time <> (select min(time) from note where wid=w.id)"), 0);
 
-        // Progress 1..total-1, then the end; the type is the unsigned book-notes type.
-        QCOMPARE(window.finished.size(), notes);
-        for (int i = 0; i < notes; ++i)
-            QCOMPARE(window.finished[i], (QList<int>{1, i + 1, notes, 0}));
+        // Progress from the first note on, rising, now and then rather than per note; then the
+        // end. The type is the unsigned book-notes type.
+        QCOMPARE(window.finished.first(), (QList<int>{1, notes > 1 ? 1 : notes, notes, 0}));
+        QCOMPARE(window.finished.last(), (QList<int>{1, notes, notes, 0}));
+        for (int i = 1; i < window.finished.size(); ++i) {
+            QCOMPARE(window.finished[i].mid(2), (QList<int>{notes, 0}));
+            QVERIFY(window.finished[i][1] > window.finished[i - 1][1]);
+        }
         QVERIFY(window.typeIsUnsigned);
 
         QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), path);
@@ -562,6 +567,48 @@ private slots:
         QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), foreign);
     }
 
+    // A step that fails in the middle of an import (a note, a book, a setting) leaves the
+    // database as it was before the import: no book, no note, the settings of the last import.
+    void failureMidwayRollsBack_data() {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("a note") << "before insert on note when new.cont='two'";
+        QTest::newRow("a book") << "before insert on work when new.name='Book B'";
+        QTest::newRow("a setting") << "before update on env when new.v like '%midway.txt'";
+    }
+    void failureMidwayRollsBack() {
+        QFETCH(QString, trigger);
+        const QString good = copyFixture(QStringLiteral("zh-bom-every-title.txt"));
+        importFile(good);
+        const QString lastTime = envValue(ENV_K_LAST_IMP_TIME);
+        const qlonglong notes = count("from note");
+        const qlonglong books = count("from work");
+        QVERIFY(runOnDb([trigger] {
+            QVERIFY(QSqlQuery().exec("create trigger refuse " + trigger +
+                                     " begin select raise(abort, 'refused'); end"));
+        }));
+        const QString path = home.path() + QStringLiteral("/midway.txt");
+        writeFile(path,
+                  (clipping("Book A (X)", highlightAt(QStringLiteral("上午9:00:00"), 10), "one") +
+                   clipping("Book B (Y)", highlightAt(QStringLiteral("上午9:00:01"), 20), "two") +
+                   clipping("Book A (X)", highlightAt(QStringLiteral("上午9:00:02"), 30), "three"))
+                      .toUtf8());
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(!st.ok);
+        QCOMPARE(st.notes, 0);
+        QCOMPARE(window.stats, QStringList{"The notes could not be stored; nothing was imported"});
+        QCOMPARE(count("from note"), notes);
+        QCOMPARE(count("from work"), books);
+        QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), good);
+        QCOMPARE(envValue(ENV_K_LAST_IMP_TIME), lastTime);
+
+        // Without the refusal the same file imports whole.
+        QVERIFY(runOnDb([] { QVERIFY(QSqlQuery().exec("drop trigger refuse")); }));
+        QVERIFY(importWithStats(path).ok);
+        QCOMPARE(count("from note"), notes + 3);
+        QCOMPARE(count("from work"), books + 2);
+        QCOMPARE(envValue(ENV_K_LAST_IMP_PATH), path);
+    }
+
     // Headers crafted to make a backtracking pattern run for minutes are read in one pass each:
     // the import ends at once and says what it found.
     void craftedHeaders() {
@@ -578,6 +625,33 @@ private slots:
         QVERIFY(!st.ok);
         QCOMPARE(st.unreadable, 200);
         QCOMPARE(count("from note"), 0);
+    }
+
+    // Even at trace level the log names notes by id, time and length: a note's text is the
+    // user's and never goes into the log.
+    void logKeepsNoteTexts() {
+        const QString logPath = home.path() + QStringLiteral("/trace-log.txt");
+        const QString level = cfg.log_level;
+        cfg.log_level = QStringLiteral("trace");
+        logger.init(logPath);
+        const kindle::ImportStats st =
+            importWithStats(FIXTURES + QStringLiteral("zh-location-bom.txt"));
+        cfg.log_level = level;
+        logger.init(cfg.log_file);
+        QVERIFY(st.ok);
+        QFile f(logPath);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString log = QString::fromUtf8(f.readAll());
+        QVERIFY(log.contains(QStringLiteral("insert note")));
+        QStringList texts;
+        runOnDb([&] {
+            QSqlQuery q(QStringLiteral("select cont from note where length(cont) > 6"));
+            while (q.next())
+                texts << q.value(0).toString();
+        });
+        QVERIFY(texts.size() > 100);
+        for (const QString& t : texts)
+            QVERIFY2(!log.contains(t.left(40)), qPrintable(t.left(40)));
     }
 
     // The dry run reads and decides as the import does, and stores nothing.
@@ -712,8 +786,10 @@ private slots:
             openDatabase();
         }));
         QCOMPARE(scalar("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        // The books were stored in the same transaction as the notes: none are left.
         QCOMPARE(count("from note"), 0);
-        QCOMPARE(count("from work"), g.books);
+        QCOMPARE(count("from work"), 0);
+        QVERIFY(envValue(ENV_K_LAST_IMP_PATH).isEmpty());
 
         importFile(path);
         QCOMPARE(window.finished.last(), (QList<int>{1, g.notes, g.notes, 0}));

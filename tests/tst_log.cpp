@@ -72,6 +72,23 @@ private slots:
             got += l.right(1);
         QCOMPARE(got, written);
         QCOMPARE(logger.isDebug(), isDebug);
+
+        // The macros write what the calls write and build their message only then.
+        ut::file::rm(path);
+        logger.init(path);
+        QString built;
+        auto message = [&built](const char* m) {
+            built += QLatin1String(m);
+            return QString::fromLatin1(m);
+        };
+        LOG_TRACE(message("t"));
+        LOG_DEBUG(message("d"));
+        got.clear();
+        for (const QString& l : fileLines(path))
+            got += l.right(1);
+        const QString expected = QString(written).remove(QRegularExpression("[iwe]"));
+        QCOMPARE(got, expected);
+        QCOMPARE(built, expected);
     }
 
     void format() {

@@ -27,6 +27,10 @@
 #include <QX11Info>
 #include <QtTest>
 
+#include <X11/keysym.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
 #include <atomic>
 
 namespace {
@@ -276,6 +280,44 @@ private slots:
         QVERIFY(workerIdle());
         QCOMPARE(items().size(), before + 2);
         QCOMPARE(items().last().cont, QString("back"));
+    }
+
+    // A combination that cannot be registered (incomplete, or held by another program) leaves
+    // the old one picking and stored, and the status line says so.
+    void unusableHotkeyKeepsTheOldOne_data() {
+        QTest::addColumn<QString>("combo");
+        QTest::newRow("incomplete") << "Ctrl+Alt+";
+        QTest::newRow("held elsewhere") << "Ctrl+Alt+J";
+    }
+    void unusableHotkeyKeepsTheOldOne() {
+        QFETCH(QString, combo);
+        // Another X client holds Ctrl+Alt+J (every lock state) for the whole case.
+        xcb_connection_t* other = xcb_connect(qPrintable(xserver->display()), nullptr);
+        QVERIFY(other && !xcb_connection_has_error(other));
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(other)).data->root;
+        xcb_key_symbols_t* syms = xcb_key_symbols_alloc(other);
+        xcb_keycode_t* codes = xcb_key_symbols_get_keycode(syms, XK_j);
+        QVERIFY(codes && codes[0]);
+        for (int locks : {0, int(XCB_MOD_MASK_LOCK), int(XCB_MOD_MASK_2),
+                          int(XCB_MOD_MASK_LOCK | XCB_MOD_MASK_2)})
+            xcb_grab_key(other, 0, root, quint16(XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1 | locks),
+                         codes[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC);
+        std::free(codes);
+        xcb_key_symbols_free(syms);
+        std::free(xcb_get_input_focus_reply(other, xcb_get_input_focus(other), nullptr));
+        app->setCfg("hot_key_pk", combo);
+        QVERIFY(hk_pk && hk_pk->isRegistered());
+        QCOMPARE(cfg.hot_key_pk, QString("Ctrl+Alt+X"));
+        QVERIFY(ut::file::readFile(cfg.cfg_file).split('\n').contains("hot_key_pk=Ctrl+Alt+X"));
+        QCOMPARE(window.stats.size(), 1);
+        QVERIFY2(window.stats[0].second.contains("Ctrl+Alt+X"), qPrintable(window.stats[0].second));
+        QVERIFY(xserver->clipText("still picks"));
+        const int before = items().size();
+        press("ctrl+alt+x");
+        QTRY_COMPARE(window.finished.size(), 1);
+        QVERIFY(workerIdle());
+        QCOMPARE(items().size(), before + 1);
+        xcb_disconnect(other);
     }
 
     // A picked image that cannot be written is a failure: no item points at a missing file, the

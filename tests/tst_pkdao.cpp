@@ -138,6 +138,26 @@ private slots:
         QCOMPARE(ids(pkDao.getNewPKList(1, 118)), QStringLiteral("119,120"));
     }
 
+    // Pages run on statements kept per connection: after the connection is opened again, or
+    // another database is, a page reads what that file holds now.
+    void pagesFollowTheOpenDatabase() {
+        {
+            TestDb t;
+            addItem(1, "first file");
+            QCOMPARE(pkDao.getPKList("", 1, 0).size(), 1);
+            QCOMPARE(pkDao.getPKList("file", 1, 0).size(), 1);
+            QVERIFY(t.reopen());
+            addItem(1, "after the reopen");
+            QCOMPARE(pkDao.getPKList("", 1, 0).size(), 2);
+            QCOMPARE(pkDao.getPKList("file", 1, 0).size(), 1);
+        }
+        TestDb other;
+        QVERIFY(pkDao.getPKList("", 1, 0).isEmpty());
+        addItem(1, "second file");
+        QCOMPARE(pkDao.getPKList("", 1, 0).first().cont, QStringLiteral("second file"));
+        QCOMPARE(other.logCount("getPKList error"), 0);
+    }
+
     // Search keys only ever change what is searched for.
     void search_data() {
         QTest::addColumn<QString>("key");

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -26,6 +27,7 @@
 #include <QWidget>
 #include <QtTest>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -178,6 +180,16 @@ public:
     void type(const QString& text) const {
         x.xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), text});
     }
+    [[nodiscard]] int width() const {
+        QByteArray out;
+        x.run(QStringLiteral("xdotool"),
+              {QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), win}, {}, &out);
+        for (const QByteArray& l : out.split('\n')) {
+            if (l.startsWith("WIDTH="))
+                return l.mid(6).toInt();
+        }
+        return 0;
+    }
     // Window position on the screen.
     [[nodiscard]] QPoint origin() const {
         QByteArray out;
@@ -214,6 +226,17 @@ public:
             QThread::msleep(50);
         }
         return s;
+    }
+    // Tab switches to the books screen, which lists its books once it is there.
+    bool showBooks() const {
+        const int listed = logCount(QStringLiteral("pushWork"));
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            focus();
+            keys({QStringLiteral("Tab")});
+            if (app->waitForLog(logFile(), QStringLiteral("pushWork"), listed + 1, 5000))
+                return true;
+        }
+        return false;
     }
     // Screen places of the collections screen, window coordinates: the folder rows start under the
     // search field (40) and the "Add Folder" header (30); each row is 50 high; the right 60 pixels
@@ -310,6 +333,32 @@ public:
     }
 };
 
+// Keys pressed quickly, one after another.
+void x11Keys(Ui& ui, const QStringList& k) {
+    ui.x.xdotool(
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + k);
+}
+
+// The rows of the default folder with this text.
+int rowsWith(Ui& ui, const QString& text) {
+    return ui.one(QStringLiteral("select count(*) from pk where cont=?"), {text}).toInt();
+}
+
+// A Kindle clippings file of n notes of one book, enough to keep the database worker busy.
+QString bigClippings(const QString& dir, int n) {
+    QString s;
+    for (int i = 0; i < n; ++i)
+        s += QStringLiteral(
+                 "\uFEFF忙碌的书 (某人)\n- 您在位置 #%1-%2的标注 | 添加于 2017年5月23日星期二 "
+                 "下午9:05:10\n\n第 %3 条很长的标注，用来让数据库忙上一阵。\n==========\n")
+                 .arg(i + 1)
+                 .arg(i + 2)
+                 .arg(i);
+    const QString path = dir + QStringLiteral("/My Clippings.txt");
+    ut::file::writeText(path, s, ut::PERM_DATA);
+    return path;
+}
+
 // An exchange file holding one text and no images.
 QByteArray vyData(const QString& text) {
     QByteArray p = QUuid::createUuid().toString(QUuid::Id128).toLatin1();
@@ -342,9 +391,18 @@ private slots:
     void exchangeFiles();
     void folders();
     void pagingWithMore();
+    void newItemInTheEditor();
+    void autosaveSurvivesAKill();
+    void quitSavesTheEditor();
+    void deleteAsksFirst();
+    void encryption();
+    void copiesAndExports();
+    void settingsHotkey();
+    void rowTextIsSelectable();
     void detailAndViewer();
     void exchangeFilePreview();
     void tags();
+    void booksAndNotes();
 };
 
 void TestUi::initTestCase() {
@@ -616,6 +674,328 @@ void TestUi::pagingWithMore() {
     QCOMPARE(ui.copyCurrent(), QStringLiteral("item 120"));
 }
 
+// Ctrl+N opens the editor over the page; Tab indents the selected lines and keeps them
+// selected, so Shift+Tab takes the tabs away again; Ctrl+W stores the item once, on top.
+void TestUi::newItemInTheEditor() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const int n = ui.one(QStringLiteral("select count(*) from pk")).toInt();
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("one"));
+    ui.keys({QStringLiteral("Return")});
+    ui.type(QStringLiteral("two"));
+    ui.keys({QStringLiteral("Return")});
+    ui.type(QStringLiteral("three"));
+    ui.keys({QStringLiteral("ctrl+a"), QStringLiteral("Tab"), QStringLiteral("ctrl+s")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("\tone\n\ttwo\n\tthree")) == 1; }));
+    ui.keys({QStringLiteral("shift+Tab"), QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("one\ntwo\nthree")) == 1; }));
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), n + 1);
+    QThread::msleep(500);
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("one\ntwo\nthree"));
+
+    // Ctrl+Return edits the current item; Ctrl+W on a new editor with nothing typed stores nothing.
+    ui.keys({QStringLiteral("ctrl+Return")});
+    QThread::msleep(500);
+    ui.keys({QStringLiteral("ctrl+End")});
+    ui.type(QStringLiteral(" four"));
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("one\ntwo\nthree four")) == 1; }));
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("ctrl+w")});
+    QThread::msleep(800);
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), n + 1);
+}
+
+// What the editor holds is stored within five seconds without a key: a kill -9 after six loses
+// nothing, also while an import keeps the database worker busy, and the item is stored once.
+void TestUi::autosaveSurvivesAKill() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString clippings = bigClippings(ui.home.path(), 20000);
+    for (int busy = 0; busy < 2; ++busy) {
+        const QString text = busy ? QStringLiteral("busy: typed while importing")
+                                  : QStringLiteral("idle: typed and left alone");
+        ui.focus();
+        if (busy) {
+            QVERIFY(ui.drop({clippings}));
+            QThread::msleep(300);
+            ui.focus();
+        }
+        ui.keys({QStringLiteral("ctrl+n")});
+        QThread::msleep(400);
+        ui.type(text.left(5));
+        // Saves asked for while the add may still be unanswered.
+        ui.keys({QStringLiteral("ctrl+s")});
+        ui.type(text.mid(5));
+        ui.keys({QStringLiteral("ctrl+s")});
+        QThread::sleep(6);
+        QVERIFY(waitFor([&] { return rowsWith(ui, text) == 1; }, busy ? 60000 : 3000));
+        ::kill(pid_t(ui.app->proc().processId()), SIGKILL);
+        ui.app->proc().waitForFinished(5000);
+        ui.app.reset();
+        QCOMPARE(rowsWith(ui, text), 1);
+        QCOMPARE(ui.one(QStringLiteral("select count(*) from pk where cont like ?"),
+                        {text.left(5) + QLatin1Char('%')})
+                     .toInt(),
+                 1);
+        QVERIFY(ui.start());
+        ui.focus();
+        QVERIFY(waitFor([&] {
+            ui.keys({QStringLiteral("Home")});
+            return ui.copyCurrent() == text;
+        }));
+    }
+}
+
+// SIGTERM while the editor is open: the last typing is saved before the program ends.
+void TestUi::quitSavesTheEditor() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("last words"));
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(ui.app->terminate(), 0);
+    QVERIFY(t.elapsed() < 8000);
+    ui.app.reset();
+    QCOMPARE(rowsWith(ui, QStringLiteral("last words")), 1);
+}
+
+// Delete asks first: Escape keeps the item, Return deletes it.
+void TestUi::deleteAsksFirst() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("Home")});
+    const QString top = ui.copyCurrent();
+    QVERIFY(!top.isEmpty());
+    const int n = ui.one(QStringLiteral("select count(*) from pk")).toInt();
+    ui.keys({QStringLiteral("Delete")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(600);
+    QCOMPARE(ui.one(QStringLiteral("select count(*) from pk")).toInt(), n);
+    ui.keys({QStringLiteral("Delete")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor(
+        [&] { return ui.one(QStringLiteral("select count(*) from pk")).toInt() == n - 1; }));
+    QCOMPARE(rowsWith(ui, top), 0);
+}
+
+// Ctrl+E with a password shows the result for yes or no; "yes" stores it, the right password
+// brings the text back, a wrong one changes nothing. Neither the text nor the password is logged.
+void TestUi::encryption() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const QString text = QStringLiteral("a secret worth keeping, longer than thirty letters");
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(text);
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, text) == 1; }));
+    const QString id = ui.one(QStringLiteral("select id from pk where cont=?"), {text}).toString();
+    auto field = [&](const QString& f) {
+        return ui.one(QStringLiteral("select %1 from pk where id=?").arg(f), {id});
+    };
+    // The row's "yes": right of the list, under the date of the top row.
+    const QPoint yes = ui.origin() + QPoint(717, 64);
+    auto step = [&](const QString& pw) {
+        ui.keys({QStringLiteral("Home"), QStringLiteral("ctrl+e")});
+        QThread::msleep(400);
+        ui.type(pw);
+        ui.keys({QStringLiteral("Return")});
+    };
+    QThread::msleep(500);
+    step(QStringLiteral("pw4711"));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Finished"); }, 5000));
+    QCOMPARE(field(QStringLiteral("jm")).toInt(), 0); // nothing stored before "yes"
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return field(QStringLiteral("jm")).toInt() == 1; }));
+    const QString cipher = field(QStringLiteral("cont")).toString();
+    QVERIFY(cipher != text && !cipher.isEmpty());
+
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
+    ui.focus();
+    step(QStringLiteral("wrong"));
+    QStringList seen;
+    const bool refused = waitFor(
+        [&] {
+            seen << ui.title();
+            return seen.last() == QLatin1String("Wrong password.");
+        },
+        5000);
+    seen.removeDuplicates();
+    QVERIFY2(refused, qPrintable(seen.join(QLatin1Char('|'))));
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(400);
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QThread::msleep(800);
+    QCOMPARE(field(QStringLiteral("cont")).toString(), cipher);
+    QCOMPARE(field(QStringLiteral("jm")).toInt(), 1);
+
+    ui.focus();
+    step(QStringLiteral("pw4711"));
+    QVERIFY(waitFor([&] { return ui.title() == QLatin1String("Finished"); }, 5000));
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return field(QStringLiteral("jm")).toInt() == 0; }));
+    QCOMPARE(field(QStringLiteral("cont")).toString(), text);
+    QCOMPARE(countInFile(ui.logFile(), text), 0);
+    QCOMPARE(countInFile(ui.logFile(), QStringLiteral("pw4711")), 0);
+}
+
+// The copy keys put the text, the image and its link on the clipboard; the item menu exports
+// the current item as PDF, HTML and an exchange file.
+void TestUi::copiesAndExports() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const int year = QDate::currentDate().year();
+    const QString img = QStringLiteral("%1/20240101120000.000.40.30.png").arg(year);
+    QVERIFY(QDir().mkpath(ui.home.baseDir() + QStringLiteral("/imgs/%1").arg(year)));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkRed);
+    QVERIFY(picture.save(ui.home.baseDir() + QStringLiteral("/imgs/") + img));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, img, time, lst, tags) values "
+                                   "(900, 1, '# Export me\nwith a picture', '%1', %2, 0, '')")
+                        .arg(img)
+                        .arg(QDateTime::currentSecsSinceEpoch() + 100)));
+    QSqlDatabase::database(ui.conn).close();
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("Home")});
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("# Export me\nwith a picture"));
+    QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+alt+c")), QStringLiteral("!(%1)").arg(img));
+    // The log has what was copied by id and length, never the text.
+    QCOMPARE(countInFile(ui.logFile(), QStringLiteral("with a picture")), 0);
+    QVERIFY(ui.x.clipText(QStringLiteral("-")));
+    ui.keys({QStringLiteral("ctrl+super+c")});
+    QVERIFY(waitFor([&] {
+        return QImage::fromData(ui.x.readClip(QStringLiteral("image/png")), "PNG").size() ==
+               QSize(40, 30);
+    }));
+
+    const QString files = ui.home.baseDir() + QStringLiteral("/files");
+    // The menu of the top row. The arrow keys stop at its ends: many Downs reach its last entry
+    // (Export VY), and Ups from there the exports above it.
+    auto exportBy = [&](int ups) {
+        ui.moveTo(ui.origin() + QPoint(400, 120));
+        ui.button(QStringLiteral("click"), 3);
+        QThread::msleep(500);
+        ui.moveTo(ui.origin() + QPoint(5, 5));
+        QStringList k;
+        for (int i = 0; i < 20; ++i)
+            k << QStringLiteral("Down");
+        for (int i = 0; i < ups; ++i)
+            k << QStringLiteral("Up");
+        x11Keys(ui, k + QStringList{QStringLiteral("Return")});
+    };
+    const QString pdfFile = files + QStringLiteral("/Export_me.pdf");
+    exportBy(2);
+    QVERIFY(waitFor([&] { return QFileInfo(pdfFile).size() > 0; }));
+    QThread::msleep(500);
+    QProcess pdf;
+    pdf.start(QStringLiteral("pdftotext"), {pdfFile, QStringLiteral("-")});
+    QVERIFY(pdf.waitForFinished(10000));
+    QVERIFY(
+        QString::fromUtf8(pdf.readAllStandardOutput()).contains(QStringLiteral("with a picture")));
+    exportBy(1);
+    QVERIFY(waitFor([&] { return QFileInfo::exists(files + QStringLiteral("/Export_me.html")); }));
+    QThread::msleep(300);
+    const QString html = ut::file::readFile(files + QStringLiteral("/Export_me.html"));
+    QVERIFY(html.contains(QStringLiteral("picture")));
+    QVERIFY(html.contains(img));
+    exportBy(0);
+    QStringList vys;
+    QVERIFY(waitFor([&] {
+        vys = QDir(files).entryList({QStringLiteral("*.vy")});
+        return !vys.isEmpty();
+    }));
+    QThread::msleep(300);
+    const QByteArray raw =
+        qUncompress(ut::file::toByteArray(files + QLatin1Char('/') + vys.first()));
+    QVERIFY(raw.contains("with a picture"));
+}
+
+// A new hotkey set in the settings picks at once and the old one no longer does; pressing only
+// Ctrl+Alt in the field changes nothing and picking keeps working.
+void TestUi::settingsHotkey() {
+    Ui ui;
+    QVERIFY(ui.start());
+    const int h = 640;
+    const QString cfgFile = ui.home.path() + QStringLiteral("/vesperly.cfg");
+    auto openHotkeyField = [&] {
+        ui.focus();
+        ui.moveTo(ui.origin() + QPoint(35, h - 25));
+        ui.button(QStringLiteral("click"), 1);
+        QThread::msleep(600);
+        // The settings open on the data folder; Tab goes to the editor, then to the hotkey.
+        ui.keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+        QThread::msleep(200);
+    };
+    auto count = [&] { return ui.one(QStringLiteral("select count(*) from pk")).toInt(); };
+    openHotkeyField();
+    ui.keys({QStringLiteral("ctrl+alt+k")});
+    ui.keys({QStringLiteral("Escape")});
+    QVERIFY(waitFor(
+        [&] {
+            return ut::file::readFile(cfgFile).contains(QStringLiteral("hot_key_pk=Ctrl+Alt+K"));
+        },
+        5000));
+    int n = count();
+    QVERIFY(ui.x.clipText(QStringLiteral("by the old key")));
+    ui.keys({QStringLiteral("ctrl+alt+x")});
+    QThread::msleep(1500);
+    QCOMPARE(count(), n);
+    QVERIFY(ui.x.clipText(QStringLiteral("by the new key")));
+    ui.keys({QStringLiteral("ctrl+alt+k")});
+    QVERIFY(waitFor([&] { return count() == n + 1; }));
+
+    openHotkeyField();
+    ui.x.xdotool({QStringLiteral("keydown"), QStringLiteral("ctrl+alt")});
+    QThread::msleep(200);
+    ui.x.xdotool({QStringLiteral("keyup"), QStringLiteral("ctrl+alt")});
+    ui.keys({QStringLiteral("Escape")});
+    QThread::msleep(800);
+    QVERIFY(ut::file::readFile(cfgFile).contains(QStringLiteral("hot_key_pk=Ctrl+Alt+K")));
+    n = count();
+    QVERIFY(ui.x.clipText(QStringLiteral("still picking")));
+    ui.keys({QStringLiteral("ctrl+alt+k")});
+    QVERIFY(waitFor([&] { return count() == n + 1; }));
+}
+
+// The text of a row takes the mouse: a double click selects a word, Ctrl+C copies it, and the
+// list's keys still work afterwards.
+void TestUi::rowTextIsSelectable() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.focus();
+    ui.keys({QStringLiteral("ctrl+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("selectable words here"));
+    ui.keys({QStringLiteral("ctrl+w")});
+    QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("selectable words here")) == 1; }));
+    QThread::msleep(500);
+    // The first word of the top row's text, under its date.
+    ui.moveTo(ui.origin() + QPoint(70 + 160 + 10 + 30, 60));
+    ui.x.xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                  QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
+    QThread::msleep(300);
+    QCOMPARE(ui.copyCurrent(QStringLiteral("ctrl+c")), QStringLiteral("selectable"));
+    QCOMPARE(ui.copyCurrent(), QStringLiteral("selectable words here"));
+}
+
 // Three items, newest first: 303 with a 400x300 picture, 302 with a link to 301 and no
 // picture, 301 with a 640x360 picture.
 void TestUi::detailAndViewer() {
@@ -825,6 +1205,184 @@ void TestUi::tags() {
     QVERIFY(waitFor([&] {
         ui.keys({QStringLiteral("End")});
         return ui.copyCurrent() == QLatin1String("one tag");
+    }));
+}
+
+// The books screen with a real clippings file: imported through the import dialog, browsed,
+// searched, sorted, edited, and imported again by itself when the file grows.
+void TestUi::booksAndNotes() {
+    Ui ui;
+    QVERIFY(ui.start());
+    QVERIFY(ui.showBooks());
+    const QString clips = ui.home.path() + QStringLiteral("/My Clippings.txt");
+    QVERIFY(
+        QFile::copy(QStringLiteral(VESPERLY_FIXTURES_DIR "/kindle/zh-location-bom.txt"), clips));
+
+    const QPoint imp = ui.origin() + QPoint(35, 640 - 10 - 30 - 8 - 15);
+    ui.moveTo(imp);
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return ui.activeWindow() != ui.win; }, 15000));
+    QThread::msleep(1500);
+    QVERIFY(ui.x.clipText(clips));
+    ui.keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v")});
+    QThread::msleep(300);
+    // Off the import button, whose hover shows the last imported path in the title.
+    ui.moveTo(ui.origin() + QPoint(600, 300));
+    ui.keys({QStringLiteral("Return")});
+    QStringList titles;
+    const bool imported = waitFor(
+        [&] {
+            titles << ui.title();
+            return titles.last().startsWith(QLatin1String("Imported"));
+        },
+        20000);
+    titles.removeDuplicates();
+    QVERIFY2(imported, qPrintable(titles.join(QLatin1Char('|'))));
+    QVERIFY(ui.one(QStringLiteral("select count(*) from note")).toInt() > 300);
+    ui.focus();
+
+    // The newest book is current, its notes in book order.
+    auto book = [&](int offset) {
+        QSqlQuery q(ui.db());
+        q.prepare(QStringLiteral("select id, name, author from work order by time desc limit 1 "
+                                 "offset ?"));
+        q.addBindValue(offset);
+        q.exec();
+        q.next();
+        return QStringList{q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
+    };
+    auto firstNote = [&](const QString& wid, const QString& order) {
+        return ui
+            .one(QStringLiteral("select cont from note where wid=? and del=0 order by ") + order +
+                     QStringLiteral(" limit 1"),
+                 {wid})
+            .toString();
+    };
+    const QStringList first = book(0);
+    const QString byPos = QStringLiteral("pos0 asc, time asc");
+    const QString byTime = QStringLiteral("time desc");
+    QString seen;
+    QVERIFY2(waitFor([&] { return (seen = ui.copyCurrent()) == firstNote(first[0], byPos); }),
+             qPrintable(seen + QStringLiteral(" / ") + firstNote(first[0], byPos)));
+
+    // "a " and a word of an author lists that author's books.
+    const QStringList second = book(1);
+    QVERIFY(second[2] != first[2]);
+    ui.keys({QStringLiteral("ctrl+f")});
+    // Two letters of the author that the first book's author lacks.
+    QString word;
+    for (int i = 0; word.isEmpty() && i + 2 <= second[2].size(); ++i) {
+        const QString w = second[2].mid(i, 2);
+        if (w[0].isLetter() && w[1].isLetter() && !first[2].contains(w))
+            word = w;
+    }
+    QVERIFY(!word.isEmpty());
+    QVERIFY(ui.x.clipText(QStringLiteral("a ") + word));
+    ui.keys({QStringLiteral("ctrl+a"), QStringLiteral("ctrl+v"), QStringLiteral("Return")});
+    QString found;
+    QVERIFY(waitFor([&] {
+        found = ui.copyCurrent();
+        return found != firstNote(first[0], byPos) &&
+               ui.one(QStringLiteral("select w.author from note n join work w on w.id=n.wid "
+                                     "where n.cont=?"),
+                      {found})
+                   .toString()
+                   .contains(word);
+    }));
+    // With the search cleared, every book is listed again and the one found stays current.
+    const QString wid =
+        ui.one(QStringLiteral("select wid from note where cont=?"), {found}).toString();
+    ui.keys({QStringLiteral("ctrl+f"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace"),
+             QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return ui.copyCurrent() == firstNote(wid, byPos); }));
+    ui.keys({QStringLiteral("shift+k")});
+    QVERIFY(waitFor([&] { return ui.copyCurrent() == firstNote(first[0], byPos); }));
+
+    // "p" becomes "t": newest first. The layout button switches to the compact rows. Both are
+    // kept for the next start.
+    // The sort button sits at the top right of the notes, the layout button under it.
+    auto clickAt = [&](int x, int y) {
+        ui.x.xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), ui.win,
+                      QString::number(x), QString::number(y), QStringLiteral("click"),
+                      QStringLiteral("1")});
+        QThread::msleep(300);
+    };
+    auto env = [&](const QString& k) {
+        return ui.one(QStringLiteral("select v from env where k=?"), {k}).toString();
+    };
+    // Each click toggles and is stored at once; on Xvfb the first click after the import
+    // dialog can be lost, so click until the stored value says it arrived.
+    auto toggle = [&](int y, const QString& key, const QString& want) {
+        for (int i = 0; i < 3 && env(key) != want; ++i) {
+            clickAt(ui.width() - 12, y);
+            waitFor([&] { return env(key) == want; }, 1500);
+        }
+        return env(key) == want;
+    };
+    QVERIFY(toggle(12, QStringLiteral("LAST_SORT"), QStringLiteral("t")));
+    QVERIFY(toggle(36, QStringLiteral("LAST_VIEW_TYPE"), QStringLiteral("1")));
+    ui.focus();
+    QVERIFY2(waitFor([&] { return (seen = ui.copyCurrent()) == firstNote(first[0], byTime); }),
+             qPrintable(seen + QStringLiteral(" / ") + firstNote(first[0], byTime)));
+    ui.stop();
+    ui.db().close();
+    QVERIFY(ui.start());
+    QVERIFY(ui.showBooks());
+    QVERIFY(waitFor([&] { return ui.copyCurrent() == firstNote(first[0], byTime); }));
+    QCOMPARE(env(QStringLiteral("LAST_VIEW_TYPE")), QStringLiteral("1"));
+
+    // Delete and Return remove the current note; its book counts one less.
+    auto live = [&] {
+        return ui.one(QStringLiteral("select count(*) from note where wid=? and del=0"), {first[0]})
+            .toInt();
+    };
+    const int before = live();
+    const QString gone = firstNote(first[0], byTime);
+    ui.keys({QStringLiteral("Delete")});
+    QThread::msleep(400);
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return live() == before - 1; }));
+    QVERIFY(waitFor([&] {
+        const QString c = ui.copyCurrent();
+        return c != gone && c == firstNote(first[0], byTime);
+    }));
+
+    // A clipping appended to the imported file shows by itself within the check interval.
+    QThread::msleep(1100);
+    {
+        QFile f(clips);
+        QVERIFY(f.open(QIODevice::Append));
+        f.write((first[1] + QStringLiteral(" (") + first[2] +
+                 QStringLiteral(")\n- 您在位置 #900-901的标注 | 添加于 2025年1月2日星期四 "
+                                "下午3:04:05\n\n后来追加的一条标注。\n==========\n"))
+                    .toUtf8());
+    }
+    QVERIFY2(
+        waitFor(
+            [&] {
+                ui.keys({QStringLiteral("Home")});
+                return (seen = ui.copyCurrent()) == QStringLiteral("后来追加的一条标注。");
+            },
+            20000),
+        qPrintable(seen + QStringLiteral(" stored ") +
+                   ui.one(QStringLiteral("select count(*) from note where cont like '%后来追加%'"))
+                       .toString() +
+                   QStringLiteral(" lists ") +
+                   QString::number(ui.logCount(QStringLiteral("pushWork")))));
+
+    // Ctrl+Shift+N adds a book with its date.
+    ui.keys({QStringLiteral("ctrl+shift+n")});
+    QThread::msleep(400);
+    ui.type(QStringLiteral("Walden"));
+    ui.keys({QStringLiteral("Tab")});
+    ui.type(QStringLiteral("Thoreau"));
+    ui.keys({QStringLiteral("Tab")});
+    ui.type(QStringLiteral("2021/04/02"));
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] {
+        return ui.one(QStringLiteral("select time from work where name='Walden' and "
+                                     "author='Thoreau'"))
+                   .toLongLong() == QDateTime(QDate(2021, 4, 2), QTime(0, 0)).toSecsSinceEpoch();
     }));
 }
 

@@ -27,6 +27,30 @@
         <source>Start at login</source>
         <translation>Start at login</translation>
     </message>
+    <message>
+        <source>Default text editor</source>
+        <translation>Default text editor</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</source>
+        <translation type="vanished">The new data folder is used from the next start. Until then, and afterwards, the current data stays in %1.</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>Choose the program that edits items</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>The new data folder is used from the next start. The current data stays in %1 and is not moved.</translation>
+    </message>
+    <message>
+        <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
+        <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -34,79 +58,95 @@
         <source>Start at login could not be changed: %1</source>
         <translation>Start at login could not be changed: %1</translation>
     </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
     <message>
         <source>Add Book</source>
-        <translation type="vanished">Add Book</translation>
+        <translation>Add Book</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation type="vanished">Can not delete, it not empty!</translation>
+        <translation>Can not delete, it not empty!</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation type="vanished">Copy content</translation>
+        <translation>Copy content</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">Detail</translation>
+        <translation>Detail</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="vanished"> Edit</translation>
+        <translation> Edit</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation type="vanished">Exists Already</translation>
+        <translation>Exists Already</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation type="vanished">Export Single HTML</translation>
+        <translation>Export Single HTML</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation type="vanished">Export Single PDF</translation>
+        <translation>Export Single PDF</translation>
     </message>
     <message>
         <source>Generate VY</source>
-        <translation type="vanished">Export Single VY</translation>
+        <translation>Export Single VY</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">Out Edit</translation>
+        <translation>Out Edit</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">Picture Model</translation>
+        <translation>Picture Model</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation type="vanished">Search...</translation>
+        <translation>Search...</translation>
     </message>
     <message>
         <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
         <translation>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</translation>
+    </message>
+    <message>
+        <source>No notes match</source>
+        <translation>No notes match</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet. Press + to write one.</source>
+        <translation>This book has no notes yet. Press + to write one.</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet.</source>
+        <translation>This book has no notes yet.</translation>
     </message>
 </context>
 <context>
     <name>BookEditPopup</name>
     <message>
         <source>Author Name</source>
-        <translation type="vanished">Author Name</translation>
+        <translation>Author Name</translation>
     </message>
     <message>
         <source>Book Name</source>
-        <translation type="vanished">Book Name</translation>
+        <translation>Book Name</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="vanished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -217,27 +257,27 @@
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">Can not edit encrypted content.</translation>
+        <translation>Can not edit encrypted content.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished"> Failure.Not found the doc!</translation>
+        <translation> Failure.Not found the doc!</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">Finished</translation>
+        <translation>Finished</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">Decrypting...</translation>
+        <translation>Decrypting...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">Encrypting...</translation>
+        <translation>Encrypting...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">Encrypt | Decrypt</translation>
+        <translation>Encrypt | Decrypt</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -254,6 +294,14 @@
     <message>
         <source>Rename folder</source>
         <translation>Rename folder</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>Answer yes or no first.</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>The item changed; encrypt it again.</translation>
     </message>
 </context>
 <context>
@@ -272,6 +320,14 @@
     <message>
         <source>yes</source>
         <translation>yes</translation>
+    </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>Store it encrypted?</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>Store it decrypted?</translation>
     </message>
 </context>
 <context>
@@ -322,6 +378,13 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>Find (Return: next, Shift+Return: previous)</translation>
     </message>
 </context>
 <context>
@@ -381,7 +444,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">Close</translation>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>Write here. Ctrl+F finds, Tab indents the selected lines.</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</translation>
     </message>
 </context>
 <context>
@@ -545,6 +616,10 @@
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
         <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
     </message>
+    <message>
+        <source>The notes could not be stored; nothing was imported</source>
+        <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>
@@ -602,39 +677,39 @@
     <name>kindle</name>
     <message>
         <source>No new notes</source>
-        <translation>No new notes</translation>
+        <translation type="vanished">No new notes</translation>
     </message>
     <message>
         <source>Imported 1 new note</source>
-        <translation>Imported 1 new note</translation>
+        <translation type="vanished">Imported 1 new note</translation>
     </message>
     <message>
         <source>Imported %1 new notes</source>
-        <translation>Imported %1 new notes</translation>
+        <translation type="vanished">Imported %1 new notes</translation>
     </message>
     <message>
         <source>%1 known</source>
-        <translation>%1 known</translation>
+        <translation type="vanished">%1 known</translation>
     </message>
     <message>
         <source>%1 unreadable</source>
-        <translation>%1 unreadable</translation>
+        <translation type="vanished">%1 unreadable</translation>
     </message>
     <message>
         <source>%1 not stored (no free second)</source>
-        <translation>%1 not stored (no free second)</translation>
+        <translation type="vanished">%1 not stored (no free second)</translation>
     </message>
     <message>
         <source>Cannot read %1</source>
-        <translation>Cannot read %1</translation>
+        <translation type="vanished">Cannot read %1</translation>
     </message>
     <message>
         <source>No Kindle clippings found in %1</source>
-        <translation>No Kindle clippings found in %1</translation>
+        <translation type="vanished">No Kindle clippings found in %1</translation>
     </message>
     <message>
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
-        <translation>No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
+        <translation type="vanished">No clipping in %1 could be read; the first header is &quot;%2&quot;</translation>
     </message>
 </context>
 </TS>

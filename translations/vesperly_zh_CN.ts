@@ -27,6 +27,26 @@
         <source>Start at login</source>
         <translation>登录时启动</translation>
     </message>
+    <message>
+        <source>Default text editor</source>
+        <translation>默认文本编辑器</translation>
+    </message>
+    <message>
+        <source>Choose the program that edits items</source>
+        <translation>选择用来编辑条目的程序</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>默认</translation>
+    </message>
+    <message>
+        <source>The new data folder is used from the next start. The current data stays in %1 and is not moved.</source>
+        <translation>新的数据文件夹在下次启动时生效。当前数据仍保存在 %1，不会被移动。</translation>
+    </message>
+    <message>
+        <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
+        <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -34,79 +54,95 @@
         <source>Start at login could not be changed: %1</source>
         <translation>无法更改登录时启动：%1</translation>
     </message>
+    <message>
+        <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
+        <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
     <message>
         <source>Add Book</source>
-        <translation type="vanished">新增书籍</translation>
+        <translation>新增书籍</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation type="vanished">不能删除，其下有内容！</translation>
+        <translation>不能删除，其下有内容！</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation type="vanished">复制内容</translation>
+        <translation>复制内容</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation type="vanished">删除</translation>
+        <translation>删除</translation>
     </message>
     <message>
         <source>Detail</source>
-        <translation type="vanished">详情</translation>
+        <translation>详情</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation type="vanished">编辑</translation>
+        <translation>编辑</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation type="vanished">已存在</translation>
+        <translation>已存在</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation type="vanished">导出单个HTML</translation>
+        <translation>导出单个HTML</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation type="vanished">导出单个PDF</translation>
+        <translation>导出单个PDF</translation>
     </message>
     <message>
         <source>Generate VY</source>
-        <translation type="vanished">导出单个VY</translation>
+        <translation>导出单个VY</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation type="vanished">外部编辑</translation>
+        <translation>外部编辑</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation type="vanished">图片模式</translation>
+        <translation>图片模式</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation type="vanished">搜索...</translation>
+        <translation>搜索...</translation>
     </message>
     <message>
         <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
         <translation>还没有书籍。连接 Kindle，用左侧的导入按钮导入其中的“My Clippings.txt”。</translation>
+    </message>
+    <message>
+        <source>No notes match</source>
+        <translation>没有匹配的笔记</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet. Press + to write one.</source>
+        <translation>这本书还没有笔记。按 + 写一条。</translation>
+    </message>
+    <message>
+        <source>This book has no notes yet.</source>
+        <translation>这本书还没有笔记。</translation>
     </message>
 </context>
 <context>
     <name>BookEditPopup</name>
     <message>
         <source>Author Name</source>
-        <translation type="vanished">作者名称</translation>
+        <translation>作者名称</translation>
     </message>
     <message>
         <source>Book Name</source>
-        <translation type="vanished">书籍名称</translation>
+        <translation>书籍名称</translation>
     </message>
     <message>
         <source>OK</source>
-        <translation type="vanished">OK</translation>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -217,27 +253,27 @@
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation type="vanished">不能修改已加密内容！</translation>
+        <translation>不能修改已加密内容！</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation type="vanished">失败，未找到此文档！</translation>
+        <translation>失败，未找到此文档！</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation type="vanished">完成</translation>
+        <translation>完成</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation type="vanished">解密中...</translation>
+        <translation>解密中...</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation type="vanished">加密中...</translation>
+        <translation>加密中...</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation type="vanished">加密 | 解密</translation>
+        <translation>加密 | 解密</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -254,6 +290,14 @@
     <message>
         <source>Rename folder</source>
         <translation>重命名文件夹</translation>
+    </message>
+    <message>
+        <source>Answer yes or no first.</source>
+        <translation>请先回答“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>The item changed; encrypt it again.</source>
+        <translation>条目已改变，请重新加密。</translation>
     </message>
 </context>
 <context>
@@ -272,6 +316,14 @@
     <message>
         <source>yes</source>
         <translation>是</translation>
+    </message>
+    <message>
+        <source>Store it encrypted?</source>
+        <translation>以加密形式保存？</translation>
+    </message>
+    <message>
+        <source>Store it decrypted?</source>
+        <translation>以解密形式保存？</translation>
     </message>
 </context>
 <context>
@@ -322,6 +374,13 @@
     <message>
         <source>Cancel</source>
         <translation>取消</translation>
+    </message>
+</context>
+<context>
+    <name>Finder</name>
+    <message>
+        <source>Find (Return: next, Shift+Return: previous)</source>
+        <translation>查找（回车：下一个，Shift+回车：上一个）</translation>
     </message>
 </context>
 <context>
@@ -381,7 +440,15 @@
     <name>MyEditorPopup</name>
     <message>
         <source>Close</source>
-        <translation type="vanished">关闭</translation>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>Write here. Ctrl+F finds, Tab indents the selected lines.</source>
+        <translation>在此书写。Ctrl+F 查找，Tab 缩进所选的行。</translation>
+    </message>
+    <message>
+        <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
+        <translation>每 5 秒自动保存。Ctrl+S 保存，Ctrl+W 保存并关闭。</translation>
     </message>
 </context>
 <context>
@@ -545,6 +612,10 @@
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
         <translation>%1 中的摘录都无法识别；第一条的标题行是“%2”</translation>
     </message>
+    <message>
+        <source>The notes could not be stored; nothing was imported</source>
+        <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>
@@ -602,39 +673,39 @@
     <name>kindle</name>
     <message>
         <source>No new notes</source>
-        <translation>没有新笔记</translation>
+        <translation type="vanished">没有新笔记</translation>
     </message>
     <message>
         <source>Imported 1 new note</source>
-        <translation>导入了 1 条新笔记</translation>
+        <translation type="vanished">导入了 1 条新笔记</translation>
     </message>
     <message>
         <source>Imported %1 new notes</source>
-        <translation>导入了 %1 条新笔记</translation>
+        <translation type="vanished">导入了 %1 条新笔记</translation>
     </message>
     <message>
         <source>%1 known</source>
-        <translation>%1 条已有</translation>
+        <translation type="vanished">%1 条已有</translation>
     </message>
     <message>
         <source>%1 unreadable</source>
-        <translation>%1 条无法读取</translation>
+        <translation type="vanished">%1 条无法读取</translation>
     </message>
     <message>
         <source>%1 not stored (no free second)</source>
-        <translation>%1 条未保存（没有空闲的秒）</translation>
+        <translation type="vanished">%1 条未保存（没有空闲的秒）</translation>
     </message>
     <message>
         <source>Cannot read %1</source>
-        <translation>无法读取 %1</translation>
+        <translation type="vanished">无法读取 %1</translation>
     </message>
     <message>
         <source>No Kindle clippings found in %1</source>
-        <translation>在 %1 中没有找到 Kindle 剪贴</translation>
+        <translation type="vanished">在 %1 中没有找到 Kindle 剪贴</translation>
     </message>
     <message>
         <source>No clipping in %1 could be read; the first header is &quot;%2&quot;</source>
-        <translation>%1 中没有可读的剪贴；第一条的标题行是“%2”</translation>
+        <translation type="vanished">%1 中没有可读的剪贴；第一条的标题行是“%2”</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,14 @@ var newPages = new Req.Requests(pages)
 var moves = new Req.Requests()
 var renames = new Req.Requests()
 var deletes = new Req.Requests()
+// The editor's saves: the add of a new item and the updates, each with what it sent.
+var adds = new Req.Requests()
+var updates = new Req.Requests()
+// Encryption and decryption steps on their way: item id -> when it was asked. A refused step
+// (a wrong password) gets no answer, only the status line, so a step counts as on its way for
+// lockWaitMs at most: long enough to ignore a second Return, short enough to try again.
+var lockSteps = ({})
+var lockWaitMs = 2000
 
 function searchKey() {
     return search_bar.text.trim()
@@ -81,7 +89,7 @@ function onGetCollects(list) {
     if (!cols.answer())
         return
     if (Com.isDebug)
-        Com.trace("onGetCollects", JSON.stringify(list))
+        Com.trace("onGetCollects", list)
     // Requests for items of the rows about to go are stale from now on.
     pages.reset()
     root.loading_cols = true
@@ -397,7 +405,9 @@ function loadPk(clear) {
 
 function pushPK(list) {
     if (Com.isDebug)
-        Com.trace("pushPK list", list.length, JSON.stringify(list))
+        Com.trace("pushPK list", list.length, "ids", list.map(function (e) {
+            return e.id
+        }).join(","))
     var req = pages.answer(function (r) {
         var c = currentCol()
         return c && Number(c.id) === r.cid && r.fromId === getPKLastId()
@@ -602,7 +612,7 @@ function copyPK(type) {
 
 function openOutEdit() {
     var p = currentPK()
-    if (p && !p.jm)
+    if (p && !refusedForLock(p))
         $app.openInExternal(1, p.id)
 }
 
@@ -616,6 +626,19 @@ function detail() {
     var p = currentPK()
     if (p)
         window.openDetail(p, pk_list)
+}
+
+// The editor is refused on an encrypted item and on one whose encryption waits for yes or no.
+function refusedForLock(p) {
+    if (p.jm_ensure) {
+        root.tipsInfo(qsTr("Answer yes or no first."))
+        return true
+    }
+    if (p.jm) {
+        root.tipsInfo(qsTr("Can not edit encrypted content."))
+        return true
+    }
+    return false
 }
 
 // The pictures of the current item in the viewer; J and K there walk on through the list.
@@ -644,20 +667,291 @@ function openItem(id) {
 }
 
 function openEditPopup(add, pk) {
-    if (typeof edit_pk_popup === "undefined")
+    if (edit_pk_popup.visible)
         return
     if (add) {
         var c = currentCol()
         if (c)
-            edit_pk_popup.op(c.id)
+            openEditor(Number(c.id), 0, "")
         return
     }
     var p = pk || currentPK()
-    if (!p)
+    if (!p || refusedForLock(p))
         return
     $app.getPK(p.id, Com.putFunc(function (full) {
-        edit_pk_popup.op(full.cid, full.id, full.cont)
+        // The answer comes later: the item may have been locked or the editor opened meanwhile.
+        if (edit_pk_popup.visible || full.jm)
+            return
+        openEditor(Number(full.cid), Number(full.id), Com.text(full.cont))
     }))
+}
+
+function openEditor(cid, id, cont) {
+    root.editor_saved = cont
+    root.editor_dirty = false
+    edit_pk_popup.op(cid, id, cont)
+}
+
+// The editor's save (every five seconds, Ctrl+S, and before it closes). A new item is added
+// once: while its add is unanswered, later saves only mark the text dirty, and the answer sends
+// the text as it is then. Unchanged text sends nothing.
+function submitPK() {
+    var text = edit_pk_popup.text
+    if (edit_pk_popup.bid <= 0) {
+        if (adds.busy()) {
+            root.editor_dirty = true
+            return
+        }
+        if (text === "") {
+            closeIfDone()
+            return
+        }
+        var r = adds.ask({
+                             "cid": edit_pk_popup.gid,
+                             "text": text
+                         })
+        if (Com.isDebug)
+            Com.trace("addPK cid", r.cid, "len", text.length)
+        $app.addPK(r.cid, text, edit_pk_popup)
+        return
+    }
+    if (text === root.editor_saved) {
+        closeIfDone()
+        return
+    }
+    var u = updates.track({
+                              "id": edit_pk_popup.bid,
+                              "text": text
+                          })
+    root.editor_saved = text
+    if (Com.isDebug)
+        Com.trace("updatePK id", u.id, "len", text.length)
+    $app.updatePK(u.id, text, searchKey(), Com.putFunc(function (res) {
+        onPKUpdated(u, res)
+    }))
+}
+
+function saving() {
+    return adds.busy() || updates.pending(function () {
+        return true
+    })
+}
+
+function closeIfDone() {
+    if (edit_pk_popup.pending_close && !saving())
+        closeEditPK()
+}
+
+function onPKAdded(err, pk) {
+    var r = adds.answer()
+    if (!r)
+        return
+    if (err) {
+        // Nothing was stored: the editor stays open with its text.
+        edit_pk_popup.pending_close = false
+        root.closeDone = null
+        root.tipsInfo(err)
+        return
+    }
+    var p = Com.convPK(1, 1, pk)
+    var row = colRowById(r.cid)
+    if (row >= 0)
+        col_list_model.setProperty(row, "total", col_list_model.get(row).total + 1)
+    var c = currentCol()
+    if (c && Number(c.id) === r.cid && searchKey() === "" && pkRowById(p.id) < 0) {
+        var top = pk_list_model.count > 0 ? pk_list_model.get(0) : null
+        if (top && top.date_str === p.date_str) {
+            pk_list_model.setProperty(0, "visible_date", false)
+            if (top.time_str === p.time_str)
+                pk_list_model.setProperty(0, "visible_time", false)
+        }
+        pk_list_model.insert(0, p)
+        pk_list.showRow(0)
+    }
+    if (edit_pk_popup.visible && edit_pk_popup.bid <= 0) {
+        edit_pk_popup.bid = p.id
+        root.editor_saved = r.text
+    }
+    // Text typed while the add was on its way goes as one update.
+    if (root.editor_dirty || edit_pk_popup.text !== r.text) {
+        root.editor_dirty = false
+        submitPK()
+    }
+    closeIfDone()
+}
+
+function onPKUpdated(u, res) {
+    updates.answer()
+    var st = res ? Number(res.st) : 1
+    if (st === 0) {
+        var row = pkRowById(u.id)
+        if (row >= 0) {
+            var keys = ["simple_cont", "cont", "simple_html", "html", "imgs"]
+            for (var i = 0; i < keys.length; i++)
+                pk_list_model.setProperty(row, keys[i], Com.text(res[keys[i]]))
+        }
+    } else if (st === 1) {
+        root.tipsInfo(qsTr("Failure.Not found the doc!"))
+    } else if (st === 3) {
+        root.tipsInfo(qsTr("Can not edit encrypted content."))
+    }
+    closeIfDone()
+}
+
+// The editor's close: save first, close when the save is answered.
+function cancelEditPK() {
+    edit_pk_popup.pending_close = true
+    submitPK()
+}
+
+function closeEditPK() {
+    edit_pk_popup.cl()
+    if (finder.visible)
+        finder.close()
+    col_list_view.forceActiveFocus()
+    if (window.hasDetail() && detailView.visible && typeof detailView.reopen === "function"
+            && !detailView.reopen())
+        window.openDetail(currentPK(), pk_list)
+    var done = root.closeDone
+    root.closeDone = null
+    if (done)
+        done()
+}
+
+// Before the window closes: an open editor saves and calls done() once it is closed.
+function saveBeforeClose(done) {
+    if (!edit_pk_popup.visible)
+        return false
+    root.closeDone = done
+    cancelEditPK()
+    return edit_pk_popup.visible
+}
+
+// Find in the editor, or in the detail view's plain text.
+function find() {
+    if (edit_pk_popup.visible) {
+        edit_pk_popup.select(finder.find0(edit_pk_popup.text), finder.txt())
+        return
+    }
+    if (!window.hasDetail() || !detailView.visible)
+        return
+    if (finder.contCache === "") {
+        $app.plainText(detailView.txt(), Com.putFunc(function (t) {
+            if (finder.contCache === "")
+                finder.contCache = t
+            detailView.select(finder.find0(finder.contCache), finder.txt())
+        }))
+        return
+    }
+    detailView.select(finder.find0(finder.contCache), finder.txt())
+}
+
+function clearFind() {
+    if (edit_pk_popup.visible) {
+        edit_pk_popup.area.deselect()
+        edit_pk_popup.area.forceActiveFocus()
+    } else if (window.hasDetail() && typeof detailView.clearSelect === "function") {
+        detailView.clearSelect()
+    }
+    finder.contCache = ""
+}
+
+// A link in a row's text: a number names another item, anything else goes to the desktop.
+function openLink(link) {
+    var l = String(link).trim()
+    if (/^\d+$/.test(l)) {
+        openItem(Number(l))
+        return
+    }
+    if (l !== "")
+        Qt.openUrlExternally(l)
+}
+
+// Encryption and decryption: the password, the step, and the row's yes or no.
+function openEncryptPopup() {
+    var p = currentPK()
+    if (pk_list_model.count === 0 || !p)
+        return
+    if (p.jm_ensure) {
+        root.tipsInfo(qsTr("Answer yes or no first."))
+        return
+    }
+    if (Com.text(p.simple_cont) === "" && Com.text(p.img) === "" && Com.text(p.cont) === "")
+        return
+    encrypt_cont_popup.delegate = encryptPopupDelegate
+    encrypt_cont_popup.op()
+}
+
+var encryptPopupDelegate = {
+    "onSubmit": function () {
+        enOrDecrypt()
+    },
+    "onCancel": function () {
+        col_list_view.forceActiveFocus()
+    }
+}
+
+function enOrDecrypt() {
+    var p = currentPK()
+    var pwd = encrypt_cont_popup.text.trim()
+    if (!p || pwd === "" || p.jm_ensure)
+        return
+    var id = Number(p.id)
+    // A second Return while the step runs sends nothing more.
+    if (lockSteps[id] !== undefined && Date.now() - lockSteps[id] < lockWaitMs)
+        return
+    lockSteps[id] = Date.now()
+    var l = {
+        "id": id,
+        "cid": Number(p.cid),
+        "decrypt": !!p.jm
+    }
+    if (l.decrypt) {
+        Com.st(0, qsTr("decrypting..."))
+        $app.decrypt(id, pwd, Com.putFunc(function (pk2) {
+            onLockStep(l, pk2)
+        }))
+    } else {
+        Com.st(0, qsTr("encrypting..."))
+        $app.encrypt(id, pwd, Com.putFunc(function (pk2) {
+            onLockStep(l, pk2)
+        }))
+    }
+}
+
+function onLockStep(l, pk2) {
+    delete lockSteps[l.id]
+    if (Com.isDebug)
+        Com.trace(l.decrypt ? "decrypt pk" : "encrypt pk", l.id, "len",
+                  Com.text(pk2 ? pk2.cont : "").length)
+    var row = pkRowById(l.id)
+    if (!pk2 || row < 0) {
+        encrypt_cont_popup.cancel()
+        Com.st(1, qsTr("Finished"))
+        return
+    }
+    var cont = Com.text(pk2.cont)
+    var q = pk_list_model.get(row)
+    if (l.decrypt) {
+        pk_list_model.setProperty(row, "jm", 0)
+        pk_list_model.setProperty(row, "simple_cont", Com.text(pk2.simple_cont))
+        pk_list_model.setProperty(row, "cont", cont)
+        pk_list_model.setProperty(row, "simple_html", Com.text(pk2.simple_html))
+        pk_list_model.setProperty(row, "html", Com.text(pk2.html))
+        if (Com.text(q.img) !== "")
+            pk_list_model.setProperty(row, "img_path", Com.fileUrl($app.getCfgVal("tmp_dir") + "/"
+                                                                   + q.img))
+    } else {
+        var simple = Com.text(pk2.simple_cont)
+        pk_list_model.setProperty(row, "jm", 1)
+        pk_list_model.setProperty(row, "cont", cont)
+        pk_list_model.setProperty(row, "simple_cont", simple)
+        pk_list_model.setProperty(row, "simple_html", simple)
+        pk_list_model.setProperty(row, "html", simple)
+    }
+    pk_list_model.setProperty(row, "jm_ensure", true)
+    encrypt_cont_popup.cancel()
+    Com.st(1, qsTr("Finished"))
 }
 
 function openMenu(row) {
@@ -789,6 +1083,9 @@ function onKeysPressed(event) {
     case "edit":
         openEditPopup()
         break
+    case "encrypt":
+        openEncryptPopup()
+        break
     case "outEdit":
         openOutEdit()
         break
@@ -876,13 +1173,28 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
 }
 
 // The row's answer to a pending encryption or decryption: keep it, or put the stored one back.
+// Commits exactly the text the step produced (the row's) and its image; once: a second commit
+// would flip the flag back over the committed text.
+var commits = new Req.Requests()
+
+function answering(id) {
+    return commits.pending(function (c) {
+        return c.id === id
+    })
+}
+
 function ensureYes(row) {
     var p = pk_list_model.get(row)
-    if (!p || !p.jm_ensure)
+    if (!p || !p.jm_ensure || answering(Number(p.id)))
         return
-    var id = p.id
-    $app.ensureEncryptOrDecrypt(id, p.cont, Com.putFunc(function (r) {
-        var at = pkRowById(id)
+    var c = commits.track({
+                              "id": Number(p.id)
+                          })
+    if (Com.isDebug)
+        Com.trace("ensureEncryptOrDecrypt id", c.id, "len", Com.text(p.cont).length)
+    $app.ensureEncryptOrDecrypt(c.id, p.cont, Com.putFunc(function (r) {
+        commits.answer()
+        var at = pkRowById(c.id)
         if (Number(r) !== 0 || at < 0)
             return
         var q = pk_list_model.get(at)
@@ -893,7 +1205,7 @@ function ensureYes(row) {
 
 function ensureNo(row) {
     var p = pk_list_model.get(row)
-    if (!p || !p.jm_ensure)
+    if (!p || !p.jm_ensure || answering(Number(p.id)))
         return
     var id = p.id
     var jm = p.jm
@@ -907,5 +1219,6 @@ function ensureNo(row) {
         pk_list_model.setProperty(at, "html", Com.text(s.html))
         pk_list_model.setProperty(at, "jm_ensure", false)
         pk_list_model.setProperty(at, "jm", jm ? 0 : 1)
+        pk_list_model.setProperty(at, "img_path", Com.imgUrl(pk_list_model.get(at).img))
     }))
 }

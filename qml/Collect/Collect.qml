@@ -27,6 +27,17 @@ Rectangle {
     property var menu_pk: menu_row >= 0 && menu_row < pk_list_model.count ? pk_list_model.get(
                                                                                 menu_row) : null
     property bool menu_plain: !!menu_pk && !menu_pk.jm
+    property bool menu_has_img: menu_plain && Com.text(menu_pk.img) !== ""
+    property bool menu_has_text: menu_plain && Com.text(menu_pk.simple_cont) !== ""
+    property bool menu_can_lock: !!menu_pk && (Com.text(menu_pk.simple_cont) !== ""
+                                               || Com.text(menu_pk.img) !== "")
+    // The editor's text as last sent, whether it changed while a new item's add was on its way,
+    // and what to call once it has closed for the window.
+    property string editor_saved: ""
+    property bool editor_dirty: false
+    property var closeDone: null
+    // The screen's logic, for the Qt Quick tests to read its requests in flight.
+    readonly property var logic: Collect
 
     signal st(int type, string tip)
     signal key(var e)
@@ -44,7 +55,11 @@ Rectangle {
     }
     function onUpdatePK(pk) {
         var row = Collect.pkRowById(pk.id)
-        if (row >= 0) {
+        if (row >= 0 && pk_list_model.get(row).jm_ensure) {
+            // The text changed under a pending encryption: its result is no longer the item's.
+            Collect.ensureNo(row)
+            root.tipsInfo(qsTr("The item changed; encrypt it again."))
+        } else if (row >= 0) {
             var keys = ["simple_cont", "cont", "simple_html", "html", "lst"]
             for (var i = 0; i < keys.length; i++) {
                 if (pk[keys[i]] !== undefined)
@@ -53,8 +68,20 @@ Rectangle {
         }
         if (window.hasDetail() && detailView.visible && detailView.pk && detailView.pk.id === pk.id)
             detailView.update(pk)
-        if (typeof edit_pk_popup !== "undefined" && edit_pk_popup.bid === pk.id)
+        if (edit_pk_popup.visible && edit_pk_popup.bid === Number(pk.id))
             edit_pk_popup.updateText(pk.cont)
+    }
+
+    // Called by the window before it closes: true when an open editor is saving and done() will
+    // be called once its text is stored.
+    function saveBeforeClose(done) {
+        return Collect.saveBeforeClose(done)
+    }
+
+    // Called by the window when it hides: an open editor saves what it holds.
+    function saveNow() {
+        if (edit_pk_popup.visible)
+            Collect.submitPK()
     }
 
     // Answers of the native side.
@@ -272,6 +299,13 @@ Rectangle {
                     pk_list_view.currentIndex = index
                     col_list_view.forceActiveFocus()
                 }
+                // The text keeps the focus so its selection can be copied.
+                onTextPressed: pk_list_view.currentIndex = index
+                onTextKeyPressed: {
+                    col_list_view.forceActiveFocus()
+                    Collect.onKeysPressed(event)
+                }
+                onLinkActivated: Collect.openLink(link)
                 onMenuRequested: Collect.openMenu(index)
                 onEditRequested: Collect.openEditPopup()
                 onEncryptionAnswered: yes ? Collect.ensureYes(index) : Collect.ensureNo(index)
@@ -279,7 +313,9 @@ Rectangle {
             footer: pk_list_more_btn
             // The round buttons sit in a lane of their own on the right, over no row.
             anchors.rightMargin: UI.round_btn_lane
-            cacheBuffer: 2000
+            // Rows scrolled out are kept for the ones scrolled in, and only the rows near the
+            // view exist: a page of long texts would otherwise keep every row's layout alive.
+            reuseItems: true
             ScrollBar.vertical: ScrollBar {}
         }
 
@@ -408,6 +444,17 @@ Rectangle {
     Menu {
         id: menu_right_pk
         objectName: "menu_right_pk"
+        // As wide as its widest entry, so no text with its key is cut.
+        width: {
+            var w = 0
+            for (var i = 0; i < count; i++) {
+                var it = itemAt(i)
+                if (it && it.visible)
+                    w = Math.max(w, it.implicitWidth)
+            }
+            return Math.max(implicitWidth, w)
+        }
+        // Each entry and the separator above it follow the row the menu was opened on.
         MenuItem {
             text: qsTr("Detail") + " (Space)"
             onTriggered: Collect.detail()
@@ -415,54 +462,79 @@ Rectangle {
         MenuItem {
             id: mi_pic_model
             objectName: "mi_pic_model"
-            visible: root.menu_plain && (root.menu_pk.img !== "" || root.menu_pk.imgs !== "")
+            visible: root.menu_plain && (root.menu_pk.img !== "" || Com.text(root.menu_pk.imgs) !== "")
             height: visible ? implicitHeight : 0
+            enabled: visible
             text: qsTr("Picture Model") + " (Enter)"
             onTriggered: Collect.openImgView()
         }
         MenuItem {
+            objectName: "mi_edit"
+            text: qsTr("Edit") + " (Ctrl+Enter)"
+            onTriggered: Collect.openEditPopup()
+        }
+        MenuItem {
+            objectName: "mi_out_edit"
             text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
             onTriggered: Collect.openOutEdit()
         }
         MenuSeparator {
-            visible: mi_cp_main_img.visible
+            visible: root.menu_has_img
             height: visible ? implicitHeight : 0
         }
         MenuItem {
             id: mi_cp_main_img
             objectName: "mi_cp_main_img"
-            visible: root.menu_plain && root.menu_pk.img !== ""
+            visible: root.menu_has_img
             text: qsTr("Copy main image") + " (Ctrl+" + Com.getWinKey() + "+C)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.copyPK(0)
         }
         MenuItem {
             id: mi_cp_link
-            visible: mi_cp_main_img.visible
+            objectName: "mi_cp_link"
+            visible: root.menu_has_img
             text: qsTr("Copy main image link") + " (Ctrl+Alt+C)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.copyPK(1)
         }
         MenuSeparator {
-            visible: mi_cont.visible
+            visible: root.menu_has_text
             height: visible ? implicitHeight : 0
         }
         MenuItem {
             id: mi_cont
             objectName: "mi_cont"
-            visible: root.menu_plain && root.menu_pk.simple_cont !== ""
+            visible: root.menu_has_text
             text: qsTr("Copy content") + " (Ctrl+Shift+C)"
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.copyPK(2)
         }
         MenuSeparator {}
         MenuItem {
             id: mi_del
+            objectName: "mi_del"
             text: qsTr("Delete") + " (Backspace/Del)"
             onTriggered: Collect.askDelete()
         }
         MenuSeparator {
-            visible: mi_exp_pdf.visible
+            visible: root.menu_can_lock
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            id: mi_en_de
+            objectName: "mi_en_de"
+            visible: root.menu_can_lock
+            text: qsTr("Encrypt | Decrypt") + " (Ctrl+E)"
+            height: visible ? implicitHeight : 0
+            enabled: visible
+            onTriggered: Collect.openEncryptPopup()
+        }
+        MenuSeparator {
+            visible: root.menu_plain
             height: visible ? implicitHeight : 0
         }
         MenuItem {
@@ -471,6 +543,7 @@ Rectangle {
             visible: root.menu_plain
             text: qsTr("Export PDF")
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.genPKFile(Com.file_type_pdf)
         }
         MenuItem {
@@ -479,6 +552,7 @@ Rectangle {
             visible: root.menu_plain
             text: qsTr("Export HTML")
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.genPKFile(Com.file_type_html)
         }
         MenuItem {
@@ -487,9 +561,13 @@ Rectangle {
             visible: root.menu_plain
             text: qsTr("Export VY")
             height: visible ? implicitHeight : 0
+            enabled: visible
             onTriggered: Collect.genPKFile(Com.file_type_vy)
         }
-        onClosed: col_list_view.forceActiveFocus()
+        onClosed: {
+            if (!edit_pk_popup.visible && !ensure_popup.visible && !encrypt_cont_popup.visible)
+                col_list_view.forceActiveFocus()
+        }
     }
 
     // The image viewer's view of the item list.
@@ -550,6 +628,36 @@ Rectangle {
         }
         function onUpdated(err) {
             Collect.onColUpdated(err)
+        }
+    }
+
+    MyEditorPopup {
+        id: edit_pk_popup
+        objectName: "edit_pk_popup"
+        top_inset: finder.visible ? finder.height : 0
+        function submit() {
+            Collect.submitPK()
+        }
+        function cancel() {
+            Collect.cancelEditPK()
+        }
+        function openFinder() {
+            finder.op()
+        }
+        function onAdded(err, pk) {
+            Collect.onPKAdded(err, pk)
+        }
+    }
+
+    Finder {
+        id: finder
+        objectName: "finder"
+        property string contCache: ""
+        function find() {
+            Collect.find()
+        }
+        function clear() {
+            Collect.clearFind()
         }
     }
 

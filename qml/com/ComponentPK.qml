@@ -37,9 +37,26 @@ Rectangle {
     signal menuRequested
     signal editRequested
     signal encryptionAnswered(bool yes)
+    // The text was pressed: it keeps the focus, so its selection can be copied (Ctrl+C).
+    signal textPressed
+    // Any other key pressed while the text has the focus, for the screen to handle.
+    signal textKeyPressed(var event)
+    signal linkActivated(string link)
 
     height: col.height + 20
     color: UI.c_none
+
+    // Under the content: the text, the tag line and the yes/no buttons get their own presses.
+    MouseArea {
+        anchors.fill: parent
+        acceptedButtons: Qt.LeftButton | Qt.RightButton
+        onPressed: {
+            pkRow.selected()
+            if (mouse.button === Qt.RightButton)
+                pkRow.menuRequested()
+        }
+        onDoubleClicked: pkRow.editRequested()
+    }
 
     Column {
         id: col
@@ -87,11 +104,21 @@ Rectangle {
             }
 
             Btn {
+                objectName: "btn_yes"
                 text: qsTr("yes")
                 color: UI.c_round_btn
                 function click() {
                     pkRow.encryptionAnswered(true)
                 }
+            }
+
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: pkRow.encrypted ? qsTr("Store it encrypted?") : qsTr("Store it decrypted?")
+                textFormat: Text.PlainText
+                font.family: UI.font_family
+                font.pointSize: UI.ui_font_pk_time
+                color: UI.c_muted
             }
         }
 
@@ -120,7 +147,31 @@ Rectangle {
             color: UI.c_text
             wrapMode: TextEdit.Wrap
             selectByMouse: true
+            persistentSelection: false
             background: null
+            onPressed: {
+                pkRow.textPressed()
+                // Inside the list's focus scope the press alone leaves the focus elsewhere.
+                forceActiveFocus()
+                if (event.button === Qt.RightButton)
+                    pkRow.menuRequested()
+            }
+            onLinkActivated: pkRow.linkActivated(link)
+            // A link shows the hand; elsewhere the text shows it can be selected.
+            MouseArea {
+                anchors.fill: parent
+                acceptedButtons: Qt.NoButton
+                cursorShape: parent.hoveredLink !== "" ? Qt.PointingHandCursor : Qt.IBeamCursor
+            }
+            Keys.onPressed: {
+                // A modifier alone is the start of Ctrl+C, not a key of the list.
+                if (event.matches(StandardKey.Copy) || event.matches(StandardKey.SelectAll)
+                        || event.key === Qt.Key_Control || event.key === Qt.Key_Shift
+                        || event.key === Qt.Key_Alt || event.key === Qt.Key_Meta)
+                    return
+                event.accepted = true
+                pkRow.textKeyPressed(event)
+            }
         }
 
         Row {
@@ -160,21 +211,5 @@ Rectangle {
         width: 6
         height: Math.min(pkRow.height, 50)
         color: UI.ui_highlight_color
-    }
-
-    MouseArea {
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        onPressed: {
-            pkRow.selected()
-            // Leave the press to the tag line and the yes/no buttons underneath.
-            if (pkRow.asking || (pkRow.tags !== "" && mouse.y > pkRow.height - 30)) {
-                mouse.accepted = false
-                return
-            }
-            if (mouse.button === Qt.RightButton)
-                pkRow.menuRequested()
-        }
-        onDoubleClicked: pkRow.editRequested()
     }
 }

@@ -17,7 +17,10 @@ TextField {
         return /^\d+$/.test(s) && Number(s) >= Number(range[0]) && Number(s) <= Number(range[1])
     }
 
-    height: 23
+    // As high as the font needs: a fixed height cut the letters in half.
+    height: Math.max(UI.field_line_height, implicitHeight)
+    topPadding: UI.about_field_padding
+    bottomPadding: UI.about_field_padding
     font.family: UI.font_family
     font.pointSize: UI.my_feild_font_size
     color: UI.c_text_light

@@ -435,12 +435,15 @@ function join(args) {
     return s
 }
 
+// Arguments are joined only when the line is written: pages of maps are large.
 function trace() {
-    $l.trace(join(arguments))
+    if ($l.isDebug())
+        $l.trace(join(arguments))
 }
 
 function debug() {
-    $l.debug(join(arguments))
+    if ($l.isDebug())
+        $l.debug(join(arguments))
 }
 
 function info() {

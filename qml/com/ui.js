@@ -82,6 +82,19 @@ var round_btn_margin = 4
 var round_btn_space = 10
 var round_btn_lane = round_btn_size + 2 * round_btn_margin
 var field_height = 40
+// The book form's margin around its fields.
+var book_form_padding = 12
+// Book rows: the gap before the month pill, the count column, the book title's size.
+var book_row_space = 10
+var book_name_font_size = 16
+var book_author_font_size = 12
+// Note rows: the spacer around the day pill, the bar of the current row.
+var note_date_space = 6
+var note_text_margin = 40
+var current_bar_width = 6
+// The small sort and layout buttons at the top right of the notes.
+var small_btn_size = 20
+var field_line_height = 23
 var tip_max_width = 320
 var field_min_width = 320
 var ui_font_pk = pick(15, 12)
@@ -89,6 +102,15 @@ var ui_font_pk_time = pick(11, 10)
 var ui_line_height_pk = 1.2
 var normal_font_size = pick(14, 12)
 var title2_font_size = pick(12, 10)
+var date_input_font_size = 12
+// The editor: its bottom bar with the counter, and the room around its text.
+var editor_bar_height = 18
+var editor_padding = 10
+// The settings popup: its width, the room around its content, the padding of its fields.
+var about_width = 400
+var about_margin = 10
+var about_field_padding = 4
+var about_row_space = 6
 
 // Colours. Text on a background meets 4.5:1 contrast where users read it.
 var c_none = "transparent"
@@ -108,6 +130,8 @@ var c_col_line = "#686868"
 var c_list_current = "#FBFBFB"
 var c_separate = "#E8E8E8"
 var c_pill_bg = "#000000"
+var c_month_pill = "#D8D8D8" // the month pill over the books, black text on it
+var c_remark = "#707070" // a reader's own remark on white (4.9:1), set apart from highlights
 var c_round_btn = Qt.rgba(0, 0, 0, 0.9)
 var c_btn = Qt.rgba(10 / 255, 10 / 255, 10 / 255, 0.8)
 var c_btn_mask = Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
@@ -132,7 +156,12 @@ var c_title_bg = "#181818"
 var c_title_btn = "#9F9F9F"
 var c_title_btn_mask = "#393939"
 var c_title_btn_hover = "#6F6F6F"
-var c_hotkey_idle = "#696969"
+var c_hotkey_idle = "#A0A0A0" // the hotkey while not being set (6.5:1 on c_field_bg)
 var c_page_bg = "#FFFFFF"
+var c_editor_line = "#ECECEC" // the position field's underline
+var c_editor_selection = "#7887FF"
+var c_counter = "#767676" // the editor's character counter on white (4.5:1)
+var c_finder_bg = Qt.rgba(0, 0, 0, 0.5)
+var c_notice = "#FFD479" // a note on the dark settings panel
 var ui_separate_color = c_separate
 var ui_highlight_color = $app.getCfgVal("ui_highlight_color")

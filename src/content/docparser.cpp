@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 DocParser doc_parser;
 
@@ -250,23 +252,35 @@ QString DocParser::txtKeepPre(const QString& text) const {
     return keepPre(text, KEEP);
 }
 
-QString DocParser::markdown(const QString& text, const QString& space, unsigned int width) const {
+namespace {
+
+// The style of a code block: the configured colours, asked for on every render, yet the pattern
+// that checks them runs only when they change.
+QString quoteStyle() {
+    thread_local QString bg;
+    thread_local QString text;
+    thread_local QString style;
+    if (style.isNull() || bg != cfg.ui_quote_bg_color || text != cfg.ui_quote_text_color) {
+        bg = cfg.ui_quote_bg_color;
+        text = cfg.ui_quote_text_color;
+        style = QStringLiteral("background:") + colour(bg, DEFAULT_QUOTE_BG) +
+                QStringLiteral(";margin:3px;color:") + colour(text, DEFAULT_QUOTE_TEXT) +
+                QLatin1Char(';');
+    }
+    return style;
+}
+
+// The markup rules for one form of a blank. They stay the same from render to render, so each
+// thread builds them once per form (renders use one or two).
+std::vector<TagRule> buildRules(const QString& space) {
     const QString lf = QStringLiteral("\n");
     const QString bt = QStringLiteral("`");
     const QString h1 = QStringLiteral("#") + space;
     const QString h2 = QStringLiteral("##") + space;
     const QString h3 = QStringLiteral("###") + space;
     const QString fence = QStringLiteral("```");
-    // Attribute values wait as tokens until every rule has run (see AttrValues).
-    AttrValues values;
-    AttrValues* const outer = attrValues;
-    attrValues = &values;
-    const QString quoteStart =
-        QStringLiteral("<p style='") +
-        attr(QStringLiteral("background:") + colour(cfg.ui_quote_bg_color, DEFAULT_QUOTE_BG) +
-             QStringLiteral(";margin:3px;color:") +
-             colour(cfg.ui_quote_text_color, DEFAULT_QUOTE_TEXT) + QLatin1Char(';')) +
-        QStringLiteral("'><br/>");
+    // The code block's style is each render's first attribute value, so its token is "<0>".
+    const QString quoteStart = QStringLiteral("<p style='<0>'><br/>");
     const QString linkStart = QStringLiteral("<p><a href='");
     const QString linkEnd = QStringLiteral("</a></p>");
     const QString br = QStringLiteral("<br/>");
@@ -277,7 +291,7 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     // Order matters: each rule sees what the earlier ones wrote, and every escaped form comes
     // right after the form it escapes, which has already skipped it. eachTag fills nothing for
     // code blocks, escaped links and bold, so those rules go without it and save a call per span.
-    const TagRule rules[] = {
+    return {
         {h1, lf, QStringLiteral("<h1>"), QStringLiteral("</h1>"), TAG_LINE, nullptr},
         {bt + h1, lf, h1, lf, TAG_LINE, nullptr},
         {h2, lf, QStringLiteral("<h2>"), QStringLiteral("</h2>"), TAG_LINE, nullptr},
@@ -308,9 +322,34 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         {QStringLiteral("`**"), QStringLiteral("`**"), QStringLiteral("**"), QStringLiteral("**"),
          TAG_INLINE, nullptr},
     };
+}
+
+const std::vector<TagRule>& rulesFor(const QString& space) {
+    struct Set {
+        QString space;
+        std::vector<TagRule> rules;
+    };
+    thread_local std::vector<std::unique_ptr<Set>> sets;
+    for (const auto& set : sets) {
+        if (set->space == space)
+            return set->rules;
+    }
+    sets.push_back(std::make_unique<Set>(Set{space, buildRules(space)}));
+    return sets.back()->rules;
+}
+
+} // namespace
+
+QString DocParser::markdown(const QString& text, const QString& space, unsigned int width) const {
+    const std::vector<TagRule>& rules = rulesFor(space);
+    // Attribute values wait as tokens until every rule has run (see AttrValues).
+    AttrValues values;
+    values.values.append(quoteStyle());
+    AttrValues* const outer = attrValues;
+    attrValues = &values;
 
     const QString extra = QString::number(width);
-    QString out = text + lf;
+    QString out = text + QLatin1Char('\n');
     // Two buffers take turns, so a rule that changes the text allocates nothing new.
     QString spare;
     for (const TagRule& r : rules) {

@@ -85,15 +85,22 @@ bool writeCopy(const QString& img, const QByteArray& data) {
     return true;
 }
 
-void fail(const QString& text) {
-    st(1, text);
+Result<QVariantMap> failure(const QString& text) {
+    Result<QVariantMap> r;
+    r.error = text;
+    return r;
+}
+
+Result<QVariantMap> success(const QVariantMap& m) {
+    Result<QVariantMap> r;
+    r.value = m;
+    return r;
 }
 
 } // namespace
 
-void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
-    std::unique_ptr<PK> p(pk);
-    const bool debug = logger.isDebug();
+Result<QVariantMap> stepEncrypt(PK item, const QString& k) {
+    PK* p = &item;
     if (p->jm == 0) {
         Step step;
         step.jm = 0;
@@ -101,9 +108,8 @@ void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
         if (!p->cont.isEmpty()) {
             const int before = p->cont.size();
             p->cont = ut::cipher::encryptTextAES(k, p->cont);
-            if (debug)
-                logger.debug(
-                    QStringLiteral("encrypt pk cont len %1 -> %2").arg(before).arg(p->cont.size()));
+            LOG_DEBUG(
+                QStringLiteral("encrypt pk cont len %1 -> %2").arg(before).arg(p->cont.size()));
         }
         if (!p->img.isEmpty()) {
             const QString path = imgPath(p->img);
@@ -113,21 +119,18 @@ void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
                 logger.error(
                     QStringLiteral("encrypt pk id %1 img unreadable %2").arg(p->id).arg(path));
                 dropStep(p->id);
-                fail(QObject::tr("The image of this item cannot be read."));
-                return;
+                return failure(QObject::tr("The image of this item cannot be read."));
             }
             const QByteArray data = ut::cipher::encryptAES(k, png);
             if (!writeCopy(p->img, data)) {
                 dropStep(p->id);
-                fail(QObject::tr("The encrypted image cannot be written."));
-                return;
+                return failure(QObject::tr("The encrypted image cannot be written."));
             }
             step.hasCopy = true;
             step.digest = digestOf(data);
-            if (debug)
-                logger.debug(QStringLiteral("encrypt pk img %1 %2 tmp img %3 %4")
-                                 .arg(QString::number(png.size()), path,
-                                      QString::number(data.size()), tmpCopyPath(p->img)));
+            LOG_DEBUG(QStringLiteral("encrypt pk img %1 %2 tmp img %3 %4")
+                          .arg(QString::number(png.size()), path, QString::number(data.size()),
+                               tmpCopyPath(p->img)));
         }
         step.cont = p->cont;
         putStep(p->id, step);
@@ -136,12 +139,11 @@ void stepEncrypt(PK* pk, const QString& k, unsigned int cbid) {
     m.insert(QStringLiteral("cid"), p->cid);
     m.insert(QStringLiteral("cont"), p->cont);
     m.insert(QStringLiteral("simple_cont"), extractSimpleCont(p->cont, QString()));
-    sendMsg(cbid, m);
+    return success(m);
 }
 
-void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
-    std::unique_ptr<PK> p(pk);
-    const bool debug = logger.isDebug();
+Result<QVariantMap> stepDecrypt(PK item, const QString& k) {
+    PK* p = &item;
     Step step;
     const bool encrypted = p->jm != 0;
     if (encrypted) {
@@ -153,15 +155,13 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
             const QString plain = ut::cipher::decryptTextAES(k, p->cont, &ok);
             if (!ok) {
                 logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
-                fail(QObject::tr("Wrong password."));
-                return;
+                return failure(QObject::tr("Wrong password."));
             }
             p->cont = plain;
-            if (debug)
-                logger.debug(QStringLiteral("decrypt id %1 cont len %2 -> %3")
-                                 .arg(p->id)
-                                 .arg(before)
-                                 .arg(p->cont.size()));
+            LOG_DEBUG(QStringLiteral("decrypt id %1 cont len %2 -> %3")
+                          .arg(p->id)
+                          .arg(before)
+                          .arg(p->cont.size()));
         }
         if (!p->img.isEmpty()) {
             const QString path = imgPath(p->img);
@@ -169,27 +169,23 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
             if (raw.isEmpty()) {
                 logger.error(
                     QStringLiteral("decrypt id %1 img unreadable %2").arg(p->id).arg(path));
-                fail(QObject::tr("The image of this item cannot be read."));
-                return;
+                return failure(QObject::tr("The image of this item cannot be read."));
             }
             bool ok = false;
             const QByteArray plain = ut::cipher::decryptAES(k, raw, &ok);
             // The encrypt step always stores PNG: anything else is a wrong password.
             if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
                 logger.info(QStringLiteral("decrypt id %1 wrong password").arg(p->id));
-                fail(QObject::tr("Wrong password."));
-                return;
+                return failure(QObject::tr("Wrong password."));
             }
             if (!writeCopy(p->img, plain)) {
-                fail(QObject::tr("The decrypted image cannot be written."));
-                return;
+                return failure(QObject::tr("The decrypted image cannot be written."));
             }
             step.hasCopy = true;
             step.digest = digestOf(plain);
-            if (debug)
-                logger.debug(QStringLiteral("decrypt id %1 img %2 len %3 tmpImg %4 len %5")
-                                 .arg(QString::number(p->id), path, QString::number(raw.size()),
-                                      tmpCopyPath(p->img), QString::number(plain.size())));
+            LOG_DEBUG(QStringLiteral("decrypt id %1 img %2 len %3 tmpImg %4 len %5")
+                          .arg(QString::number(p->id), path, QString::number(raw.size()),
+                               tmpCopyPath(p->img), QString::number(plain.size())));
         }
     }
     p->simple_cont = extractSimpleCont(p->cont, QString());
@@ -199,7 +195,7 @@ void stepDecrypt(PK* pk, const QString& k, unsigned int cbid) {
         step.cont = m.value(QStringLiteral("cont")).toString();
         putStep(p->id, step);
     }
-    sendMsg(cbid, m);
+    return success(m);
 }
 
 namespace {
@@ -257,7 +253,6 @@ int commitStep(unsigned int id, const QString& cont) {
     const std::unique_ptr<PK> pk = pkDao.getPK(id);
     if (!pk)
         return 1;
-    const bool debug = logger.isDebug();
     Step step;
     if (!takeStep(id, &step) || step.jm != pk->jm || step.img != pk->img || step.cont != cont) {
         logger.warn(
@@ -266,8 +261,7 @@ int commitStep(unsigned int id, const QString& cont) {
     }
     bool changed = false;
     if (!cont.isEmpty()) {
-        if (debug)
-            logger.debug(QStringLiteral("ensureEncryptOrDecrypt id %1 jm %2").arg(id).arg(pk->jm));
+        LOG_DEBUG(QStringLiteral("ensureEncryptOrDecrypt id %1 jm %2").arg(id).arg(pk->jm));
         changed = true;
     }
     // A decrypted image may carry the size 0.0 in its name, given while it could not be decoded
@@ -300,10 +294,9 @@ int commitStep(unsigned int id, const QString& cont) {
     const QString backup = target + QStringLiteral(".bak");
     bool installed = false;
     if (step.hasCopy) {
-        if (debug)
-            logger.debug(QStringLiteral("ensureEncryptOrDecrypt exists enOrDecryptFile %1 id %2 "
-                                        "jm %3")
-                             .arg(target, QString::number(id), QString::number(pk->jm)));
+        LOG_DEBUG(QStringLiteral("ensureEncryptOrDecrypt exists enOrDecryptFile %1 id %2 "
+                                 "jm %3")
+                      .arg(target, QString::number(id), QString::number(pk->jm)));
         // Under a new name nothing is replaced: the old file stays until the store has the name.
         if (!installImage(target, data, backup))
             return 2;
@@ -341,10 +334,8 @@ int commitStep(unsigned int id, const QString& cont) {
         ut::file::rm(backup);
     if (renamed) {
         ut::file::rm(imgPath(pk->img));
-        if (debug)
-            logger.debug(QStringLiteral("ensureEncryptOrDecrypt id %1 img %2 -> %3")
-                             .arg(id)
-                             .arg(pk->img, img));
+        LOG_DEBUG(
+            QStringLiteral("ensureEncryptOrDecrypt id %1 img %2 -> %3").arg(id).arg(pk->img, img));
     }
     if (!copy.isEmpty())
         ut::file::rm(copy);
@@ -365,39 +356,4 @@ void removeStaleImageCopies() {
     // encrypted since; which those are the database says, once it is open (the worker opens it
     // first).
     DB_Async.exe([] { removeEncryptedEditFiles(); });
-}
-
-void App::encrypt(unsigned int id, const QString& k, unsigned int cbid) {
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("encrypt pk id %1").arg(id));
-    DB_Async.exe([id, k, cbid] {
-        PK* pk = pkDao.getPK(id).release();
-        if (!pk) {
-            fail(QObject::tr("No such item."));
-            return;
-        }
-        Com_Async.exe([pk, k, cbid] { stepEncrypt(pk, k, cbid); });
-    });
-}
-
-void App::decrypt(unsigned int id, const QString& k, unsigned int cbid) {
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("decrypt %1").arg(id));
-    DB_Async.exe([id, k, cbid] {
-        PK* pk = pkDao.getPK(id).release();
-        if (!pk) {
-            fail(QObject::tr("No such item."));
-            return;
-        }
-        Com_Async.exe([pk, k, cbid] { stepDecrypt(pk, k, cbid); });
-    });
-}
-
-void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned int cbid) {
-    DB_Async.exe([id, cont, cbid] {
-        const int r = commitStep(id, cont);
-        if (r == 2)
-            fail(QObject::tr("Nothing to confirm: encrypt or decrypt the item again."));
-        sendMsg(cbid, r);
-    });
 }

@@ -1,14 +1,17 @@
 #pragma once
 
-#include <QString>
+#include "features/result.h"
+#include "store/pk.h"
 
-struct PK;
+#include <QString>
+#include <QVariantMap>
 
 // The two steps and the commit of item encryption, as the facade runs them (encrypt, decrypt,
-// ensureEncryptOrDecrypt). The steps run on the general worker and own `pk`; the commit runs on
-// the database worker.
-void stepEncrypt(PK* pk, const QString& k, unsigned int cbid);
-void stepDecrypt(PK* pk, const QString& k, unsigned int cbid);
+// ensureEncryptOrDecrypt). The steps run on the general worker and give the map the window shows
+// (encrypt: "cid", "cont", "simple_cont"; decrypt: the item's full map), or why they failed; the
+// commit runs on the database worker.
+[[nodiscard]] Result<QVariantMap> stepEncrypt(PK p, const QString& k);
+[[nodiscard]] Result<QVariantMap> stepDecrypt(PK p, const QString& k);
 // 0 done, 1 no item with this id, 2 refused: no step of this session matches (none made, made
 // on an item that changed since, a different text, or its copy changed), or storing failed.
 int commitStep(unsigned int id, const QString& cont);

@@ -96,8 +96,7 @@ struct Gathered {
 
 Gathered gatherPK(unsigned int fileType, unsigned int id) {
     Gathered g;
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("gen pk file %1 %2").arg(fileType).arg(id));
+    LOG_DEBUG(QStringLiteral("gen pk file %1 %2").arg(fileType).arg(id));
     const std::unique_ptr<PK> pk = pkDao.getPK(id);
     if (!pk)
         return g;
@@ -122,12 +121,11 @@ Gathered gatherCollection(unsigned int fileType, unsigned int cid, bool batch) {
         const QList<PK> page = pkDao.getPKList(QString(), cid, fromId);
         if (page.isEmpty())
             break;
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("gen pk file %1 %2 %3 fromId %4")
-                             .arg(fileType)
-                             .arg(cid)
-                             .arg(page.size())
-                             .arg(fromId));
+        LOG_DEBUG(QStringLiteral("gen pk file %1 %2 %3 fromId %4")
+                      .arg(fileType)
+                      .arg(cid)
+                      .arg(page.size())
+                      .arg(fromId));
         for (const PK& pk : page) {
             if (pk.jm)
                 continue;
@@ -260,23 +258,6 @@ QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid, u
     default:
         return writePdf(cfg.file_dir + QLatin1Char('/') + stem + QStringLiteral(".pdf"), g.text);
     }
-}
-
-void App::genFile(unsigned int fileType, unsigned int type, unsigned int gid, unsigned int id,
-                  bool batch, const QString& pwd) {
-    // Nothing is encrypted at export: an encrypted item goes out as its stored ciphertext and
-    // its file is flagged from that, so a password given here has nothing to do.
-    Q_UNUSED(pwd);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("genFile fileType %1 type %2 gid %3 id %4")
-                         .arg(fileType)
-                         .arg(type)
-                         .arg(gid)
-                         .arg(id));
-    DB_Async.exe([fileType, type, gid, id, batch] {
-        // An empty path tells the window that nothing was written.
-        invokeRoot("onGenFile", {exportFile(fileType, type, gid, id, batch)});
-    });
 }
 
 QString extractName(const QString& text, int length) {

@@ -4,6 +4,8 @@
 
 // File names a dropped folder contributes: texts and images by their (lower-case) extension.
 extern const QRegularExpression Reg_Text_Img;
+// An id in an edit file's name: decimal digits only.
+extern const QRegularExpression Reg_Decimal;
 
 // The temporary file an item (or a note) is edited in outside the app.
 [[nodiscard]] QString tmpFilePath(unsigned int id, bool note);

@@ -139,7 +139,6 @@ bool isVYIdentifier(const QString& id) {
 
 QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString& cont,
                             VYContent content, const QString& path) {
-    const bool debug = logger.isDebug();
     QStringList names;
     QList<QByteArray> datas;
     const QByteArray mainData = mainImg.isEmpty() ? QByteArray() : readImage(mainImg);
@@ -149,11 +148,10 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
         datas << mainData;
     }
     const QStringList refs = extractImgsAsList(cont, false);
-    if (debug)
-        logger.trace(QStringLiteral("extract refs %1 %2 imgs %3 %4")
-                         .arg(QString::number(names.size() + refs.size()),
-                              ut::str::listToStr(names + refs), QString::number(refs.size()),
-                              ut::str::listToStr(refs)));
+    LOG_TRACE(QStringLiteral("extract refs %1 %2 imgs %3 %4")
+                  .arg(QString::number(names.size() + refs.size()),
+                       ut::str::listToStr(names + refs), QString::number(refs.size()),
+                       ut::str::listToStr(refs)));
     const int listed = names.size() + refs.size();
     for (const QString& ref : refs) {
         if (names.contains(ref))
@@ -161,12 +159,10 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
         names << ref;
         datas << readImage(ref);
     }
-    if (debug)
-        logger.debug(QStringLiteral("createVYFile %1 cont %2 %3 mainImg %4 refs %5 remove dups %6")
-                         .arg(path, QString::number(cont.size()), cont.left(30),
-                              cfg.img_dir + QLatin1Char('/') + mainImg,
-                              QString::number(names.size()),
-                              QString::number(listed - names.size())));
+    LOG_DEBUG(QStringLiteral("createVYFile %1 cont %2 %3 mainImg %4 refs %5 remove dups %6")
+                  .arg(path, QString::number(cont.size()), cont.left(30),
+                       cfg.img_dir + QLatin1Char('/') + mainImg, QString::number(names.size()),
+                       QString::number(listed - names.size())));
 
     qint64 total = HEADER_LEN + 4 * qint64(names.size()) + cont.size() * 3;
     for (const QByteArray& d : datas)
@@ -176,24 +172,21 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
     payload.append(uuid.toLatin1());
     ut::byte::writeUInt(&payload, content == VYContent::Encrypted ? 1 : 0);
     ut::byte::writeUInt(&payload, static_cast<unsigned int>(names.size()));
-    if (debug)
-        logger.debug(QStringLiteral("createVYFile imgCount %1").arg(names.size()));
+    LOG_DEBUG(QStringLiteral("createVYFile imgCount %1").arg(names.size()));
     int number = 0;
     if (!hasMain) {
         ut::byte::writeUInt(&payload, 0);
-        if (debug)
-            logger.debug(QStringLiteral("createVYFile img%1 len %2").arg(0).arg(0));
+        LOG_DEBUG(QStringLiteral("createVYFile img%1 len %2").arg(0).arg(0));
         number = 1;
     }
     // The length written is that of the bytes read, so a file that changes or cannot be read
     // meanwhile never leaves a length that does not match the bytes that follow.
     for (int i = 0; i < names.size(); ++i) {
         ut::byte::writeUInt(&payload, static_cast<unsigned int>(datas[i].size()));
-        if (debug)
-            logger.debug(QStringLiteral("createVYFile img%1 len %2 %3")
-                             .arg(number + i)
-                             .arg(datas[i].size())
-                             .arg(names[i]));
+        LOG_DEBUG(QStringLiteral("createVYFile img%1 len %2 %3")
+                      .arg(number + i)
+                      .arg(datas[i].size())
+                      .arg(names[i]));
     }
     QStringList newNames;
     for (int i = 0; i < names.size(); ++i) {
@@ -202,8 +195,7 @@ QByteArray VY::buildPayload(const QString& uuid, const QString& mainImg, QString
     }
     cont = replaceAll(cont, names, newNames);
     payload.append(cont.toUtf8());
-    if (debug)
-        logger.debug(QStringLiteral("createVYFile cont len %1").arg(cont.size()));
+    LOG_DEBUG(QStringLiteral("createVYFile cont len %1").arg(cont.size()));
     return payload;
 }
 
@@ -219,11 +211,10 @@ QString VY::createVYFile(const QString& name, const QString& mainImg, QString& c
     const QString err = ut::file::writeData(path, data, ut::PERM_DATA);
     if (!err.isEmpty())
         logger.error(QStringLiteral("writeData error %1 %2").arg(err, path));
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("createVYFile finished data len %1 compressed %2 file %3 in "
-                                    "%4 ms")
-                         .arg(QString::number(payload.size()), QString::number(data.size()), path,
-                              QString::number(timer.elapsed())));
+    LOG_DEBUG(QStringLiteral("createVYFile finished data len %1 compressed %2 file %3 in "
+                             "%4 ms")
+                  .arg(QString::number(payload.size()), QString::number(data.size()), path,
+                       QString::number(timer.elapsed())));
     return path;
 }
 
@@ -244,8 +235,7 @@ std::unique_ptr<PK> VY::openFile(const QString& path, const QString& pwd, VYStat
 }
 
 VYStatus VY::read(const QString& path, const QString& pwd, VYItem* item) {
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("openFile %1").arg(path));
+    LOG_DEBUG(QStringLiteral("openFile %1").arg(path));
     QByteArray payload;
     try {
         if (!uncompressFile(path, &payload)) {
@@ -259,9 +249,21 @@ VYStatus VY::read(const QString& path, const QString& pwd, VYItem* item) {
     return readPayload(payload, path, pwd, item);
 }
 
-VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const QString& pwd,
-                         VYItem* item) {
-    const bool debug = logger.isDebug();
+namespace {
+
+// Where the parts of a payload lie, as its header and image table say.
+struct PayloadLayout {
+    QString uuid;
+    quint32 flag = 0;
+    quint32 mainLen = 0;
+    // The length of each image, the main image first when there is one.
+    QVector<quint32> lens;
+    // Where the first image starts.
+    qint64 offset = 0;
+};
+
+// Checks the header and the image table against the bytes present.
+VYStatus readLayout(const QByteArray& payload, PayloadLayout* at) {
     const qint64 size = payload.size();
     if (size < HEADER_LEN) {
         logger.error(QStringLiteral("openFile file error len %1").arg(size));
@@ -271,25 +273,23 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
     const int zero = id.indexOf('\0');
     if (zero >= 0)
         id.truncate(zero);
-    const QString uuid = QString::fromLatin1(id);
+    at->uuid = QString::fromLatin1(id);
     // The identifier names a folder: anything but 32 lowercase hex digits could name another.
-    if (!isVYIdentifier(uuid)) {
+    if (!isVYIdentifier(at->uuid)) {
         logger.error(QStringLiteral("openFile file error uuid %1")
                          .arg(QString::fromLatin1(payload.left(ID_LEN).toHex())));
         return VYStatus::BadFile;
     }
-    const quint32 flag = readUInt(payload, ID_LEN);
+    at->flag = readUInt(payload, ID_LEN);
     const quint32 count = readUInt(payload, ID_LEN + 4);
     if (count > MAX_IMG_COUNT) {
         logger.error(QStringLiteral("openFile file error imgCount %1").arg(count));
         return VYStatus::BadFile;
     }
     const quint32 mainLen = readUInt(payload, ID_LEN + 8);
-    if (debug)
-        logger.debug(QStringLiteral("data len %1 imgCount %2 mainImgLen %3")
-                         .arg(size)
-                         .arg(count)
-                         .arg(mainLen));
+    at->mainLen = mainLen;
+    LOG_DEBUG(
+        QStringLiteral("data len %1 imgCount %2 mainImgLen %3").arg(size).arg(count).arg(mainLen));
     if (mainLen > MAX_IMG_LEN) {
         logger.error(QStringLiteral("openFile file error mainImgLen %1").arg(mainLen));
         return VYStatus::BadFile;
@@ -300,47 +300,47 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
         return VYStatus::BadFile;
     }
     const qint64 more = mainLen != 0 ? qint64(count) - 1 : qint64(count);
-    qint64 offset = HEADER_LEN + 4 * more;
-    if (offset > size) {
+    at->offset = HEADER_LEN + 4 * more;
+    if (at->offset > size) {
         logger.error(
             QStringLiteral("openFile file error imgCount %1 data len %2").arg(count).arg(size));
         return VYStatus::BadFile;
     }
-    QVector<quint32> lens;
     qint64 sum = mainLen;
     if (mainLen != 0)
-        lens << mainLen;
+        at->lens << mainLen;
     for (qint64 j = 0; j < more; ++j) {
         const quint32 len = readUInt(payload, HEADER_LEN + 4 * j);
         if (len > MAX_IMG_LEN) {
             logger.error(QStringLiteral("openFile file error imgLen %1").arg(len));
             return VYStatus::BadFile;
         }
-        if (debug)
-            logger.debug(QStringLiteral("img%1 len %2").arg(j).arg(len));
-        lens << len;
+        LOG_DEBUG(QStringLiteral("img%1 len %2").arg(j).arg(len));
+        at->lens << len;
         sum += len;
     }
-    if (offset + sum > size) {
+    if (at->offset + sum > size) {
         logger.error(
             QStringLiteral("openFile file error imgLen %1 data len %2").arg(sum).arg(size));
         return VYStatus::BadFile;
     }
+    return VYStatus::Ok;
+}
 
-    // Nothing is written before the whole file, the password included, has been checked.
-    // A password opens only a file that says it is encrypted.
-    const bool decrypting = !pwd.isEmpty() && flag != 0;
-    QList<QByteArray> datas;
-    for (int i = 0; i < lens.size(); ++i) {
-        QByteArray bytes = QByteArray::fromRawData(payload.constData() + offset, int(lens[i]));
-        offset += lens[i];
-        if (i == 0 && mainLen != 0 && decrypting) {
+// The images' bytes and the text, the main image and the text decrypted when `decrypting`.
+VYStatus readContents(const QByteArray& payload, const PayloadLayout& at, const QString& pwd,
+                      bool decrypting, const QString& path, QList<QByteArray>* datas,
+                      QString* cont) {
+    qint64 offset = at.offset;
+    for (int i = 0; i < at.lens.size(); ++i) {
+        QByteArray bytes = QByteArray::fromRawData(payload.constData() + offset, int(at.lens[i]));
+        offset += at.lens[i];
+        if (i == 0 && at.mainLen != 0 && decrypting) {
             bool ok = false;
             const QByteArray plain = ut::cipher::decryptAES(pwd, bytes, &ok);
-            if (debug)
-                logger.debug(QStringLiteral("mainImg decrptyAES imgDat len %1 -> %2")
-                                 .arg(bytes.size())
-                                 .arg(plain.size()));
+            LOG_DEBUG(QStringLiteral("mainImg decrptyAES imgDat len %1 -> %2")
+                          .arg(bytes.size())
+                          .arg(plain.size()));
             // The encrypt step always stores PNG: anything else is a wrong password.
             if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
                 logger.error(QStringLiteral("openFile wrong password %1").arg(path));
@@ -348,67 +348,89 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
             }
             bytes = plain;
         }
-        datas << bytes;
+        *datas << bytes;
     }
     QByteArray text = payload.mid(int(offset));
     const int end = text.indexOf('\0');
     if (end >= 0)
         text.truncate(end);
-    QString cont = QString::fromUtf8(text);
+    *cont = QString::fromUtf8(text);
     if (decrypting) {
-        const int before = cont.size();
+        const int before = cont->size();
         bool ok = false;
-        cont = ut::cipher::decryptTextAES(pwd, cont, &ok);
-        if (debug)
-            logger.debug(QStringLiteral("cont len %1 -> %2").arg(before).arg(cont.size()));
+        *cont = ut::cipher::decryptTextAES(pwd, *cont, &ok);
+        LOG_DEBUG(QStringLiteral("cont len %1 -> %2").arg(before).arg(cont->size()));
         if (!ok) {
             logger.error(QStringLiteral("openFile wrong password %1").arg(path));
             return VYStatus::WrongPassword;
         }
     }
+    return VYStatus::Ok;
+}
 
+// Writes the images under img_dir/tmp/<uuid>/ as <number>.<w>.<h>.png (a file already there is
+// kept) and returns the main image's name, empty without one. Images that do not decode are
+// left out, except the main image: an encrypted item's ciphertext is imported as it is.
+QString writePreviewImages(const PayloadLayout& at, const QList<QByteArray>& datas,
+                           bool decrypting) {
     QString mainName;
-    if (!lens.isEmpty()) {
-        const QString dir = cfg.img_dir + QStringLiteral("/tmp/") + uuid;
-        if (!QDir(dir).exists()) {
-            if (debug)
-                logger.debug(QStringLiteral("mkpath %1").arg(dir));
-            if (!QDir().mkpath(dir))
-                logger.error(QStringLiteral("mkpath err %1").arg(dir));
-        }
-        for (int i = 0; i < datas.size(); ++i) {
-            const QSize imgSize = imageSize(datas[i]);
-            const bool isMain = i == 0 && mainLen != 0;
-            // The main image is kept even when it does not decode (an encrypted item's
-            // ciphertext): importing the file keeps it as it is.
-            if (!isMain && !imgSize.isValid())
-                continue;
-            const QString name = QStringLiteral("%1.%2.png").arg(i).arg(sizeText(imgSize));
-            if (isMain)
-                mainName = name;
-            const QString file = dir + QLatin1Char('/') + name;
-            if (ut::file::exists(file))
-                continue;
-            if (debug)
-                logger.debug(QStringLiteral("img%1 len %2/%3 file %4")
-                                 .arg(i)
-                                 .arg(datas[i].size())
-                                 .arg(lens[i])
-                                 .arg(file));
-            // A decrypted image is the plaintext of an encrypted item: for the owner only.
-            const QString err = isMain && decrypting
-                                    ? ut::file::writePrivate(file, datas[i])
-                                    : ut::file::writeData(file, datas[i], ut::PERM_DATA);
-            if (!err.isEmpty())
-                logger.error(QStringLiteral("openFile write file err %1 file %2").arg(err, file));
-        }
+    if (datas.isEmpty())
+        return mainName;
+    const QString dir = cfg.img_dir + QStringLiteral("/tmp/") + at.uuid;
+    if (!QDir(dir).exists()) {
+        LOG_DEBUG(QStringLiteral("mkpath %1").arg(dir));
+        if (!QDir().mkpath(dir))
+            logger.error(QStringLiteral("mkpath err %1").arg(dir));
     }
+    for (int i = 0; i < datas.size(); ++i) {
+        const QSize imgSize = imageSize(datas[i]);
+        const bool isMain = i == 0 && at.mainLen != 0;
+        if (!isMain && !imgSize.isValid())
+            continue;
+        const QString name = QStringLiteral("%1.%2.png").arg(i).arg(sizeText(imgSize));
+        if (isMain)
+            mainName = name;
+        const QString file = dir + QLatin1Char('/') + name;
+        if (ut::file::exists(file))
+            continue;
+        LOG_DEBUG(QStringLiteral("img%1 len %2/%3 file %4")
+                      .arg(i)
+                      .arg(datas[i].size())
+                      .arg(at.lens[i])
+                      .arg(file));
+        // A decrypted image is the plaintext of an encrypted item: for the owner only.
+        const QString err = isMain && decrypting
+                                ? ut::file::writePrivate(file, datas[i])
+                                : ut::file::writeData(file, datas[i], ut::PERM_DATA);
+        if (!err.isEmpty())
+            logger.error(QStringLiteral("openFile write file err %1 file %2").arg(err, file));
+    }
+    return mainName;
+}
 
-    item->uuid = uuid;
-    item->jm = flag != 0 && pwd.isEmpty() ? 1 : 0;
+} // namespace
+
+VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const QString& pwd,
+                         VYItem* item) {
+    PayloadLayout at;
+    if (const VYStatus s = readLayout(payload, &at); s != VYStatus::Ok)
+        return s;
+    // Nothing is written before the whole file, the password included, has been checked.
+    // A password opens only a file that says it is encrypted.
+    const bool decrypting = !pwd.isEmpty() && at.flag != 0;
+    QList<QByteArray> datas;
+    QString cont;
+    if (const VYStatus s = readContents(payload, at, pwd, decrypting, path, &datas, &cont);
+        s != VYStatus::Ok)
+        return s;
+    const QString mainName = writePreviewImages(at, datas, decrypting);
+
+    item->uuid = at.uuid;
+    item->jm = at.flag != 0 && pwd.isEmpty() ? 1 : 0;
     item->cont = cont;
-    item->img = mainName.isEmpty() ? QString()
-                                   : QStringLiteral("/tmp/") + uuid + QLatin1Char('/') + mainName;
+    item->img = mainName.isEmpty()
+                    ? QString()
+                    : QStringLiteral("/tmp/") + at.uuid + QLatin1Char('/') + mainName;
     item->file = path;
     return VYStatus::Ok;
 }

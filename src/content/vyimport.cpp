@@ -5,8 +5,6 @@
 
 #include "content/global.h"
 #include "content/vy.h"
-#include "core/app.h"
-#include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
 #include "features/pick.h"
@@ -37,10 +35,6 @@ QString forLog(QVariantMap map) {
     return ut::str::mapToStr(map);
 }
 
-void finished(const QVariant& param) {
-    invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), param});
-}
-
 } // namespace
 
 QString copyImageAs(const QString& from, const QString& dir, const QString& stamp,
@@ -56,105 +50,98 @@ QString copyImageAs(const QString& from, const QString& dir, const QString& stam
     return name;
 }
 
-void openVYInWindow(const QString& file) {
-    const std::unique_ptr<PK> pk = vy.openFile(ut::file::localPath(file), QString());
-    if (pk)
-        invokeRoot("openVY", {QVariant(pk->toVMap(true))});
-}
+namespace {
 
-void importVY0(const QVariantMap& pkdata) {
-    const bool debug = logger.isDebug();
-    PK pk;
-    pk.fill(pkdata);
-    if (debug)
-        logger.trace(QStringLiteral("importVY pkdata %1 -> %2").arg(forLog(pkdata), forLog(pk)));
-    const QString uuid = pk.uuid;
-    if (!isVYIdentifier(uuid)) {
-        logger.error(QStringLiteral("importVY error uuid"));
-        finished(QVariant(0));
-        st(1, QObject::tr("This exchange file cannot be imported."));
-        return;
-    }
-    const QString stamp0 = ut::time::getCurrentTimeStr();
-    const QString year = stamp0.left(4);
-    const QString tmpDir = cfg.img_dir + QStringLiteral("/tmp/") + uuid;
-    const QString yearDir = cfg.img_dir + QLatin1Char('/') + year;
+// Where the images of one import come from and go to. Only names inside this file's temporary
+// folder are the file's images; any other text that looks like an image name is left as it is.
+struct ImportPlaces {
+    explicit ImportPlaces(const QString& uuid)
+        : stamp(ut::time::getCurrentTimeStr()), year(stamp.left(4)),
+          tmpDir(cfg.img_dir + QStringLiteral("/tmp/") + uuid),
+          yearDir(cfg.img_dir + QLatin1Char('/') + year),
+          prefix(QStringLiteral("tmp/") + uuid + QLatin1Char('/')) {}
 
-    // Only names inside this file's temporary folder are the file's images; any other text
-    // that looks like an image name is left as it is.
-    const QString prefix = QStringLiteral("tmp/") + uuid + QLatin1Char('/');
-    auto tmpName = [&prefix](QString name) -> QString {
+    // The file name inside the temporary folder, or empty for a name from elsewhere.
+    [[nodiscard]] QString tmpName(QString name) const {
         if (name.startsWith(QLatin1Char('/')))
             name.remove(0, 1);
         return name.startsWith(prefix) ? name.mid(prefix.size()) : QString();
-    };
-    const QStringList refs = extractImgsAsList(pk.cont, false);
-    // The folder can hold more than this item shows: a preview opened with the password adds
-    // the decrypted main image next to the encrypted one. Only what the item refers to is
-    // copied, so a decrypted image never becomes a permanent plain file of an encrypted item.
+    }
+
+    // One stamp for the whole import, the one the year folder comes from; the counter of
+    // copyImageAs keeps the names apart.
+    const QString stamp;
+    const QString year;
+    const QString tmpDir;
+    const QString yearDir;
+    const QString prefix;
+};
+
+// Copies the images the item shows into the year folder; temporary name to permanent name. The
+// folder can hold more than this item shows: a preview opened with the password adds the
+// decrypted main image next to the encrypted one. Only what the item refers to is copied, so a
+// decrypted image never becomes a permanent plain file of an encrypted item.
+QMap<QString, QString> copyShownImages(const ImportPlaces& at, const PK& pk,
+                                       const QStringList& refs) {
     QSet<QString> wanted;
     if (!pk.img.isEmpty())
-        wanted.insert(tmpName(pk.img));
+        wanted.insert(at.tmpName(pk.img));
     for (const QString& ref : refs)
-        wanted.insert(tmpName(ref));
-
+        wanted.insert(at.tmpName(ref));
     QMap<QString, QString> nameMap;
-    const QStringList entries = QDir(tmpDir).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
+    const QStringList entries =
+        QDir(at.tmpDir).entryList(QDir::Files | QDir::NoSymLinks, QDir::Name);
     for (const QString& entry : entries) {
         if (!entry.endsWith(QStringLiteral(".png")) || !wanted.contains(entry))
             continue;
         const int dot = entry.indexOf(QLatin1Char('.'));
         if (dot <= 0)
             continue;
-        QDir().mkpath(yearDir);
-        // One stamp for the whole import, the one the year folder comes from; the counter keeps
-        // the names apart.
-        const QString name =
-            copyImageAs(tmpDir + QLatin1Char('/') + entry, yearDir, stamp0, entry.mid(dot));
+        QDir().mkpath(at.yearDir);
+        const QString from = at.tmpDir + QLatin1Char('/') + entry;
+        const QString name = copyImageAs(from, at.yearDir, at.stamp, entry.mid(dot));
         if (name.isEmpty())
             continue;
         nameMap.insert(entry, name);
-        if (debug) {
-            logger.debug(QStringLiteral("nameMap k %1 v %2").arg(entry, name));
-            logger.debug(
-                QStringLiteral("copy res %1 to %2")
-                    .arg(tmpDir + QLatin1Char('/') + entry, yearDir + QLatin1Char('/') + name));
-        }
+        LOG_DEBUG(
+            QStringLiteral("copy res %1 to %2").arg(from, at.yearDir + QLatin1Char('/') + name));
     }
-    if (debug)
-        logger.debug(QStringLiteral("nameMap %1").arg(ut::str::mapToStr(nameMap)));
+    LOG_DEBUG(QStringLiteral("nameMap %1").arg(ut::str::mapToStr(nameMap)));
+    return nameMap;
+}
 
-    if (debug)
-        logger.debug(QStringLiteral("exists main img %1 refs size %2")
-                         .arg(pk.img.isEmpty() ? 0 : 1)
-                         .arg(refs.size()));
+// The id of the "resources" collection; created when `needed` and missing, else 0 when missing.
+unsigned int resourcesCollection(bool needed) {
     unsigned int resId = colDao.getIDByName(FOLDER_RESOURCES);
-    if (debug)
-        logger.debug(QStringLiteral("find res folder %1 %2").arg(resId).arg(FOLDER_RESOURCES));
-    if ((!pk.img.isEmpty() || !refs.isEmpty()) && resId == 0) {
+    LOG_DEBUG(QStringLiteral("find res folder %1 %2").arg(resId).arg(FOLDER_RESOURCES));
+    if (needed && resId == 0) {
         Collect col;
         col.name = FOLDER_RESOURCES;
         col.i = colDao.getMaxI() + 1;
         colDao.add(&col);
         resId = colDao.getIDByName(FOLDER_RESOURCES);
-        if (debug)
-            logger.debug(QStringLiteral("add folder %1").arg(col.toString()));
+        LOG_DEBUG(QStringLiteral("add folder %1").arg(col.toString()));
     }
+    return resId;
+}
 
+// Points the item's main image and references at the permanent copies; each copied reference
+// also becomes an item of the resources collection. A main image that was not copied is dropped
+// rather than left pointing at a temporary folder that goes at shutdown. Returns the number of
+// resource items added.
+unsigned int rewriteReferences(const ImportPlaces& at, const QMap<QString, QString>& nameMap,
+                               const QStringList& refs, unsigned int resId, PK* pk) {
     auto permanent = [&](const QString& name) -> QString {
-        const QString entry = tmpName(name);
+        const QString entry = at.tmpName(name);
         const QString mapped = entry.isEmpty() ? QString() : nameMap.value(entry);
-        return mapped.isEmpty() ? QString() : year + QLatin1Char('/') + mapped;
+        return mapped.isEmpty() ? QString() : at.year + QLatin1Char('/') + mapped;
     };
-
-    if (!pk.img.isEmpty()) {
-        // A main image that was not copied is dropped rather than left pointing at a
-        // temporary folder that goes at shutdown.
-        const QString img = permanent(pk.img);
-        if (debug)
-            logger.debug(QStringLiteral("rename main img %1 to %2").arg(pk.img, img));
-        pk.img = img;
+    if (!pk->img.isEmpty()) {
+        const QString img = permanent(pk->img);
+        LOG_DEBUG(QStringLiteral("rename main img %1 to %2").arg(pk->img, img));
+        pk->img = img;
     }
+    unsigned int added = 0;
     QStringList seen;
     for (const QString& ref : refs) {
         if (seen.contains(ref))
@@ -163,47 +150,55 @@ void importVY0(const QVariantMap& pkdata) {
         const QString img = permanent(ref);
         if (img.isEmpty())
             continue;
-        pk.cont.replace(ref, img, Qt::CaseSensitive);
-        if (debug)
-            logger.debug(QStringLiteral("replace ref %1 to %2").arg(ref, img));
+        pk->cont.replace(ref, img, Qt::CaseSensitive);
+        LOG_DEBUG(QStringLiteral("replace ref %1 to %2").arg(ref, img));
         PK res;
         res.cid = resId;
         res.img = img;
         pkDao.add(&res);
-        if (debug)
-            logger.debug(QStringLiteral("add ref pk %1").arg(res.toString()));
+        if (res.id != 0)
+            ++added;
+        LOG_DEBUG(QStringLiteral("add ref pk %1").arg(res.toString()));
     }
+    return added;
+}
 
+} // namespace
+
+VYImport importVYItem(const QVariantMap& pkdata) {
+    PK pk;
+    pk.fill(pkdata);
+    LOG_TRACE(QStringLiteral("importVY pkdata %1 -> %2").arg(forLog(pkdata), forLog(pk)));
+    VYImport result;
+    if (!isVYIdentifier(pk.uuid)) {
+        logger.error(QStringLiteral("importVY error uuid"));
+        return result;
+    }
+    result.accepted = true;
+    const ImportPlaces at(pk.uuid);
+    const QStringList refs = extractImgsAsList(pk.cont, false);
+    const QMap<QString, QString> nameMap = copyShownImages(at, pk, refs);
+    LOG_DEBUG(QStringLiteral("exists main img %1 refs size %2")
+                  .arg(pk.img.isEmpty() ? 0 : 1)
+                  .arg(refs.size()));
+    const unsigned int resId = resourcesCollection(!pk.img.isEmpty() || !refs.isEmpty());
+    result.added = rewriteReferences(at, nameMap, refs, resId, &pk);
+
+    // The item itself goes into the first collection, after the resource items of its images.
     const std::unique_ptr<Collect> first = colDao.getCollectByIndex(0);
     if (first)
         pk.cid = first->id;
     pkDao.add(&pk);
-    if (debug)
-        logger.debug(QStringLiteral("add pk %1").arg(forLog(pk)));
+    LOG_DEBUG(QStringLiteral("add pk %1").arg(forLog(pk)));
+    if (pk.id != 0) {
+        result.id = pk.id;
+        ++result.added;
+    }
 
-    const std::unique_ptr<Collect> res = resId ? colDao.getCollect(resId) : nullptr;
-    if (res) {
+    if (const std::unique_ptr<Collect> res = resId ? colDao.getCollect(resId) : nullptr) {
         res->n = pkDao.countCol(resId);
-        if (debug)
-            logger.debug(QStringLiteral("ret resCol %1").arg(res->toString()));
-        finished(QVariant(res->toVMap()));
-    } else {
-        finished(QVariant(0));
+        LOG_DEBUG(QStringLiteral("ret resCol %1").arg(res->toString()));
+        result.resources = *res;
     }
-}
-
-void App::openVYFile(const QString& file, const QString& pwd, unsigned int cbid) {
-    const QString path = ut::file::localPath(file);
-    VYStatus status = VYStatus::Ok;
-    const std::unique_ptr<PK> pk = vy.openFile(path, pwd, &status);
-    if (pk) {
-        sendMsg(cbid, pk->toVMap(true));
-        return;
-    }
-    st(1, status == VYStatus::WrongPassword ? QObject::tr("Wrong password.")
-                                            : QObject::tr("This is no readable exchange file."));
-}
-
-void App::importVY(const QVariantMap& pkdata) {
-    DB_Async.exe([pkdata] { importVY0(pkdata); });
+    return result;
 }

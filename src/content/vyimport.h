@@ -1,7 +1,11 @@
 #pragma once
 
+#include "store/collect.h"
+
 #include <QString>
 #include <QVariantMap>
+
+#include <optional>
 
 // Copies `from` into `dir` as stamp + suffix; when that name is taken, a counter goes into the
 // time part (stamp_1 + suffix, ...), so the size parts stay last and no file is overwritten.
@@ -9,11 +13,17 @@
 [[nodiscard]] QString copyImageAs(const QString& from, const QString& dir, const QString& stamp,
                                   const QString& suffix);
 
-// Reads the exchange file without a password and shows it in the window ("openVY" on the root
-// object); nothing happens when it cannot be read (the reader logs why). The command line of the
-// first start and the hand-off file of a second start both come here.
-void openVYInWindow(const QString& file);
+// What an import stored: the new item's id (0 when the file's item could not be imported), how
+// many items were added with it (its images as items of "resources"), and the "resources"
+// collection with its count when there is one.
+struct VYImport {
+    // False when the item is no exchange file's (its identifier is not one): nothing was done.
+    bool accepted = false;
+    unsigned int id = 0;
+    unsigned int added = 0;
+    std::optional<Collect> resources;
+};
 
-// The import of a previewed item (the map of "uuid", "img", "cont", "jm"), on the database
-// worker; ends with "onFinished" on the window.
-void importVY0(const QVariantMap& pkdata);
+// The import of a previewed item (the map of "uuid", "img", "cont", "jm"); runs on the thread it
+// is called on (the database worker).
+[[nodiscard]] VYImport importVYItem(const QVariantMap& pkdata);

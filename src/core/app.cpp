@@ -3,11 +3,13 @@
 #include "content/global.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "core/log.h"
 #include "core/sm.h"
 #include "core/startup.h"
 #include "features/pick.h"
 #include "platform/autostart.h"
+#include "platform/desktop.h"
 #include "platform/globalhotkey.h"
 #include "platform/tray.h"
 #include "store/envdao.h"
@@ -125,9 +127,8 @@ QString App::getKeyName(int key, int modifiers) const {
                              key == Qt::Key_Super_L || key == Qt::Key_Super_R;
     if (b64 == QLatin1String("4Z+APw==") || modifierKey)
         k.clear();
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("%1 %2 %3 %4 %5")
-                         .arg(QString::number(key), QString::number(modifiers), mod, k, b64));
+    LOG_DEBUG(QStringLiteral("%1 %2 %3 %4 %5")
+                  .arg(QString::number(key), QString::number(modifiers), mod, k, b64));
     return mod + k;
 }
 
@@ -145,16 +146,13 @@ void App::setCfg(const QString& k, const QString& v) {
         }
         return;
     }
-    if (!writeCfg(k, v)) {
-        logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+    // A new pick combination takes over at once and the old one stops picking; one that cannot
+    // be registered leaves the old one working and stored.
+    if (k == QLatin1String("hot_key_pk") &&
+        (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')) || !replacePickHotkey(v)))
         return;
-    }
-    // The new combination takes over at once; the old one stops picking.
-    if (k == QLatin1String("hot_key_pk")) {
-        delete hk_pk;
-        hk_pk = nullptr;
-        setGlobalHotkey(0);
-    }
+    if (!writeCfg(k, v))
+        logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
 }
 
 bool App::keepInTray() const {
@@ -167,6 +165,10 @@ void App::windowHidden() {
 
 bool App::startHidden() const {
     return tray.startHidden();
+}
+
+bool App::waylandSession() const {
+    return isWaylandSession();
 }
 
 void App::close(int r) {
@@ -184,6 +186,8 @@ void App::close(int r) {
     delete hk_change_wallpaper;
     hk_change_wallpaper = nullptr;
     tray.close();
+    // A forwarded command still running finishes first (its database work is queued already).
+    channel::stopServer(5000);
     logger.close();
     stopWorkers(2000);
     sm.close();

@@ -81,6 +81,8 @@ public:
     Q_INVOKABLE bool keepInTray() const;
     Q_INVOKABLE void windowHidden();
     Q_INVOKABLE bool startHidden() const;
+    // A Wayland session, where the pick hotkey works only while the window has the focus.
+    Q_INVOKABLE bool waylandSession() const;
     // The window keeps its width current here: images in rendered text are sized to it.
     Q_INVOKABLE void setWinWidth(int width);
 
@@ -156,6 +158,9 @@ public:
     // Clipboard picking and global hotkeys (features/pick.cpp).
     // Kind 0 (re)creates the pick hotkey from "hot_key_pk", kind 1 the change-wallpaper hotkey.
     void setGlobalHotkey(unsigned int kind);
+    // Registers `combo` as the pick hotkey in place of the current one; false (and the current
+    // one kept, with a status line saying so) when it cannot be registered.
+    bool replacePickHotkey(const QString& combo);
     // The pick hotkey's handler: posts a pick of the clipboard to the database worker.
     void pickFromClipboard();
     // The pick routine, on the database worker: stores the text and the image as a new item of

@@ -197,3 +197,24 @@ void invokeRoot(const char* method, const QVariantList& args) {
 void st(unsigned int code, const QString& text) {
     invokeRoot("setStat", {QVariant::fromValue(code), QVariant(text)});
 }
+
+void answer(QObject* obj, const char* method, std::function<Answer()> work, Async& worker) {
+    worker.exe([target = QPointer<QObject>(obj), name = QByteArray(method), work] {
+        if (const Answer args = work())
+            invoke(target.data(), name.constData(), *args);
+    });
+}
+
+void answerCallback(unsigned int cbid, std::function<CallbackAnswer()> work, Async& worker) {
+    worker.exe([cbid, work] {
+        if (const CallbackAnswer value = work())
+            sendMsg(cbid, *value);
+    });
+}
+
+void answerRoot(const char* method, std::function<Answer()> work, Async& worker) {
+    worker.exe([name = QByteArray(method), work] {
+        if (const Answer args = work())
+            invokeRoot(name.constData(), *args);
+    });
+}

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 using Closure = std::function<void()>;
 
@@ -85,3 +86,19 @@ template <typename T> void sendMsg(unsigned int cbid, const T& value) {
 
 // Status line: "setStat" with a code and a text.
 void st(unsigned int code, const QString& text = QString());
+
+// The facade's one pattern. The work runs on the worker (the database worker unless given) and
+// returns the answer: the arguments for `method` of `obj`, or for answerCallback the value for
+// "onCallback" with `cbid`; std::nullopt answers nothing. A target gone by then gets nothing.
+using Answer = std::optional<QVariantList>;
+using CallbackAnswer = std::optional<QVariant>;
+// The arguments of an answer, each as a QVariant (a list stays one argument).
+template <typename... A> Answer reply(const A&... args) {
+    return QVariantList{QVariant::fromValue(args)...};
+}
+void answer(QObject* obj, const char* method, std::function<Answer()> work,
+            Async& worker = DB_Async);
+void answerCallback(unsigned int cbid, std::function<CallbackAnswer()> work,
+                    Async& worker = DB_Async);
+// The same for a root notification: the arguments go to `method` of the root object.
+void answerRoot(const char* method, std::function<Answer()> work, Async& worker = DB_Async);

@@ -66,5 +66,6 @@ void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
 // ("wallpaper_duration", "hot_key_pk", "editor", "tray"); "data_dir" is written as an absolute
-// path. Returns false, leaving the file and the record unchanged, when the value holds a line break.
+// path. Returns false, leaving the file and the record unchanged, when the value holds a line
+// break.
 bool writeCfg(const QString& k, const QString& v);

@@ -51,6 +51,10 @@ void Log::error(const QString& msg) {
         log(LOG_LEVEL_ERROR, msg);
 }
 
+bool Log::isOn(unsigned int level) const {
+    return level == LOG_LEVEL_TRACE_VAL ? threshold() == LOG_LEVEL_TRACE_VAL : threshold() <= level;
+}
+
 bool Log::isDebug() const {
     return threshold() < LOG_LEVEL_INFO_VAL;
 }

@@ -28,6 +28,8 @@ public:
     void warn(const QString& msg);
     void error(const QString& msg);
     [[nodiscard]] bool isDebug() const;
+    // Whether a line of that level is written.
+    [[nodiscard]] bool isOn(unsigned int level) const;
     void log(const QString& level, const QString& msg);
     void close() {}
 
@@ -41,6 +43,16 @@ private:
 
 // The process-wide log writer (a global named "log" would clash with the C library's log()).
 extern Log logger;
+
+// Log lines whose message is built only when their level is written: the argument is not
+// evaluated otherwise, so costly texts (records, maps) need no guard of their own.
+#define VY_LOG_AT(level, method, msg)                                                              \
+    do {                                                                                           \
+        if (logger.isOn(level))                                                                    \
+            logger.method(msg);                                                                    \
+    } while (false)
+#define LOG_TRACE(msg) VY_LOG_AT(LOG_LEVEL_TRACE_VAL, trace, msg)
+#define LOG_DEBUG(msg) VY_LOG_AT(LOG_LEVEL_DEBUG_VAL, debug, msg)
 
 // The logger as QML sees it ("$l").
 class L final : public QObject {

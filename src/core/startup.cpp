@@ -1,12 +1,14 @@
 #include "core/startup.h"
 
 #include "content/encrypt.h"
-#include "content/vyimport.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/channel.h"
 #include "core/log.h"
 #include "core/sm.h"
+#include "features/pick.h"
+#include "features/vyops.h"
 #include "platform/desktop.h"
 #include "platform/signals.h"
 #include "platform/tray.h"
@@ -26,6 +28,7 @@
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QTranslator>
 #include <QtDebug>
 
@@ -101,6 +104,11 @@ int initGui(QGuiApplication& application) {
         Qt::QueuedConnection);
     engine->load(url);
     app->setGlobalHotkey(0);
+    if (isWaylandSession())
+        logger.warn(QStringLiteral(
+            "Wayland session: the pick hotkey works only while Vesperly has the focus; to pick "
+            "from anywhere, bind the command \"vesperly-cli pick\" as a desktop shortcut (GNOME: "
+            "Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts)"));
 
     if (!engine->rootObjects().isEmpty()) {
         if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first())) {
@@ -109,7 +117,9 @@ int initGui(QGuiApplication& application) {
         }
     }
     // The desktop opens a ".vy" file by starting the program with its path.
-    const QStringList args = withoutTrayFlags(QCoreApplication::arguments());
+    QStringList args = withoutTrayFlags(QCoreApplication::arguments());
+    if (args.removeAll(ARG_PICK) > 0)
+        QTimer::singleShot(0, app, &App::pickFromClipboard);
     if (args.size() > 1)
         openVYInWindow(args.at(1));
 
@@ -118,7 +128,7 @@ int initGui(QGuiApplication& application) {
 }
 
 QString handOffArg(const QString& arg) {
-    if (arg.isEmpty() || arg.startsWith(QLatin1String("file://")))
+    if (arg.isEmpty() || arg.startsWith(QLatin1String("file://")) || arg == ARG_PICK)
         return arg;
     return QFileInfo(arg).absoluteFilePath();
 }
@@ -144,8 +154,7 @@ int start(int argc, char* argv[]) {
         if (i > 0)
             handOff += handOffArg(args[i]) + QLatin1Char('\n');
     }
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("start args %1 %2").arg(args.size()).arg(oneLine));
+    LOG_DEBUG(QStringLiteral("start args %1 %2").arg(args.size()).arg(oneLine));
 
     const QString actFile = cfg.tmp_dir + QLatin1Char('/') + cfg.act_file_name;
     if (ut::file::exists(actFile))
@@ -155,14 +164,25 @@ int start(int argc, char* argv[]) {
         const QString err = ut::file::writeData(actFile, handOff.toUtf8(), ut::PERM_DATA);
         if (!err.isEmpty())
             logger.error(QStringLiteral("write %1 error %2").arg(actFile, err));
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("exists instance %1 %2").arg(actFile, handOff));
+        LOG_DEBUG(QStringLiteral("exists instance %1 %2").arg(actFile, handOff));
         return -1;
     }
 
     startWorkers();
-    // A desktop session that ends sends SIGTERM: shut down as if the window had been closed.
-    installQuitSignalHandlers();
+    // The command-line tool hands its commands to this process from now on.
+    channel::startServer();
+    // A desktop session that ends sends SIGTERM: shut down as the window's close does, which
+    // lets an open editor save first. Should the window not end the program in a few seconds,
+    // the event loop ends and shutdown runs all the same.
+    installQuitSignalHandlers([] {
+        QObject* root =
+            engine && !engine->rootObjects().isEmpty() ? engine->rootObjects().first() : nullptr;
+        if (!root || !QMetaObject::invokeMethod(root, "quitApp")) {
+            QCoreApplication::exit(0);
+            return;
+        }
+        QTimer::singleShot(5000, [] { QCoreApplication::exit(0); });
+    });
     return initGui(application);
 }
 

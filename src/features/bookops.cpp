@@ -1,119 +1,163 @@
-// The book and note operations of the facade.
+// The book and note operations, and the facade methods that run them on the database worker.
+#include "features/bookops.h"
+
 #include "core/app.h"
 #include "core/async.h"
-#include "core/log.h"
+#include "features/result.h"
 #include "store/notedao.h"
 #include "store/workdao.h"
 #include "util/ut.h"
 
-#include <QPointer>
+namespace books {
+
+QList<Work> works(const QString& k, unsigned int fromTime) {
+    return noteDao.getWorkList(k, fromTime);
+}
+
+std::unique_ptr<Work> work(unsigned int id) {
+    return workDao.get(id);
+}
+
+Work addWork(const QString& name, const QString& author, unsigned int time) {
+    Work w;
+    w.name = name;
+    w.author = author;
+    w.time = time;
+    w.t = 1;
+    workDao.add(w);
+    return w;
+}
+
+std::unique_ptr<Work> updateWork(unsigned int id, const QString& name, const QString& author,
+                                 unsigned int time) {
+    std::unique_ptr<Work> w = workDao.get(id);
+    if (!w)
+        return nullptr;
+    w->name = name;
+    w->author = author;
+    w->time = time;
+    w->t = 1;
+    workDao.update(*w);
+    return w;
+}
+
+void deleteWork(unsigned int id) {
+    workDao.del(id);
+}
+
+QList<Note> notes(const QString& k, unsigned int wid, unsigned int page, const QString& sort) {
+    return noteDao.getNoteList(k, wid, page, sort);
+}
+
+std::unique_ptr<Note> note(unsigned int id) {
+    return noteDao.get(id);
+}
+
+std::unique_ptr<Note> addNote(unsigned int wid, const QString& cont, unsigned int pos0,
+                              unsigned int pos1, bool bj) {
+    Note n;
+    n.wid = wid;
+    n.cont = cont;
+    n.pos0 = pos0;
+    n.pos1 = pos1;
+    n.bj = bj;
+    // A note's time is unique; a second note within the same second takes the next free one,
+    // as imported clippings do.
+    n.time = ut::time::getTime();
+    NoteDao::Lookup taken;
+    while (taken.idByTime(n.time) != 0)
+        ++n.time;
+    noteDao.insert(n);
+    return n.id ? noteDao.get(n.id) : nullptr;
+}
+
+std::unique_ptr<Note> updateNote(unsigned int id, const QString& cont, unsigned int pos0,
+                                 unsigned int pos1, bool bj) {
+    noteDao.updateNote(id, pos0, pos1, cont, bj);
+    return noteDao.get(id);
+}
+
+std::unique_ptr<Note> updateNoteTags(unsigned int id, const QString& tags) {
+    noteDao.updateTags(id, tags);
+    return noteDao.get(id);
+}
+
+void deleteNote(unsigned int id) {
+    noteDao.deleteNote(id);
+}
+
+} // namespace books
 
 namespace {
 
-using Target = QPointer<QObject>;
-
-// The note as stored now, or an empty map when there is none: the window forgets a callback only
-// when it is answered, so a missing note still gets an answer.
-QVariantMap noteMap(unsigned int id) {
-    const std::unique_ptr<Note> n = noteDao.get(id);
+// The note's map, or an empty map when there is none: the window forgets a callback only when
+// it is answered, so a missing note still gets an answer.
+CallbackAnswer noteAnswer(const std::unique_ptr<Note>& n) {
     return n ? n->toVMap() : QVariantMap();
 }
 
 } // namespace
 
 void App::getWorkList(const QString& k, ulong fromTime, QObject* obj) {
-    DB_Async.exe([k, fromTime, obj = Target(obj)] {
-        QVariantList out;
-        for (const Work& w : noteDao.getWorkList(k, static_cast<unsigned int>(fromTime)))
-            out << w.toVMap();
-        invoke(obj, "pushWork", {QVariant(out)});
+    answer(obj, "pushWork", [k, fromTime] {
+        return reply(toVMaps(books::works(k, static_cast<unsigned int>(fromTime))));
     });
 }
 
 void App::addWork(const QString& name, const QString& author, uint time, QObject* obj) {
-    DB_Async.exe([name, author, time, obj = Target(obj)] {
-        Work w;
-        w.name = name;
-        w.author = author;
-        w.time = time;
-        w.t = 1;
-        workDao.add(w);
-        invoke(obj, "onAddWork", {w.toVMap()});
-    });
+    answer(obj, "onAddWork",
+           [name, author, time] { return reply(books::addWork(name, author, time).toVMap()); });
 }
 
 void App::updateWork(uint bid, const QString& name, const QString& author, uint time,
                      QObject* obj) {
-    DB_Async.exe([bid, name, author, time, obj = Target(obj)] {
-        const std::unique_ptr<Work> w = workDao.get(bid);
+    answer(obj, "onUpdateWork", [bid, name, author, time]() -> Answer {
+        const std::unique_ptr<Work> w = books::updateWork(bid, name, author, time);
         if (!w)
-            return;
-        w->name = name;
-        w->author = author;
-        w->time = time;
-        w->t = 1;
-        workDao.update(*w);
-        invoke(obj, "onUpdateWork", {w->toVMap()});
+            return std::nullopt;
+        return QVariantList{w->toVMap()};
     });
 }
 
 void App::delWork(uint id, uint cbid) {
-    DB_Async.exe([id, cbid] {
-        workDao.del(id);
-        sendMsg(cbid, qint64(0));
+    answerCallback(cbid, [id] {
+        books::deleteWork(id);
+        return CallbackAnswer(qint64(0));
     });
 }
 
 void App::getNoteList(const QString& k, uint wid, uint page, const QString& sort, QObject* obj) {
-    DB_Async.exe([k, wid, page, sort, obj = Target(obj)] {
-        QVariantList out;
-        for (Note& n : noteDao.getNoteList(k, wid, page, sort))
-            out << n.toVMap();
-        invoke(obj, "pushNote", {QVariant(out)});
-    });
+    answer(obj, "pushNote",
+           [k, wid, page, sort] { return reply(toVMaps(books::notes(k, wid, page, sort))); });
 }
 
 void App::addNote(uint wid, const QString& cont, uint pos0, uint pos1, uint bj, uint cbid) {
-    DB_Async.exe([wid, cont, pos0, pos1, bj, cbid] {
-        Note n;
-        n.wid = wid;
-        n.cont = cont;
-        n.pos0 = pos0;
-        n.pos1 = pos1;
-        n.bj = bj != 0;
-        // A note's time is unique; a second note within the same second takes the next free one,
-        // as imported clippings do.
-        n.time = ut::time::getTime();
-        NoteDao::Lookup taken;
-        while (taken.idByTime(n.time) != 0)
-            ++n.time;
-        noteDao.insert(n);
-        sendMsg(cbid, n.id ? noteMap(n.id) : QVariantMap());
+    answerCallback(cbid, [wid, cont, pos0, pos1, bj] {
+        return noteAnswer(books::addNote(wid, cont, pos0, pos1, bj != 0));
     });
 }
 
 void App::updateNote(uint id, const QString& cont, uint pos0, uint pos1, uint bj, uint cbid) {
-    DB_Async.exe([id, cont, pos0, pos1, bj, cbid] {
-        noteDao.updateNote(id, pos0, pos1, cont, bj != 0);
-        sendMsg(cbid, noteMap(id));
+    answerCallback(cbid, [id, cont, pos0, pos1, bj] {
+        return noteAnswer(books::updateNote(id, cont, pos0, pos1, bj != 0));
     });
 }
 
 void App::updateNoteTags(uint id, const QString& tags, uint cbid) {
-    DB_Async.exe([id, tags, cbid] {
-        noteDao.updateTags(id, tags);
-        const std::unique_ptr<Note> n = noteDao.get(id);
-        sendMsg(cbid, n ? ut::col::createMap(QStringLiteral("tags"), n->tags) : QVariantMap());
+    answerCallback(cbid, [id, tags] {
+        const std::unique_ptr<Note> n = books::updateNoteTags(id, tags);
+        return CallbackAnswer(n ? ut::col::createMap(QStringLiteral("tags"), n->tags)
+                                : QVariantMap());
     });
 }
 
 void App::deleteNote(uint id, QObject* obj) {
-    DB_Async.exe([id, obj = Target(obj)] {
-        noteDao.deleteNote(id);
-        invoke(obj, "onDeletedNote");
+    answer(obj, "onDeletedNote", [id] {
+        books::deleteNote(id);
+        return reply();
     });
 }
 
 void App::getNote(uint id, uint cbid) {
-    DB_Async.exe([id, cbid] { sendMsg(cbid, noteMap(id)); });
+    answerCallback(cbid, [id] { return noteAnswer(books::note(id)); });
 }

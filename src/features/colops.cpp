@@ -1,5 +1,7 @@
-// The collection and item operations of the facade: every one posts its work to the database
-// worker and answers the object (or callback id) it was given.
+// The collection and item operations, and the facade methods that run them on the database
+// worker and answer the window.
+#include "features/colops.h"
+
 #include "content/docparser.h"
 #include "content/external.h"
 #include "content/global.h"
@@ -14,21 +16,8 @@
 
 #include <QCoreApplication>
 #include <QImage>
-#include <QPointer>
 
 namespace {
-
-QVariantList toMaps(QList<PK>& list, const QString& key) {
-    QVariantList out;
-    out.reserve(list.size());
-    for (PK& pk : list) {
-        pk.simple_cont = extractSimpleCont(pk.cont, key);
-        out << pk.toVMap(false);
-    }
-    return out;
-}
-
-using Target = QPointer<QObject>;
 
 constexpr int MAX_COL_NAME = 30;
 
@@ -45,208 +34,263 @@ QString colNameError(const QString& name, uint self) {
     return QString();
 }
 
+QList<PK> withExcerpts(QList<PK> list, const QString& key) {
+    for (PK& pk : list)
+        pk.simple_cont = extractSimpleCont(pk.cont, key);
+    return list;
+}
+
 } // namespace
 
-void App::getCollects(const QString& k, QObject* obj) {
-    DB_Async.exe([k, obj = Target(obj)] {
-        QVariantList out;
-        if (k.isEmpty()) {
-            // Every collection, empty ones with 0, counts taken from the counted list.
-            QList<Collect> all = colDao.getAll();
-            const QList<Collect> counted = colDao.getCollects(QString());
-            for (Collect& c : all) {
-                for (const Collect& n : counted)
-                    if (n.id == c.id) {
-                        c.n = n.n;
-                        break;
-                    }
-                out << c.toVMap();
+namespace items {
+
+QList<Collect> collects(const QString& k) {
+    if (!k.isEmpty())
+        return colDao.getCollects(k);
+    // Every collection, empty ones with 0, counts taken from the counted list.
+    QList<Collect> all = colDao.getAll();
+    const QList<Collect> counted = colDao.getCollects(QString());
+    for (Collect& c : all)
+        for (const Collect& n : counted)
+            if (n.id == c.id) {
+                c.n = n.n;
+                break;
             }
-        } else {
-            for (const Collect& c : colDao.getCollects(k))
-                out << c.toVMap();
-        }
-        invoke(obj, "onGetCollects", {QVariant(out)});
-    });
+    return all;
 }
 
-void App::addCol(const QString& text, QObject* obj) {
-    DB_Async.exe([name = text.trimmed(), obj = Target(obj)] {
-        const QString error = colNameError(name, 0);
-        if (!error.isEmpty()) {
-            invoke(obj, "onAdded", {error, QVariantMap()});
-            return;
+Result<Collect> addCollect(const QString& text) {
+    const QString name = text.trimmed();
+    Result<Collect> r;
+    r.error = colNameError(name, 0);
+    if (!r.ok())
+        return r;
+    r.value.name = name;
+    r.value.i = colDao.getMaxI() + 1;
+    colDao.add(&r.value);
+    return r;
+}
+
+QString renameCollect(unsigned int id, const QString& text) {
+    const QString name = text.trimmed();
+    const QString error = colNameError(name, id);
+    if (error.isEmpty())
+        colDao.updateName(id, name);
+    return error;
+}
+
+void deleteCollect(unsigned int id) {
+    colDao.del(id);
+}
+
+void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
+    colDao.updateIndex(id, srcIndex, dstIndex);
+}
+
+unsigned int countCollect(unsigned int cid) {
+    return pkDao.countCol(cid);
+}
+
+bool collectExists(unsigned int id) {
+    return colDao.getCollect(id) != nullptr;
+}
+
+QList<PK> newItems(unsigned int cid, unsigned int fromId) {
+    return withExcerpts(pkDao.getNewPKList(cid, fromId), QString());
+}
+
+QList<PK> list(const QString& k, unsigned int cid, unsigned int fromId) {
+    LOG_DEBUG(QStringLiteral("getPKList k %1 id %2 fromId %3").arg(k).arg(cid).arg(fromId));
+    return withExcerpts(pkDao.getPKList(k, cid, fromId), k);
+}
+
+std::unique_ptr<PK> get(unsigned int id) {
+    std::unique_ptr<PK> pk = pkDao.getPK(id);
+    if (pk)
+        pk->simple_cont = extractSimpleCont(pk->cont, QString());
+    return pk;
+}
+
+Result<PK> add(unsigned int cid, const QString& text) {
+    PK pk;
+    pk.cont = text;
+    pk.cid = cid;
+    pkDao.add(&pk);
+    Result<PK> r;
+    const std::unique_ptr<PK> stored = pk.id ? get(pk.id) : nullptr;
+    if (stored)
+        r.value = *stored;
+    else
+        r.error = QCoreApplication::translate("QObject", "Failure.Not found the doc!");
+    return r;
+}
+
+QVariantMap update(unsigned int id, const QString& cont, const QString& k) {
+    QVariantMap m;
+    const std::unique_ptr<PK> pk = pkDao.getPK(id);
+    if (!pk) {
+        m.insert(QStringLiteral("st"), 1);
+    } else if (pk->cont == cont) {
+        m.insert(QStringLiteral("st"), 2);
+    } else if (pk->jm != 0) {
+        m.insert(QStringLiteral("st"), 3);
+    } else {
+        pkDao.updatePK(id, cont, 0, ut::time::getTime());
+        const QString tmp = tmpFilePath(id, false);
+        if (ut::file::exists(tmp))
+            writeTmpFile(tmp, cont);
+        const QString simple = extractSimpleCont(cont, k);
+        m.insert(QStringLiteral("st"), 0);
+        m.insert(QStringLiteral("simple_cont"), simple);
+        m.insert(QStringLiteral("cont"), cont);
+        m.insert(QStringLiteral("simple_html"), doc_parser.docToHtml(simple, 0));
+        m.insert(QStringLiteral("html"), doc_parser.docToHtml(cont, 0));
+        m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
+    }
+    return m;
+}
+
+void move(unsigned int pkId, unsigned int cid) {
+    pkDao.updateCid(pkId, cid);
+}
+
+int remove(unsigned int id) {
+    const std::unique_ptr<PK> pk = pkDao.getPK(id);
+    if (!pk)
+        return -1;
+    if (!pk->img.isEmpty()) {
+        const unsigned int refs = pkDao.countImgRefrence(pk->getImgLink(), pk->id);
+        if (refs != 0)
+            return int(refs);
+    }
+    pkDao.deletePK(id);
+    return 0;
+}
+
+bool copy(unsigned int type, unsigned int id) {
+    const std::unique_ptr<PK> pk = pkDao.getPK(id);
+    if (!pk) {
+        LOG_DEBUG(QStringLiteral("copy type %1 id %2 pk is null").arg(type).arg(id));
+        return false;
+    }
+    LOG_DEBUG(QStringLiteral("copy type %1 id %2 cont len %3 img %4")
+                  .arg(type)
+                  .arg(id)
+                  .arg(pk->cont.size())
+                  .arg(pk->img.isEmpty() ? 0 : 1));
+    switch (type) {
+    case 0:
+        if (!pk->img.isEmpty()) {
+            const QImage img(cfg.img_dir + QLatin1Char('/') + pk->img);
+            ft.exec([img] { ut::cpb::setImage(img); });
         }
-        Collect c;
-        c.name = name;
-        c.i = colDao.getMaxI() + 1;
-        colDao.add(&c);
+        return true;
+    case 1:
+        if (pk->img.isEmpty())
+            return false;
+        ft.exec([link = pk->getImgLink()] { ut::cpb::setText(link); });
+        return true;
+    case 2:
+        ft.exec([cont = pk->cont] { ut::cpb::setText(cont); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace items
+
+void App::getCollects(const QString& k, QObject* obj) {
+    answer(obj, "onGetCollects", [k] { return reply(toVMaps(items::collects(k))); });
+}
+
+void App::addCol(const QString& name, QObject* obj) {
+    answer(obj, "onAdded", [name] {
+        const Result<Collect> r = items::addCollect(name);
+        if (!r.ok())
+            return reply(r.error, QVariantMap());
+        // The new folder as the list shows it, without a count.
         QVariantMap m;
-        m.insert(QStringLiteral("id"), c.id);
-        m.insert(QStringLiteral("i"), c.i);
-        m.insert(QStringLiteral("name"), c.name);
-        invoke(obj, "onAdded", {QString(), m});
+        m.insert(QStringLiteral("id"), r.value.id);
+        m.insert(QStringLiteral("i"), r.value.i);
+        m.insert(QStringLiteral("name"), r.value.name);
+        return reply(QString(), m);
     });
 }
 
-void App::editCol(uint id, const QString& text, QObject* obj) {
-    DB_Async.exe([id, name = text.trimmed(), obj = Target(obj)] {
-        const QString error = colNameError(name, id);
-        if (error.isEmpty())
-            colDao.updateName(id, name);
-        invoke(obj, "onUpdated", {error});
-    });
+void App::editCol(uint id, const QString& name, QObject* obj) {
+    answer(obj, "onUpdated", [id, name] { return reply(items::renameCollect(id, name)); });
 }
 
 void App::delCol(uint id, uint cbid) {
-    DB_Async.exe([id, cbid] {
-        colDao.del(id);
-        sendMsg(cbid, qint64(0));
+    answerCallback(cbid, [id] {
+        items::deleteCollect(id);
+        return CallbackAnswer(qint64(0));
     });
 }
 
 void App::sortingCol(uint id, uint srcIndex, uint dstIndex, uint cbid) {
-    DB_Async.exe([id, srcIndex, dstIndex, cbid] {
-        colDao.updateIndex(id, srcIndex, dstIndex);
-        sendMsg(cbid, qint64(0));
+    answerCallback(cbid, [id, srcIndex, dstIndex] {
+        items::moveCollect(id, srcIndex, dstIndex);
+        return CallbackAnswer(qint64(0));
     });
 }
 
 void App::countCol(uint cid, uint cbid) {
-    DB_Async.exe([cid, cbid] { sendMsg(cbid, pkDao.countCol(cid)); });
+    answerCallback(cbid, [cid] { return CallbackAnswer(items::countCollect(cid)); });
 }
 
 void App::getNewPKList(uint cid, uint fromId, QObject* obj) {
-    DB_Async.exe([cid, fromId, obj = Target(obj)] {
-        QList<PK> list = pkDao.getNewPKList(cid, fromId);
-        invoke(obj, "onGetNewPKList", {QVariant(toMaps(list, QString()))});
-    });
+    answer(obj, "onGetNewPKList",
+           [cid, fromId] { return reply(toVMaps(items::newItems(cid, fromId), false)); });
 }
 
 void App::getPKList(const QString& k, uint id, uint fromId, QObject* obj) {
-    const QString key = k.trimmed();
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("getPKList k %1 id %2 fromId %3").arg(key).arg(id).arg(fromId));
-    DB_Async.exe([key, id, fromId, obj = Target(obj)] {
-        QList<PK> list = pkDao.getPKList(key, id, fromId);
-        invoke(obj, "pushPK", {QVariant(toMaps(list, key))});
+    answer(obj, "pushPK", [key = k.trimmed(), id, fromId] {
+        return reply(toVMaps(items::list(key, id, fromId), false));
     });
 }
 
 void App::getPK(uint id, uint cbid) {
-    DB_Async.exe([id, cbid] {
-        const std::unique_ptr<PK> pk = pkDao.getPK(id);
+    answerCallback(cbid, [id]() -> CallbackAnswer {
+        const std::unique_ptr<PK> pk = items::get(id);
         if (!pk)
-            return;
-        pk->simple_cont = extractSimpleCont(pk->cont, QString());
-        sendMsg(cbid, pk->toVMap(true));
+            return std::nullopt;
+        return pk->toVMap(true);
     });
 }
 
 void App::addPK(uint cid, const QString& txt, QObject* obj) {
-    DB_Async.exe([cid, txt, obj = Target(obj)] {
-        PK pk;
-        pk.cont = txt;
-        pk.cid = cid;
-        pkDao.add(&pk);
-        // Read back, so the answer never carries an id that was not stored.
-        const std::unique_ptr<PK> stored = pk.id ? pkDao.getPK(pk.id) : nullptr;
-        if (!stored) {
-            invoke(obj, "onAdded",
-                   {QCoreApplication::translate("QObject", "Failure.Not found the doc!"),
-                    QVariantMap()});
-            return;
-        }
-        stored->simple_cont = extractSimpleCont(stored->cont, QString());
-        invoke(obj, "onAdded", {QString(), stored->toVMap(false)});
+    answer(obj, "onAdded", [cid, txt] {
+        Result<PK> r = items::add(cid, txt);
+        return r.ok() ? reply(QString(), r.value.toVMap(false)) : reply(r.error, QVariantMap());
     });
 }
 
 void App::updatePK(uint id, const QString& cont, const QString& k, uint cbid) {
-    DB_Async.exe([id, cont, k, cbid] {
-        QVariantMap m;
-        const std::unique_ptr<PK> pk = pkDao.getPK(id);
-        if (!pk) {
-            m.insert(QStringLiteral("st"), 1);
-        } else if (pk->cont == cont) {
-            m.insert(QStringLiteral("st"), 2);
-        } else if (pk->jm != 0) {
-            m.insert(QStringLiteral("st"), 3);
-        } else {
-            pkDao.updatePK(id, cont, 0, ut::time::getTime());
-            const QString tmp = tmpFilePath(id, false);
-            if (ut::file::exists(tmp))
-                writeTmpFile(tmp, cont);
-            const QString simple = extractSimpleCont(cont, k);
-            m.insert(QStringLiteral("st"), 0);
-            m.insert(QStringLiteral("simple_cont"), simple);
-            m.insert(QStringLiteral("cont"), cont);
-            m.insert(QStringLiteral("simple_html"), doc_parser.docToHtml(simple, 0));
-            m.insert(QStringLiteral("html"), doc_parser.docToHtml(cont, 0));
-            m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
-        }
-        sendMsg(cbid, m);
-    });
+    answerCallback(cbid, [id, cont, k] { return CallbackAnswer(items::update(id, cont, k)); });
 }
 
 void App::updatePKCid(uint colIndex, uint pkId, uint cid, QObject* obj) {
-    DB_Async.exe([colIndex, pkId, cid, obj = Target(obj)] {
-        pkDao.updateCid(pkId, cid);
-        invoke(obj, "onMoved", {colIndex});
+    answer(obj, "onMoved", [colIndex, pkId, cid] {
+        items::move(pkId, cid);
+        return reply(colIndex);
     });
 }
 
 void App::deletePK(uint id, QObject* obj) {
-    DB_Async.exe([id, obj = Target(obj)] {
-        const std::unique_ptr<PK> pk = pkDao.getPK(id);
-        if (!pk)
-            return;
-        if (!pk->img.isEmpty()) {
-            const unsigned int refs = pkDao.countImgRefrence(pk->getImgLink(), pk->id);
-            if (refs != 0) {
-                invoke(obj, "onDeleted", {refs});
-                return;
-            }
-        }
-        pkDao.deletePK(id);
-        invoke(obj, "onDeleted", {0});
+    answer(obj, "onDeleted", [id]() -> Answer {
+        const int refs = items::remove(id);
+        if (refs < 0)
+            return std::nullopt;
+        return QVariantList{uint(refs)};
     });
 }
 
 void App::copyPK(uint type, uint id) {
     DB_Async.exe([type, id] {
-        const std::unique_ptr<PK> pk = pkDao.getPK(id);
-        if (!pk) {
-            logger.debug(QStringLiteral("copy type %1 id %2 pk is null").arg(type).arg(id));
-            return;
-        }
-        if (logger.isDebug())
-            logger.debug(
-                QStringLiteral("copy type %1 id %2 pk %3").arg(type).arg(id).arg(pk->toString()));
-        switch (type) {
-        case 0:
-            if (!pk->img.isEmpty()) {
-                const QImage img(cfg.img_dir + QLatin1Char('/') + pk->img);
-                ft.exec([img] { ut::cpb::setImage(img); });
-            }
+        if (items::copy(type, id))
             st(0);
-            break;
-        case 1:
-            if (!pk->img.isEmpty()) {
-                const QString link = pk->getImgLink();
-                ft.exec([link] { ut::cpb::setText(link); });
-                st(0);
-            }
-            break;
-        case 2: {
-            const QString cont = pk->cont;
-            ft.exec([cont] { ut::cpb::setText(cont); });
-            st(0);
-            break;
-        }
-        default:
-            break;
-        }
     });
 }
 

@@ -175,6 +175,37 @@ public:
         q.prepare(QStringLiteral("select wid,pos0,pos1,bj,cont,del from note where time=:time"));
     }
 
+    // Reads the stored notes of the seconds from..to at once, when they are not many more than
+    // the clippings that ask: one query instead of one per second asked for.
+    void preload(quint64 from, quint64 to, int asking) {
+        if (from > to || to > LAST_SECOND)
+            return;
+        QSqlQuery n;
+        n.setForwardOnly(true);
+        n.prepare(QStringLiteral("select count(*) from note where time between :a and :b"));
+        n.bindValue(QStringLiteral(":a"), from);
+        n.bindValue(QStringLiteral(":b"), to);
+        if (!n.exec() || !n.next() || n.value(0).toLongLong() > 2 * qint64(asking) + 1000)
+            return;
+        n.finish();
+        QSqlQuery all;
+        all.setForwardOnly(true);
+        all.prepare(QStringLiteral("select time,wid,pos0,pos1,bj,cont,del from note where time "
+                                   "between :a and :b"));
+        all.bindValue(QStringLiteral(":a"), from);
+        all.bindValue(QStringLiteral(":b"), to);
+        if (!all.exec())
+            return;
+        while (all.next()) {
+            const quint64 s = all.value(0).toULongLong();
+            if (!taken.contains(s))
+                place(s, read(all, 1));
+        }
+        loadedFrom = from;
+        loadedTo = to;
+        loaded = true;
+    }
+
     bool isTaken(quint64 s) { return at(s) != nullptr; }
 
     // The first free second from s on (past the last second when there is none).
@@ -220,7 +251,7 @@ private:
         const auto it = taken.constFind(s);
         if (it != taken.constEnd())
             return &it.value();
-        if (s > LAST_SECOND || free.contains(s))
+        if (s > LAST_SECOND || free.contains(s) || (loaded && s >= loadedFrom && s <= loadedTo))
             return nullptr;
         q.bindValue(QStringLiteral(":time"), s);
         if (!q.exec()) {
@@ -233,16 +264,26 @@ private:
             free.insert(s);
             return nullptr;
         }
-        Occupant o;
-        o.stored = true;
-        o.wid = q.value(0).toUInt();
-        o.pos0 = q.value(1).toUInt();
-        o.pos1 = q.value(2).toUInt();
-        o.bj = q.value(3).toBool();
-        o.cont = q.value(4).toString();
-        o.deleted = q.value(5).toInt() != 0;
+        Occupant o = read(q, 0);
         // Releases the read at once: the statement is kept, its open result would hold the lock.
         q.finish();
+        return place(s, o);
+    }
+
+    // A stored note from columns wid, pos0, pos1, bj, cont, del starting at `first`.
+    static Occupant read(const QSqlQuery& r, int first) {
+        Occupant o;
+        o.stored = true;
+        o.wid = r.value(first).toUInt();
+        o.pos0 = r.value(first + 1).toUInt();
+        o.pos1 = r.value(first + 2).toUInt();
+        o.bj = r.value(first + 3).toBool();
+        o.cont = r.value(first + 4).toString();
+        o.deleted = r.value(first + 5).toInt() != 0;
+        return o;
+    }
+
+    const Occupant* place(quint64 s, const Occupant& o) {
         if (!o.deleted) {
             byText[o.cont].insert(s);
             byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
@@ -273,6 +314,9 @@ private:
     QHash<unsigned int, std::set<quint64>> deletedOf;
     std::set<quint64> orphans;
     QHash<unsigned int, bool> books;
+    bool loaded = false;
+    quint64 loadedFrom = 0;
+    quint64 loadedTo = 0;
 };
 
 } // namespace
@@ -404,6 +448,15 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
     // per clipping. A stored book whose time is lowered is saved inside it.
     const bool tx = db.transaction();
     Timeline line;
+    if (n > 0) {
+        quint64 first = LAST_SECOND;
+        quint64 last = 0;
+        for (const Clipping& c : clippings) {
+            first = qMin<quint64>(first, c.time);
+            last = qMax<quint64>(last, c.time);
+        }
+        line.preload(first, last, n);
+    }
     QVector<quint64> at(n, 0); // the second each new clipping gets, 0 for none
     QVector<int> deferred;
     auto known = [&](int i, quint64 from, quint64 to) {
@@ -511,8 +564,7 @@ int redoDuplicates(const QList<Note>& notes) {
     const bool tx = !notes.isEmpty() && db.transaction();
     Timeline line(true);
     for (Note n : notes) {
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("-> ") + n.toString());
+        LOG_DEBUG(QStringLiteral("-> ") + n.toString());
         const quint64 t = n.time;
         const quint64 f = line.nextFree(t);
         if (line.mayHold(t, qMin(f, t + MAX_TRIES), n.cont, 0, 0, 0, false) || f - t >= MAX_TRIES ||
@@ -522,16 +574,14 @@ int redoDuplicates(const QList<Note>& notes) {
         noteDao.insert(n);
         line.take(f, n.cont);
         ++stored;
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("<- ") + n.toString());
+        LOG_DEBUG(QStringLiteral("<- ") + n.toString());
     }
     if (tx && !db.commit()) {
         logger.error(QStringLiteral("redo dups commit error"));
         db.rollback();
         stored = 0;
     }
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("redo dups %1/%2").arg(stored).arg(notes.size()));
+    LOG_DEBUG(QStringLiteral("redo dups %1/%2").arg(stored).arg(notes.size()));
     return stored;
 }
 
@@ -565,28 +615,18 @@ QString summary(const ImportStats& s) {
     return parts.join(QStringLiteral("; "));
 }
 
-void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats,
-                bool dryRun) {
+ImportStats importClippings(const QString& path, bool dryRun, const ImportProgress& progress) {
     ImportStats s;
     s.dryRun = dryRun;
     const QString name = QFileInfo(path).fileName();
     // The settings stay as they were after a failure, so that the change check keeps watching
     // the file that was imported last.
-    auto finish = [&](int done, int total) {
-        if (stats)
-            *stats = s;
-        if (!obj)
-            return;
-        invoke(obj, "onFinished", {CONT_TYPE_BOOK, done, total, 0});
-        invoke(obj, "setStat", {1u, summary(s)});
-    };
     bool readable = false;
     const QString text = readClippingsFile(path, &readable);
     if (!readable) {
         s.error = QObject::tr("Cannot read %1").arg(QDir::toNativeSeparators(path));
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
-        finish(0, 0);
-        return;
+        return s;
     }
     const Reading r = readClippings(text);
     s.clippings = r.total;
@@ -602,8 +642,15 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
                       .arg(name, r.firstUnreadable.left(200));
     if (!s.error.isEmpty()) {
         logger.warn(QStringLiteral("import %1: %2").arg(path, s.error));
-        finish(0, 0);
-        return;
+        return s;
+    }
+    // One transaction for the whole import: the books (and the times of stored ones), the
+    // notes, the seconds found for collided ones and both settings are stored together or not
+    // at all.
+    if (!dryRun && !db.transaction()) {
+        s.error = QObject::tr("The notes could not be stored; nothing was imported");
+        logger.error(QStringLiteral("import %1 error: no transaction").arg(path));
+        return s;
     }
     Plan p = plan(r.clippings, !dryRun);
     s.ok = true;
@@ -611,30 +658,77 @@ void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* 
     s.dropped = p.dropped;
     s.books = p.books;
     s.booksAdded = p.works.size();
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
-                         .arg(path)
-                         .arg(text.size())
-                         .arg(p.works.size())
-                         .arg(p.notes.size()));
+    s.planned = p.notes.size();
+    LOG_DEBUG(QStringLiteral("parsed path %1 cont length %2 workds %3 notes %4")
+                  .arg(path)
+                  .arg(text.size())
+                  .arg(p.works.size())
+                  .arg(p.notes.size()));
     if (dryRun) {
         s.notes = p.notes.size();
-        finish(s.notes, s.notes);
-        return;
+        return s;
     }
     QElapsedTimer timer;
     timer.start();
     const int total = p.notes.size();
     workDao.add(p.works);
-    const QList<Note> collided = noteDao.insert(p.notes, [&obj, total](int i) {
-        if (obj && i + 1 < total)
-            invoke(obj, "onFinished", {CONT_TYPE_BOOK, i + 1, total, 0});
+    // Progress once the first note is in, then at most every 100 ms: a message per note would
+    // cost more than storing it.
+    QElapsedTimer shown;
+    const QList<Note> collided = noteDao.insert(p.notes, [&progress, &shown, total](int i) {
+        if (progress && i + 1 < total && (!shown.isValid() || shown.elapsed() >= 100)) {
+            shown.start();
+            progress(i + 1, total);
+        }
     });
-    s.notes = total - collided.size() + redoDuplicates(collided);
+    const int stored = total - collided.size() + redoDuplicates(collided);
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
-    finish(total, total);
+    if (!db.commit()) {
+        const int clippings = s.clippings;
+        s = ImportStats();
+        s.clippings = clippings;
+        s.error = QObject::tr("The notes could not be stored; nothing was imported");
+        logger.error(QStringLiteral("import %1 error: rolled back").arg(path));
+        return s;
+    }
+    s.notes = stored;
     logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
+    return s;
+}
+
+namespace {
+
+// An import whose progress, end and summary go to tell (a window's functions).
+using Tell = std::function<void(const char* method, const QVariantList& args)>;
+ImportStats importTelling(const QString& path, bool dryRun, const ImportProgress& progress,
+                          const Tell& tell) {
+    const ImportStats s = importClippings(path, dryRun, [&](int done, int total) {
+        tell("onFinished", {CONT_TYPE_BOOK, done, total, 0});
+        if (progress)
+            progress(done, total);
+    });
+    tell("onFinished", {CONT_TYPE_BOOK, s.planned, s.planned, 0});
+    tell("setStat", {1u, summary(s)});
+    return s;
+}
+
+} // namespace
+
+void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats,
+                bool dryRun) {
+    const ImportStats s =
+        importTelling(path, dryRun, {}, [obj](const char* m, const QVariantList& a) {
+            if (obj)
+                invoke(obj, m, a);
+        });
+    if (stats)
+        *stats = s;
+}
+
+ImportStats importToWindow(const QString& path, const ImportProgress& progress) {
+    return importTelling(path, false, progress,
+                         [](const char* m, const QVariantList& a) { invokeRoot(m, a); });
 }
 
 void checkImport() {
@@ -645,7 +739,8 @@ void checkImport() {
     const qint64 modified = QFileInfo(path).lastModified().toSecsSinceEpoch();
     if (modified > last) {
         qDebug() << "import" << path << modified << last;
-        importFile(path, nullptr);
+        // The books screen reads the result from the store when it is shown.
+        static_cast<void>(importClippings(path));
     }
 }
 
@@ -665,15 +760,14 @@ void App::checkExport() {
         return;
     DB_Async.exe([] {
         const QString file = cfg.exchange_data_dir + QLatin1Char('/') + cfg.db_name;
-        if (ut::file::exists(file) && logger.isDebug())
-            logger.debug(QStringLiteral("exchange %1 version %2")
-                             .arg(file, envDao.get(ENV_K_LAST_EXCHANGE_VERSION)));
+        if (ut::file::exists(file))
+            LOG_DEBUG(QStringLiteral("exchange %1 version %2")
+                          .arg(file, envDao.get(ENV_K_LAST_EXCHANGE_VERSION)));
     });
 }
 
 void App::getLastPath(QObject* obj) {
-    DB_Async.exe([target = QPointer<QObject>(obj)] {
-        const QStringList last{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)};
-        invoke(target, "onGetLastPath", {QVariant(last)});
+    answer(obj, "onGetLastPath", [] {
+        return reply(QStringList{envDao.get(ENV_K_LAST_IMP_PATH), envDao.get(ENV_K_LAST_IMP_TIME)});
     });
 }

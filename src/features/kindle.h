@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <utility>
 
 // "onFinished" type of book-notes results (picked items use 0).
@@ -103,6 +104,8 @@ struct ImportStats {
     int limits = 0;
     int unreadable = 0;
     int dropped = 0;
+    // The notes the import set out to store: where its progress ends (0 after an error).
+    int planned = 0;
     QString firstUnreadable;
 };
 
@@ -110,11 +113,24 @@ struct ImportStats {
 // 2 unreadable", or the error.
 [[nodiscard]] QString summary(const ImportStats& s);
 
-// The whole import of a clippings file, on the database worker. obj (may be null) receives
-// "onFinished" with the progress and the end, then "setStat" with the summary; stats (may be
-// null) what was read and added. A dry run reads and decides but stores nothing.
+// Hears of the notes stored so far (done of total) while an import stores them.
+using ImportProgress = std::function<void(int done, int total)>;
+
+// The whole import of a clippings file, on the thread it is called on (the database worker):
+// what it read and did. progress (may be empty) hears of each stored note but the last. A dry
+// run reads and decides but stores nothing.
+[[nodiscard]] ImportStats importClippings(const QString& path, bool dryRun = false,
+                                          const ImportProgress& progress = {});
+
+// The import as the window runs it: obj (may be null) receives "onFinished" with the progress
+// and the end, then "setStat" with the summary; stats (may be null) what was read and added.
 void importFile(const QString& path, const QPointer<QObject>& obj, ImportStats* stats = nullptr,
                 bool dryRun = false);
+
+// The import as the command-line tool runs it: progress hears of the stored notes, and the
+// window (when there is one, that is when the app runs it) hears of them as of an import it
+// started itself: "onFinished" with the progress and the end, then "setStat" with the summary.
+[[nodiscard]] ImportStats importToWindow(const QString& path, const ImportProgress& progress);
 
 // Imports the last imported file again when it changed after that import.
 void checkImport();

@@ -48,10 +48,6 @@ QString savePickedImage(const QImage& image, const QString& imgDir, QString* err
     return year + QLatin1Char('/') + name;
 }
 
-namespace {
-
-// Whether the window takes the pick as a new job ("startPK"); false also when there is no window
-// or it has no such function. Runs on the GUI thread.
 bool askStartPK() {
     QObject* root = rootObject();
     QVariant accepted;
@@ -60,6 +56,8 @@ bool askStartPK() {
         return false;
     return accepted.toBool();
 }
+
+namespace {
 
 void sendFinished() {
     invokeRoot("onFinished", {QVariant(CONT_TYPE_PK), QVariant(-1), QVariant(-1), QVariant(0)});
@@ -84,47 +82,70 @@ void App::setGlobalHotkey(unsigned int kind) {
     }
 }
 
-void App::pickFromClipboard() {
+bool App::replacePickHotkey(const QString& combo) {
+    const QKeySequence seq(combo, QKeySequence::NativeText);
+    auto* next = new GlobalHotkey(seq, true);
+    if (!next->isRegistered()) {
+        delete next;
+        logger.warn(QStringLiteral("pick hotkey %1 cannot be registered, %2 stays")
+                        .arg(combo, cfg.hot_key_pk));
+        st(1,
+           tr("%1 cannot be used as the pick hotkey; %2 still picks").arg(combo, cfg.hot_key_pk));
+        return false;
+    }
+    delete hk_pk;
+    hk_pk = next;
+    connect(hk_pk, &GlobalHotkey::activated, this, &App::pickFromClipboard);
+    return true;
+}
+
+ClipboardPick readClipboardPick() {
     // Read at the press, on the GUI thread: a press queued behind a running pick still gets what
     // was copied when it was made, not what an earlier pick left on the clipboard. The moment is
     // taken first: whatever is copied after it is not this pick's to empty.
-    const unsigned long pressed = ut::cpb::eventTime();
-    const QString text = ut::cpb::getText();
-    QByteArray png = ut::cpb::getPng();
-    QImage image = png.isEmpty() ? QImage() : QImage::fromData(png, "PNG");
-    if (image.isNull()) {
-        png.clear();
-        image = ut::cpb::getImage();
+    ClipboardPick c;
+    c.asOf = ut::cpb::eventTime();
+    c.text = ut::cpb::getText();
+    c.png = ut::cpb::getPng();
+    c.image = c.png.isEmpty() ? QImage() : QImage::fromData(c.png, "PNG");
+    if (c.image.isNull()) {
+        c.png.clear();
+        c.image = ut::cpb::getImage();
     }
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("pk cont len %1 img [%2x%3]")
-                         .arg(text.size())
-                         .arg(image.width())
-                         .arg(image.height()));
-    if (text.isEmpty() && image.isNull())
+    LOG_DEBUG(QStringLiteral("pk cont len %1 img [%2x%3]")
+                  .arg(c.text.size())
+                  .arg(c.image.width())
+                  .arg(c.image.height()));
+    if (!c.empty())
+        c.counted = askStartPK();
+    return c;
+}
+
+void App::pickFromClipboard() {
+    ClipboardPick c = readClipboardPick();
+    if (c.empty())
         return;
-    const bool accepted = askStartPK();
-    DB_Async.exe([this, text, image, png, accepted, pressed]() mutable {
-        pk(&image, text, pressed, png);
-        if (!accepted)
+    DB_Async.exe([this, c]() mutable {
+        pk(&c.image, c.text, c.asOf, c.png);
+        if (!c.counted)
             logger.error(QStringLiteral("pk failure cont len %1 img [%2*%3]")
-                             .arg(text.size())
-                             .arg(image.width())
-                             .arg(image.height()));
+                             .arg(c.text.size())
+                             .arg(c.image.width())
+                             .arg(c.image.height()));
     });
 }
 
-void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png,
-             unsigned int cid) {
+PickResult storePick(const QImage* image, const QString& text, const QByteArray& png,
+                     unsigned int cid) {
     PK p;
     p.cont = text;
     p.bj = false;
     p.cid = cid != 0 ? cid : colDao.getFirstID();
 
+    PickResult r;
     QString msg;
     if (!text.isEmpty())
         msg += QStringLiteral("%1 %2").arg(QObject::tr("Text")).arg(text.size());
-    QString link;
     QString failure;
     if (image && !image->isNull()) {
         QString error;
@@ -141,18 +162,19 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
                        .arg(QObject::tr("IMAGE"))
                        .arg(image->width())
                        .arg(image->height());
-            link = p.getImgLink();
+            r.link = p.getImgLink();
         }
     }
 
     bool stored = false;
     if (!p.cont.isEmpty() || !p.img.isEmpty()) {
         pkDao.add(&p);
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("add pk %1").arg(p.toString()));
+        LOG_DEBUG(QStringLiteral("add pk %1").arg(p.toString()));
         // The store logs a failed insert and carries on; read the item back to know.
         stored = p.id != 0 && pkDao.getPK(p.id) != nullptr;
-        if (!stored) {
+        if (stored) {
+            r.id = p.id;
+        } else {
             if (!p.img.isEmpty())
                 ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
             failure = QObject::tr("the item could not be stored");
@@ -161,19 +183,31 @@ void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByte
 
     if (!stored && failure.isEmpty())
         failure = QObject::tr("nothing to pick");
-    const bool success = stored && failure.isEmpty();
-    const QString note = success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
+    r.success = stored && failure.isEmpty();
+    r.note = r.success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
+    return r;
+}
+
+void App::pk(QImage* image, const QString& text, unsigned long asOf, const QByteArray& png,
+             unsigned int cid) {
+    finishPick(storePick(image, text, png, cid), true, true, asOf);
+}
+
+void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long asOf) {
     ft.exec([&] {
+        if (!counted)
+            static_cast<void>(askStartPK());
         sendFinished();
-        if (success) {
-            if (ut::cpb::clearAsOf(asOf) && !link.isEmpty())
-                ut::cpb::setText(link);
-            desktop.notification(QObject::tr("Pick Success"), note);
-        } else {
-            // The clipboard keeps what was copied, so the user can try again.
-            desktop.notification(QObject::tr("Pick Failure"), note);
-        }
+        // On failure the clipboard keeps what was copied, so the user can try again.
+        if (clipboard && r.success && ut::cpb::clearAsOf(asOf) && !r.link.isEmpty())
+            ut::cpb::setText(r.link);
+        announcePick(r);
     });
+}
+
+void announcePick(const PickResult& r) {
+    desktop.notification(r.success ? QObject::tr("Pick Success") : QObject::tr("Pick Failure"),
+                         r.note);
 }
 
 void App::pk(const QString& file) {

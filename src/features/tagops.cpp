@@ -1,58 +1,71 @@
-// The tag operations of the facade.
+// The tag operations, and the facade methods that run them on the database worker.
+#include "features/tagops.h"
+
 #include "core/app.h"
 #include "core/async.h"
 #include "core/log.h"
+#include "features/result.h"
 #include "store/pkdao.h"
 #include "store/tagdao.h"
 #include "util/ut.h"
 
-#include <QPointer>
+namespace tags {
 
-namespace {
-using Target = QPointer<QObject>;
-} // namespace
+QList<Tag> list(const QString& k, unsigned int target) {
+    const QMap<unsigned int, unsigned int> counts = tagDao.countTag(target);
+    QList<Tag> out = tagDao.list(k);
+    for (Tag& t : out)
+        t.n = counts.value(t.id, 0);
+    LOG_TRACE(QStringLiteral("app tagList k %2 target %3").arg(k).arg(target));
+    return out;
+}
+
+Added add(const QString& name) {
+    Added r;
+    if (std::unique_ptr<Tag> existing = tagDao.getByName(name)) {
+        r.existed = true;
+        r.tag = *existing;
+        return r;
+    }
+    r.tag.tag = name;
+    tagDao.add(&r.tag);
+    return r;
+}
+
+unsigned int remove(unsigned int tid) {
+    const unsigned int n =
+        tagDao.countTag(tid, TagDao::TARGET_PK) + tagDao.countTag(tid, TagDao::TARGET_NOTE);
+    if (n == 0)
+        tagDao.del(tid);
+    return n;
+}
+
+void setItemTags(unsigned int pkid, const QString& tags) {
+    pkDao.updatePKTags(pkid, tags);
+}
+
+} // namespace tags
 
 void App::tagList(const QString& k, uint target, QObject* obj) {
-    DB_Async.exe([k, target, obj = Target(obj)] {
-        const QMap<unsigned int, unsigned int> counts = tagDao.countTag(target);
-        QVariantList out;
-        for (Tag& t : tagDao.list(k)) {
-            t.n = counts.value(t.id, 0);
-            out << t.toVMap();
-        }
-        logger.trace(QStringLiteral("app tagList k %2 target %3").arg(k).arg(target));
-        invoke(obj, "onTagList", {k.isEmpty(), out});
-    });
+    answer(obj, "onTagList",
+           [k, target] { return reply(k.isEmpty(), toVMaps(tags::list(k, target))); });
 }
 
 void App::addTag(const QString& tag, QObject* obj) {
-    DB_Async.exe([tag, obj = Target(obj)] {
-        std::unique_ptr<Tag> existing = tagDao.getByName(tag);
-        if (existing) {
-            invoke(obj, "onAddTag", {1, existing->toVMap()});
-            return;
-        }
-        Tag t;
-        t.tag = tag;
-        tagDao.add(&t);
-        invoke(obj, "onAddTag", {0, t.toVMap()});
+    answer(obj, "onAddTag", [tag] {
+        const tags::Added r = tags::add(tag);
+        return reply(r.existed ? 1 : 0, r.tag.toVMap());
     });
 }
 
 void App::delTag(uint tid, QObject* obj) {
-    DB_Async.exe([tid, obj = Target(obj)] {
-        const unsigned int n =
-            tagDao.countTag(tid, TagDao::TARGET_PK) + tagDao.countTag(tid, TagDao::TARGET_NOTE);
-        if (n == 0)
-            tagDao.del(tid);
-        invoke(obj, "onDelete", {tid, n});
-    });
+    answer(obj, "onDelete", [tid] { return reply(tid, tags::remove(tid)); });
 }
 
 void App::updatePKTags(uint pkid, const QString& tags, uint cbid) {
-    DB_Async.exe([pkid, tags, cbid] {
-        pkDao.updatePKTags(pkid, tags);
-        sendMsg(cbid,
-                ut::col::createMap(QStringLiteral("pkid"), pkid, QStringLiteral("tags"), tags));
+    answerCallback(cbid, [pkid, tags] {
+        tags::setItemTags(pkid, tags);
+        return CallbackAnswer(
+            ut::col::createMap(QStringLiteral("pkid"), pkid, QStringLiteral("tags"), tags));
     });
 }

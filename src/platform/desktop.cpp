@@ -27,7 +27,12 @@ void Desktop::notification(const QString& title, const QString& text) {
     bus.asyncCall(msg, 2000);
 }
 
+bool isWaylandSession() {
+    return qEnvironmentVariable("XDG_SESSION_TYPE")
+                   .compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0 ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
 void Desktop::setWallpaper(const QString& path) {
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("wallpaper %1 (desktop left unchanged)").arg(path));
+    LOG_DEBUG(QStringLiteral("wallpaper %1 (desktop left unchanged)").arg(path));
 }

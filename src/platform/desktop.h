@@ -17,3 +17,8 @@ public:
 };
 
 extern Desktop desktop;
+
+// A Wayland session (XDG_SESSION_TYPE=wayland or WAYLAND_DISPLAY set): the desktop hands keys to
+// the program that has the focus only, so the X11 key grab of the pick hotkey works only while a
+// window of ours has it.
+[[nodiscard]] bool isWaylandSession();

@@ -307,11 +307,10 @@ bool GlobalHotkey::grab() {
     for (quint16 m : sets)
         ++grabCount[grabKey(keycode, m)];
     grabbed = sets;
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("global hotkey %1 registered (keycode %2 modifiers %3)")
-                         .arg(name)
-                         .arg(keycode)
-                         .arg(mods));
+    LOG_DEBUG(QStringLiteral("global hotkey %1 registered (keycode %2 modifiers %3)")
+                  .arg(name)
+                  .arg(keycode)
+                  .arg(mods));
     return true;
 }
 

@@ -48,10 +48,8 @@ bool Opener::start(const QString& program, const QStringList& args, bool report)
     p.setStandardInputFile(QProcess::nullDevice());
     qint64 pid = 0;
     if (p.startDetached(&pid)) {
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("started %1 %2 pid %3")
-                             .arg(program, ut::str::listToStr(args))
-                             .arg(pid));
+        LOG_DEBUG(
+            QStringLiteral("started %1 %2 pid %3").arg(program, ut::str::listToStr(args)).arg(pid));
         return true;
     }
     if (report) {
@@ -96,8 +94,7 @@ bool Opener::openImage(const QString& path) {
 
 void Opener::reveal(const QString& pathOrUrl) {
     const QString path = ut::file::localPath(pathOrUrl);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("openDir %1").arg(path));
+    LOG_DEBUG(QStringLiteral("openDir %1").arg(path));
     QDBusConnection bus = QDBusConnection::sessionBus();
     QCoreApplication* application = QCoreApplication::instance();
     if (!bus.isConnected() || !application) {
@@ -117,9 +114,7 @@ void Opener::reveal(const QString& pathOrUrl) {
         watcher, &QDBusPendingCallWatcher::finished, application, [this, watcher, path] {
             const QDBusPendingReply<> reply = *watcher;
             if (reply.isError()) {
-                if (logger.isDebug())
-                    logger.debug(
-                        QStringLiteral("ShowItems %1: %2").arg(path, reply.error().message()));
+                LOG_DEBUG(QStringLiteral("ShowItems %1: %2").arg(path, reply.error().message()));
                 revealInFolder(path);
             }
             watcher->deleteLater();

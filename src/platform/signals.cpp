@@ -10,6 +10,7 @@
 namespace {
 
 int sigFd[2] = {-1, -1};
+std::function<void()> quitHandler;
 
 void onSignal(int) {
     const char c = 1;
@@ -18,7 +19,8 @@ void onSignal(int) {
 
 } // namespace
 
-void installQuitSignalHandlers() {
+void installQuitSignalHandlers(std::function<void()> onQuit) {
+    quitHandler = std::move(onQuit);
     if (sigFd[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM, 0, sigFd) != 0)
         return;
     auto* notifier =
@@ -26,7 +28,10 @@ void installQuitSignalHandlers() {
     QObject::connect(notifier, &QSocketNotifier::activated, [] {
         char c;
         [[maybe_unused]] const ssize_t n = ::read(sigFd[1], &c, 1);
-        QCoreApplication::exit(0);
+        if (quitHandler)
+            quitHandler();
+        else
+            QCoreApplication::exit(0);
     });
     struct sigaction sa = {};
     sa.sa_handler = onSignal;

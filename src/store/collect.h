@@ -11,6 +11,7 @@ struct Collect final {
     unsigned int n = 0;
     // Position in the user's order, 0-based; position 0 is the default collection.
     unsigned int i = 0;
+    // A stored extra number, 0 for every collection made here; carried in the map as "x".
     unsigned int x = 0;
 
     [[nodiscard]] QVariantMap toVMap() const;

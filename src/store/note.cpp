@@ -24,7 +24,14 @@ QVariantMap Note::toVMap() {
 }
 
 QString Note::toString() const {
-    // A copy: log lines must not change the record.
-    Note n = *this;
-    return ut::str::mapToStr(n.toVMap());
+    // For log lines: the note's text stays out, only its length goes in.
+    return QStringLiteral("{id:%1 wid:%2 time:%3 pos:%4-%5 bj:%6 len:%7 tags:%8}")
+        .arg(id)
+        .arg(wid)
+        .arg(time)
+        .arg(pos0)
+        .arg(pos1)
+        .arg(bj ? 1 : 0)
+        .arg(cont.size())
+        .arg(tags);
 }

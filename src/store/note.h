@@ -9,12 +9,15 @@ struct Note final {
     // Title and author of the book: filled by the import only, to find or create the book.
     QString name;
     QString author;
+    // The book (Work) the note belongs to.
     unsigned int wid = 0;
     // When the clipping was made; unique over the table, the note's identity for the import.
     unsigned int time = 0;
+    // The position in the book (page or location), first and last.
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
     QString cont;
+    // Tag ids ("#3#5#") and referenced item and image ids, as picked items keep them.
     QString tags;
     QString refids;
     QString refimgids;

@@ -146,8 +146,7 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         if (note.id == 0)
             note.id = increID();
         fillRefs(note);
-        if (logger.isDebug())
-            logger.trace(QStringLiteral("insert note %1").arg(note.toString()));
+        LOG_TRACE(QStringLiteral("insert note %1").arg(note.toString()));
         q.bindValue(0, note.id);
         q.bindValue(1, note.wid);
         q.bindValue(2, note.pos0);
@@ -162,14 +161,17 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         if (!ok) {
             const QString err = q.lastError().text();
             logger.error(QStringLiteral("insert note(%1) error: %2").arg(note.toString(), err));
+            // A taken second is for the caller to resolve; any other failure dooms the batch
+            // and the work it is part of.
             if (err.contains(QStringLiteral("UNIQUE constraint failed")))
                 collisions << note;
+            else
+                db.fail();
         }
-        if (logger.isDebug())
-            logger.debug(QStringLiteral("insert %1 cost %2 ms st %3")
-                             .arg(note.id)
-                             .arg(QDateTime::currentMSecsSinceEpoch() - start)
-                             .arg(ok ? 1 : 0));
+        LOG_DEBUG(QStringLiteral("insert %1 cost %2 ms st %3")
+                      .arg(note.id)
+                      .arg(QDateTime::currentMSecsSinceEpoch() - start)
+                      .arg(ok ? 1 : 0));
         if (progress)
             progress(i);
     }

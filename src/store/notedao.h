@@ -43,7 +43,8 @@ public:
     // A note with id 0 gets the next id; empty reference lists are computed from the text.
     void insert(Note& note);
     // All notes in one transaction, calling progress(i) after note i. Returns the notes whose
-    // time was already taken (they are not stored); other failures are only logged.
+    // time was already taken (they are not stored); any other failure stores none of them (nor
+    // anything else of an enclosing transaction).
     QList<Note> insert(QList<Note>& notes, const std::function<void(int)>& progress = {});
     // A page of at most 50 books, newest first, before fromTime (0: the first page).
     [[nodiscard]] QList<Work> getWorkList(const QString& k, unsigned int fromTime) const;

@@ -31,9 +31,18 @@ QVariantMap PK::toVMap(bool full) {
 }
 
 QString PK::toString() const {
-    // A copy: log lines must not change the record.
-    PK p = *this;
-    return ut::str::mapToStr(p.toVMap(true));
+    // For log lines: the item's text may be private (or decrypted), so only its length goes in.
+    return QStringLiteral(
+               "{id:%1 cid:%2 jm:%3 bj:%4 time:%5 lst:%6 len:%7 img:%8 tags:%9 refids:%10 "
+               "refimgids:%11}")
+        .arg(id)
+        .arg(cid)
+        .arg(jm)
+        .arg(bj ? 1 : 0)
+        .arg(time)
+        .arg(lst)
+        .arg(cont.size())
+        .arg(img, tags, refids, refimgids);
 }
 
 void PK::fill(const QVariantMap& map) {

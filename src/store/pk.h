@@ -6,6 +6,7 @@
 // A picked item: text and/or a main image, with its tags and reference lists.
 struct PK final {
     unsigned int id = 0;
+    // The collection the item is in.
     unsigned int cid = 0;
     // The excerpt around the search hit shown in lists; filled by the caller, not stored.
     QString simple_cont;
@@ -17,9 +18,14 @@ struct PK final {
     unsigned int time = 0;
     // Last change of the text, 0 until the text is first changed.
     unsigned int lst = 0;
+    // Encrypted: 1 while the text and the main image are ciphertext.
     unsigned int jm = 0;
+    // Remark flag; stored, not used by picked items.
     bool bj = false;
+    // The tag ids the item carries, "#3#5#".
     QString tags;
+    // The ids of the items and of the images the text references, in the same "#id#" form;
+    // recomputed from the text whenever it is stored.
     QString refids;
     QString refimgids;
     // Identity and source of an item read from an exchange file; not stored.

@@ -81,9 +81,6 @@ void PKDao::add(PK* pk) {
 }
 
 QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int fromId) const {
-    QString sql = QStringLiteral(
-        "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid #id "
-        "#cont #tags order by id desc limit :size");
     // A quote is never part of what is searched for: "it's" finds "its".
     QString key = k;
     key.remove(QLatin1Char('\''));
@@ -91,13 +88,17 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     KeySearch search;
     if (!key.isEmpty())
         search = tagDao.keySearch(key);
-    sql.replace(QStringLiteral("#id"), fromId ? QStringLiteral("and id<:id") : QString());
-    sql.replace(QStringLiteral("#cont"),
-                search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
-    sql.replace(QStringLiteral("#tags"), search.tagCond);
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(sql);
+    // The few forms a page takes are each prepared once (the tag condition holds the tag ids).
+    QString sql = QStringLiteral(
+        "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid");
+    if (fromId)
+        sql += QStringLiteral(" and id<:id");
+    if (search.byCont)
+        sql += QStringLiteral(" and cont like :k and jm=0");
+    if (!search.tagCond.isEmpty())
+        sql += QLatin1Char(' ') + search.tagCond;
+    sql += QStringLiteral(" order by id desc limit :size");
+    QSqlQuery& q = db.prepared(sql);
     q.bindValue(QStringLiteral(":cid"), cid);
     if (fromId)
         q.bindValue(QStringLiteral(":id"), fromId);
@@ -106,15 +107,16 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
         q.bindValue(QStringLiteral(":k"), likeText(search.word));
     if (!q.exec()) {
         logger.error(QStringLiteral("getPKList error %1").arg(q.lastError().text()));
+        q.finish();
         return {};
     }
     QList<PK> list = gets(q);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
-                         .arg(sql, search.word)
-                         .arg(cid)
-                         .arg(fromId)
-                         .arg(list.size()));
+    q.finish();
+    LOG_DEBUG(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
+                  .arg(sql, search.word)
+                  .arg(cid)
+                  .arg(fromId)
+                  .arg(list.size()));
     return list;
 }
 
@@ -168,12 +170,11 @@ void PKDao::deletePK(unsigned int id) {
 }
 
 void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
-    if (logger.isDebug())
-        logger.trace(QStringLiteral("updatePK id %1 cont %2 jm %3 lst %4")
-                         .arg(id)
-                         .arg(cont.size())
-                         .arg(jm)
-                         .arg(lst));
+    LOG_TRACE(QStringLiteral("updatePK id %1 cont %2 jm %3 lst %4")
+                  .arg(id)
+                  .arg(cont.size())
+                  .arg(jm)
+                  .arg(lst));
     // Ciphertext shows nothing, yet the plaintext under it still refers to its items and images:
     // an encrypted text keeps the lists of the text it was made from, so that the images it
     // shows are still counted as shown.

@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlError>
+
+#include <optional>
 
 SQLiteManager db;
 
@@ -20,8 +23,35 @@ QString connectionName() {
     return QLatin1String(QSqlDatabase::defaultConnection);
 }
 
+// The kept statements of the open connection (see SQLiteManager::prepared).
+struct KeptStatements {
+    QHash<QString, QSqlQuery> ready;
+    // The last statement that failed to prepare; not kept, so the next call reports it again.
+    std::optional<QSqlQuery> failed;
+
+    void clear() {
+        ready.clear();
+        failed.reset();
+    }
+};
+
+KeptStatements& keptStatements() {
+    static KeptStatements kept;
+    return kept;
+}
+
+// The open transaction: how deep the nesting is, and whether it can only be rolled back.
+struct Nesting {
+    int depth = 0;
+    bool doomed = false;
+};
+Nesting nesting;
+
 // Drops the connection, so that later calls fail at once and never touch the file again.
 void dropConnection() {
+    // Kept statements belong to the connection and must go before it.
+    keptStatements().clear();
+    nesting = Nesting();
     {
         QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
         d.close();
@@ -48,8 +78,7 @@ unsigned int resourcesCollection() {
 void seedItems(const QString& dir, unsigned int resourcesCid) {
     const QFileInfoList entries = QDir(dir).entryInfoList(
         QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
-    if (logger.isDebug())
-        logger.debug(QStringLiteral("init data path %1 files %2").arg(dir).arg(entries.size()));
+    LOG_DEBUG(QStringLiteral("init data path %1 files %2").arg(dir).arg(entries.size()));
     // Texts go to collection 1 ("Default"); should the user have removed it, to the default one.
     const unsigned int textCid = colDao.getCollect(1) ? 1 : colDao.getFirstID();
     unsigned int n = 0;
@@ -69,8 +98,7 @@ void seedItems(const QString& dir, unsigned int resourcesCid) {
             QFile::copy(fi.filePath(), target);
             QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                               QFileDevice::ReadGroup | QFileDevice::ReadOther);
-            if (logger.isDebug())
-                logger.debug(QStringLiteral("copy img %1 -> %2").arg(fi.filePath(), target));
+            LOG_DEBUG(QStringLiteral("copy img %1 -> %2").arg(fi.filePath(), target));
             if (resourcesCid == 0)
                 resourcesCid = resourcesCollection();
             pk.cid = resourcesCid;
@@ -80,8 +108,8 @@ void seedItems(const QString& dir, unsigned int resourcesCid) {
         }
         pk.id = ++n;
         pkDao.add(&pk);
-        if (logger.isDebug() && !pk.img.isEmpty())
-            logger.debug(QStringLiteral("add ref pk %1").arg(pk.toString()));
+        if (!pk.img.isEmpty())
+            LOG_DEBUG(QStringLiteral("add ref pk %1").arg(pk.toString()));
     }
     // The first text can show the images only now that their items exist.
     if (const std::unique_ptr<PK> first = pkDao.getPK(1))
@@ -123,8 +151,9 @@ void SQLiteManager::init(const QString& resDir) {
     logger.debug(QStringLiteral("init db"));
     {
         QSqlQuery q;
-        for (const QString& sql : {sql_work_table, sql_note_table, sql_note_script, sql_env_table,
-                                   sql_col_table, sql_pk_table, sql_tag_table}) {
+        for (const QString& sql :
+             {sql_work_table, sql_note_table, sql_note_script, sql_env_table, sql_col_table,
+              sql_pk_table, sql_tag_table, sql_pk_cid_index, sql_note_wid_index}) {
             // The unique index has no "if not exists" and fails on every start but the first.
             if (!q.exec(sql) && sql != sql_note_script)
                 logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
@@ -150,28 +179,92 @@ void SQLiteManager::init(const QString& resDir) {
 }
 bool SQLiteManager::execute(const QString& name, const QString& sql,
                             const std::function<void(QSqlQuery&)>& binder) {
-    QSqlQuery q;
-    if (!q.prepare(sql)) {
+    bool ready = false;
+    QSqlQuery& q = prepared(sql, &ready);
+    const auto failed = [&] {
         logger.error(QStringLiteral("%1 error %2").arg(name, q.lastError().text()));
+        q.finish();
+        fail();
         return false;
-    }
+    };
+    if (!ready)
+        return failed();
     if (binder)
         binder(q);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("%1 error %2").arg(name, q.lastError().text()));
-        return false;
-    }
+    if (!q.exec())
+        return failed();
+    q.finish();
     return true;
 }
 
-bool SQLiteManager::transaction() {
-    return QSqlDatabase::database().transaction();
+QSqlQuery& SQLiteManager::prepared(const QString& sql, bool* ok) {
+    KeptStatements& kept = keptStatements();
+    auto it = kept.ready.find(sql);
+    if (it == kept.ready.end()) {
+        QSqlQuery q;
+        q.setForwardOnly(true);
+        if (!q.prepare(sql)) {
+            kept.failed = q;
+            if (ok)
+                *ok = false;
+            return *kept.failed;
+        }
+        // Tag searches make a statement per set of tags: the kept ones stay few.
+        if (kept.ready.size() >= 128)
+            kept.ready.clear();
+        it = kept.ready.insert(sql, q);
+    }
+    if (ok)
+        *ok = true;
+    return *it;
 }
+
+bool SQLiteManager::transaction() {
+    if (nesting.depth > 0) {
+        ++nesting.depth;
+        return true;
+    }
+    if (!QSqlDatabase::database().transaction())
+        return false;
+    nesting = Nesting{1, false};
+    return true;
+}
+
 bool SQLiteManager::commit() {
+    // An inner commit only closes its level; the outermost one decides.
+    if (nesting.depth > 1) {
+        --nesting.depth;
+        return true;
+    }
+    if (nesting.depth == 0)
+        return QSqlDatabase::database().commit();
+    const bool doomed = nesting.doomed;
+    nesting = Nesting();
+    if (doomed) {
+        logger.error(QStringLiteral("transaction rolled back: a step of it failed"));
+        QSqlDatabase::database().rollback();
+        return false;
+    }
     return QSqlDatabase::database().commit();
 }
+
 bool SQLiteManager::rollback() {
+    if (nesting.depth > 1) {
+        --nesting.depth;
+        nesting.doomed = true;
+        return true;
+    }
+    nesting = Nesting();
     return QSqlDatabase::database().rollback();
+}
+
+void SQLiteManager::fail() {
+    if (nesting.depth > 0)
+        nesting.doomed = true;
+}
+
+bool SQLiteManager::inTransaction() const {
+    return nesting.depth > 0;
 }
 
 void SQLiteManager::close() {

@@ -18,9 +18,20 @@ public:
     // "<name> error <driver text>". Returns whether the statement succeeded.
     bool execute(const QString& name, const QString& sql,
                  const std::function<void(QSqlQuery&)>& binder = {});
+    // A statement prepared once per connection and kept: the paged lists run the same few
+    // statements again and again. Bind and exec it, read it, then finish() it; it must not be
+    // used again before that. Dropped with the connection. `ok` tells whether it prepared; a
+    // statement that did not is not kept and fails when executed.
+    [[nodiscard]] QSqlQuery& prepared(const QString& sql, bool* ok = nullptr);
+    // Transactions nest: only the outermost one begins and ends the database's transaction, so
+    // that work made of smaller stored steps (an import) is kept or dropped as a whole; an inner
+    // commit only closes its level. A statement of execute() that fails inside, fail(), or an
+    // inner rollback dooms it: the outermost commit then rolls everything back, returning false.
     bool transaction();
     bool commit();
     bool rollback();
+    void fail();
+    [[nodiscard]] bool inTransaction() const;
     void close();
     [[nodiscard]] bool isOpen() const;
 };
@@ -41,6 +52,13 @@ inline const QString sql_note_table = QStringLiteral(
     "not null)");
 inline const QString sql_note_script =
     QStringLiteral("create unique index note_time_uindex on note (time);");
+// Indexes for what is asked on every start and every book: the items of a collection (counts,
+// pages) and the notes of a book. They leave the tables as they are; an older file gains them
+// when it is opened.
+inline const QString sql_pk_cid_index =
+    QStringLiteral("create index if not exists pk_cid_index on pk (cid)");
+inline const QString sql_note_wid_index =
+    QStringLiteral("create index if not exists note_wid_index on note (wid)");
 inline const QString sql_env_table =
     QStringLiteral("create table if not exists `env` (k varchar constraint env_pk primary key,v "
                    "text default '' not null);");

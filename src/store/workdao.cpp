@@ -56,8 +56,7 @@ std::unique_ptr<Work> WorkDao::get(unsigned int id) const {
 void WorkDao::add(Work& work) {
     if (work.id == 0)
         work.id = increID();
-    if (logger.isDebug())
-        logger.trace(QStringLiteral("add work %1").arg(work.toString()));
+    LOG_TRACE(QStringLiteral("add work %1").arg(work.toString()));
     db.execute(QStringLiteral("add work"),
                QStringLiteral("insert into work(id,name,author,time,t) "
                               "values(:id,:name,:author,:time,:t)"),

@@ -1,23 +1,25 @@
-#include "features/cli.h"
+// The commands of the command-line tool: each parses its arguments, calls the operations on the
+// database worker and prints their results as a table or as JSON.
+#include "cli/cli.h"
 
 #include "content/export.h"
-#include "core/app.h"
+#include "content/vyimport.h"
 #include "core/async.h"
 #include "core/cfg.h"
-#include "core/log.h"
-#include "core/sm.h"
-#include "core/startup.h"
-#include "features/clireceiver.h"
+#include "core/channel.h"
+#include "features/bookops.h"
+#include "features/colops.h"
 #include "features/kindle.h"
-#include "store/coldao.h"
-#include "store/pkdao.h"
-#include "store/workdao.h"
+#include "features/pick.h"
+#include "features/tagops.h"
+#include "features/vyops.h"
+#include "platform/tray.h"
+#include "store/basedao.h"
 #include "util/ut.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,16 +27,26 @@
 #include <QJsonValue>
 #include <QTextStream>
 
-#include <memory>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QProcess>
+#include <QSemaphore>
+#include <QWindow>
 
-#include <cstdio>
-#include <cstring>
-#include <unistd.h>
+#include <atomic>
+#include <memory>
+#include <optional>
+
 #include <uniwidth.h>
 
 namespace {
 
-enum Status { StatusOk = 0, StatusFailure = 1, StatusUsage = 2, StatusRunning = 3 };
+enum Status {
+    StatusOk = CliOk,
+    StatusFailure = CliFailure,
+    StatusUsage = CliUsage,
+    StatusRunning = CliRunning
+};
 
 struct Args {
     QStringList positional;
@@ -47,7 +59,7 @@ using Handler = int (*)(Ctx&);
 
 struct Command {
     const char* name;
-    bool writes;
+    CliNeed need;
     const char* usage;
     const char* summary;
     QStringList valueOptions;
@@ -58,13 +70,24 @@ struct Command {
 };
 
 struct Ctx {
+    explicit Ctx(CliIo& io) : io(io), out(io.out), err(io.err) {}
+    CliIo& io;
+    QTextStream& out;
+    QTextStream& err;
     const Command* cmd = nullptr;
     Args args;
     bool json = false;
-    bool verbose = false;
-    CliReceiver* rx = nullptr;
-    QTextStream out{stdout};
-    QTextStream err{stderr};
+    // The command line as given.
+    QStringList all;
+    // Standard input once it has been read for the app, which did not take the command after all.
+    QString readInput;
+    std::unique_ptr<QTextStream> input;
+
+    QTextStream& in() { return input ? *input : io.in; }
+    // A path of the command line, relative to the caller's working folder.
+    [[nodiscard]] QString absolute(const QString& path) const {
+        return QDir(io.cwd.isEmpty() ? QDir::currentPath() : io.cwd).absoluteFilePath(path);
+    }
 };
 
 class UsageError {
@@ -95,16 +118,6 @@ int usageFailure(Ctx& c, const QString& message) {
     return fail(c, StatusUsage, message,
                 c.cmd ? QStringLiteral("Usage: vesperly-cli ") + QLatin1String(c.cmd->usage)
                       : QStringLiteral("Try 'vesperly-cli --help'."));
-}
-
-// The log writes every line to Qt's message output as well, and Qt has warnings of its own
-// (no XDG_RUNTIME_DIR under cron): a terminal sees them only with --verbose.
-bool showDiagnostics = false;
-QtMessageHandler qtDefaultHandler = nullptr;
-
-void cliMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
-    if ((showDiagnostics || type == QtFatalMsg) && qtDefaultHandler)
-        qtDefaultHandler(type, context, msg);
 }
 
 // Terminal columns of a text: East Asian wide characters take two, combining marks none.
@@ -183,30 +196,43 @@ QString searchArg(const Ctx& c, int index) {
     return c.args.positional.value(index);
 }
 
-QVariantList listArg(const QList<CliReceiver::Call>& calls, const CliReceiver& rx, const char* name,
-                     int index = 0) {
-    const CliReceiver::Call* call = rx.find(calls, name);
-    return call ? call->args.value(index).toList() : QVariantList();
-}
-
 QString readPassword(Ctx& c) {
     if (!c.args.flags.contains(QStringLiteral("password-stdin")))
         return QString();
-    QTextStream in(stdin);
-    return in.readLine();
+    return c.in().readLine();
 }
 
 // ---- commands -----------------------------------------------------------------------------
 
-// Every page of a list answer, or only the first when onePage. next(page, cursor) gives the
-// cursor of the following page, 0 when there is none.
+// Runs f on the database worker and waits for its result; directly when already there. While it
+// waits, tick runs every few milliseconds (progress output).
+template <typename F, typename Tick = void (*)()>
+auto onDb(
+    F f, Tick tick = [] {}) -> decltype(f()) {
+    using R = decltype(f());
+    if (QThread::currentThread() == &DB_Async)
+        return f();
+    auto result = std::make_shared<std::optional<R>>();
+    auto done = std::make_shared<QSemaphore>();
+    DB_Async.exe([result, done, f] {
+        result->emplace(f());
+        done->release();
+    });
+    // On the main thread the closures the worker hands to it run meanwhile.
+    while (!done->tryAcquire(1, 10)) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        tick();
+    }
+    return std::move(**result);
+}
+
+// Every page of a list, or only the first when onePage. fetch(cursor) gives one page (on the
+// database worker); next(page, cursor) the cursor of the following page, 0 when there is none.
 template <typename Cursor, typename Fetch, typename Next>
-QVariantList pages(Ctx& c, const char* answer, Cursor cursor, bool onePage, Fetch fetch,
-                   Next next) {
+QVariantList pages(Cursor cursor, bool onePage, Fetch fetch, Next next) {
     QVariantList all;
     for (;;) {
-        fetch(cursor);
-        const QVariantList got = listArg(c.rx->settle(), *c.rx, answer);
+        const QVariantList got = onDb([fetch, cursor] { return fetch(cursor); });
         all += got;
         if (onePage || got.size() < int(PAGE_SIZE))
             break;
@@ -236,23 +262,11 @@ int printRows(Ctx& c, const QVariantList& all, const QStringList& head,
     return StatusOk;
 }
 
-// Runs f on the database worker and waits for it.
-template <typename F> auto onDb(CliReceiver* rx, F f) {
-    auto result = std::make_shared<decltype(f())>();
-    DB_Async.exe([result, f] { *result = f(); });
-    rx->settle();
-    return *result;
-}
-
-bool collectionExists(Ctx& c, uint id) {
-    return onDb(c.rx, [id] { return colDao.getCollect(id) != nullptr; });
-}
-
 int cmdBooks(Ctx& c) {
     const QString k = searchArg(c, 0);
     const QVariantList all = pages(
-        c, "pushWork", qulonglong(0), false,
-        [&](qulonglong from) { app->getWorkList(k, from, c.rx); },
+        qulonglong(0), false,
+        [k](qulonglong from) { return toVMaps(books::works(k, static_cast<unsigned int>(from))); },
         [](const QVariantList& page, qulonglong from) { return below(page, "time", from); });
     return printRows(c, all, {"ID", "NOTES", "TIME", "AUTHOR", "TITLE"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["total"].toString(), timeText(m["time"]),
@@ -267,11 +281,11 @@ int cmdNotes(Ctx& c) {
     if (sort != QLatin1String("p") && sort != QLatin1String("t"))
         throw UsageError(QStringLiteral("--sort is p (book order) or t (newest first)"));
     const uint firstPage = numberOption(c, QStringLiteral("page"), 0);
-    if (!onDb(c.rx, [wid] { return workDao.get(wid) != nullptr; }))
+    if (!onDb([wid] { return books::work(wid) != nullptr; }))
         return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
-        c, "pushNote", firstPage, c.args.values.contains(QStringLiteral("page")),
-        [&](uint page) { app->getNoteList(k, wid, page, sort, c.rx); },
+        firstPage, c.args.values.contains(QStringLiteral("page")),
+        [k, wid, sort](uint page) { return toVMaps(books::notes(k, wid, page, sort)); },
         [](const QVariantList&, uint page) { return page + 1; });
     return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(),
@@ -283,8 +297,7 @@ int cmdNotes(Ctx& c) {
 }
 
 int cmdCollections(Ctx& c) {
-    app->getCollects(searchArg(c, 0), c.rx);
-    const QVariantList all = listArg(c.rx->settle(), *c.rx, "onGetCollects");
+    const QVariantList all = onDb([k = searchArg(c, 0)] { return toVMaps(items::collects(k)); });
     return printRows(c, all, {"ID", "POSITION", "ITEMS", "NAME"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["i"].toString(), m["total"].toString(),
                            m["name"].toString()};
@@ -295,11 +308,11 @@ int cmdItems(Ctx& c) {
     const uint cid = idArg(c.args.positional.value(0), "COLLECTION_ID");
     const QString k = searchArg(c, 1);
     const uint from = numberOption(c, QStringLiteral("from"), 0);
-    if (!collectionExists(c, cid))
+    if (!onDb([cid] { return items::collectExists(cid); }))
         return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
     const QVariantList all = pages(
-        c, "pushPK", from, c.args.values.contains(QStringLiteral("from")),
-        [&](uint from) { app->getPKList(k, cid, from, c.rx); },
+        from, c.args.values.contains(QStringLiteral("from")),
+        [k = k.trimmed(), cid](uint from) { return toVMaps(items::list(k, cid, from), false); },
         [](const QVariantList& page, uint from) { return below(page, "id", from); });
     return printRows(c, all, {"ID", "TIME", "IMAGE", "TEXT"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), timeText(m["time"]),
@@ -330,22 +343,25 @@ void printItem(Ctx& c, const QVariantMap& m, const QList<QStringList>& extra = {
     c.out.flush();
 }
 
+// The item's full map, or an empty map when there is none.
+QVariantMap itemMap(uint id) {
+    const std::unique_ptr<PK> pk = items::get(id);
+    return pk ? pk->toVMap(true) : QVariantMap();
+}
+
 int cmdShow(Ctx& c) {
     const uint id = idArg(c.args.positional.value(0), "ITEM_ID");
-    app->getPK(id, 1);
-    const CliReceiver::Call* call = nullptr;
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    call = c.rx->find(calls, "onCallback");
-    if (!call)
+    const QVariantMap m = onDb([id] { return itemMap(id); });
+    if (m.isEmpty())
         return fail(c, StatusFailure, QStringLiteral("no item %1").arg(id));
-    printItem(c, call->args.value(1).toMap());
+    printItem(c, m);
     return StatusOk;
 }
 
 int cmdTags(Ctx& c) {
     const uint target = c.args.flags.contains(QStringLiteral("notes")) ? 1 : 0;
-    app->tagList(searchArg(c, 0), target, c.rx);
-    const QVariantList all = listArg(c.rx->settle(), *c.rx, "onTagList", 1);
+    const QVariantList all =
+        onDb([k = searchArg(c, 0), target] { return toVMaps(tags::list(k, target)); });
     return printRows(c, all, {"ID", "USED", "TAG"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["n"].toString(), m["tag"].toString()};
     });
@@ -383,11 +399,8 @@ int cmdExport(Ctx& c) {
     const bool batch = c.args.flags.contains(QStringLiteral("batch"));
     if (batch && !(chosen->group && chosen->type == EXPORT_TYPE_PK && fileType == FILE_TYPE_VY))
         throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
-    app->genFile(fileType, chosen->type, chosen->group ? id : 0, chosen->group ? 0 : id, batch,
-                 QString());
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    const CliReceiver::Call* done = c.rx->find(calls, "onGenFile");
-    const QString path = done ? done->args.value(0).toString() : QString();
+    const uint type = chosen->type, gid = chosen->group ? id : 0, single = chosen->group ? 0 : id;
+    const QString path = onDb([=] { return exportFile(fileType, type, gid, single, batch); });
     if (path.isEmpty())
         return fail(c, StatusFailure,
                     QStringLiteral("nothing was exported (no such %1, or nothing to write)")
@@ -400,12 +413,18 @@ int cmdExport(Ctx& c) {
 }
 
 int cmdImportKindle(Ctx& c) {
-    const QString path = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
-    const bool bar = ::isatty(STDERR_FILENO) != 0;
-    c.rx->onCall = [&c, bar](const CliReceiver::Call& call) {
-        if (call.name != "onFinished" || !bar)
+    const QString path = c.absolute(c.args.positional.value(0));
+    const bool bar = c.io.errIsTerminal;
+    const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
+    // The progress is reported on the database worker; the bar is drawn here, on the waiting
+    // thread, from what was reported last.
+    auto progress = std::make_shared<std::atomic<qint64>>(-1);
+    auto draw = [&c, bar, progress, drawn = qint64(-1)]() mutable {
+        const qint64 now = progress->load();
+        if (!bar || now == drawn || now < 0)
             return;
-        const int done = call.args.value(1).toInt(), total = call.args.value(2).toInt();
+        drawn = now;
+        const int done = int(now >> 32), total = int(now & 0xffffffff);
         if (total <= 0)
             return;
         const int width = 30, filled = done * width / total;
@@ -413,21 +432,28 @@ int cmdImportKindle(Ctx& c) {
               << QString(width - filled, QLatin1Char(' ')) << "] " << done << '/' << total;
         c.err.flush();
     };
-    auto stats = std::make_shared<kindle::ImportStats>();
-    QPointer<QObject> target(c.rx);
-    const bool dry = c.args.flags.contains(QStringLiteral("dry-run"));
-    DB_Async.exe(
-        [path, target, stats, dry] { kindle::importFile(path, target, stats.get(), dry); });
-    c.rx->settle();
-    c.rx->onCall = nullptr;
+    const kindle::ImportStats s = onDb(
+        [path, dry, progress] {
+            const auto heard = [progress](int done, int total) {
+                progress->store((qint64(done) << 32) | quint32(total));
+            };
+            // What is stored shows in the window at once, with its progress, when the app runs
+            // the command; a dry run stores nothing and tells nobody.
+            kindle::ImportStats r = dry ? kindle::importClippings(path, true, heard)
+                                        : kindle::importToWindow(path, heard);
+            progress->store((qint64(r.planned) << 32) | quint32(r.planned));
+            return r;
+        },
+        draw);
+    draw();
     if (bar)
         c.err << '\n';
-    const kindle::ImportStats& s = *stats;
     if (!s.ok) {
+        const QString& error = s.error;
         if (c.json)
-            c.err << QJsonDocument(QJsonObject{{"error", s.error}}).toJson(QJsonDocument::Compact);
+            c.err << QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact);
         else
-            c.err << "vesperly-cli: " << s.error << '\n';
+            c.err << "vesperly-cli: " << error << '\n';
         return StatusFailure;
     }
     if (c.json) {
@@ -459,41 +485,74 @@ int cmdImportKindle(Ctx& c) {
     return StatusOk;
 }
 
+// The stored item's id, or with --json its map; a failure when nothing was stored.
+int printStored(Ctx& c, uint id) {
+    if (id == 0)
+        return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
+    const QVariantMap m = onDb([id] { return itemMap(id); });
+    if (c.json)
+        printJson(c, m);
+    else
+        c.out << id << '\n';
+    return StatusOk;
+}
+
 int cmdAdd(Ctx& c) {
     const uint cid = c.args.values.contains(QStringLiteral("collection"))
                          ? idArg(c.args.values.value(QStringLiteral("collection")), "--collection")
                          : 0;
     QString text = c.args.positional.value(0);
     if (text == QLatin1String("-")) {
-        QTextStream in(stdin);
-        in.setCodec("UTF-8");
-        text = in.readAll();
+        c.in().setCodec("UTF-8");
+        text = c.in().readAll();
     }
     text = text.trimmed(); // as the clipboard's text is taken for a pick
     QImage image;
     const QString imageFile = c.args.values.value(QStringLiteral("image"));
-    if (!imageFile.isEmpty() && !image.load(imageFile))
+    if (!imageFile.isEmpty() && !image.load(c.absolute(imageFile)))
         return fail(c, StatusFailure, QStringLiteral("%1 is not a readable image").arg(imageFile));
     if (text.isEmpty() && image.isNull())
         throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
-    if (cid != 0 && !collectionExists(c, cid))
+    if (cid != 0 && !onDb([cid] { return items::collectExists(cid); }))
         return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
-    const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    DB_Async.exe([image, text, cid]() mutable {
-        app->pk(image.isNull() ? nullptr : &image, text, 0, QByteArray(), cid);
+    const PickResult picked = onDb(
+        [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
+    // In the app the window shows it on top at once; in the tool only the notification is left.
+    finishPick(picked, false, false);
+    return printStored(c, picked.id);
+}
+
+// Stores what the clipboard holds as the pick hotkey does: through the app's clipboard when it
+// runs, through this process's otherwise.
+int cmdPick(Ctx& c) {
+    ClipboardPick clip;
+    ft.exec([&clip] { clip = readClipboardPick(); });
+    if (clip.empty())
+        return fail(c, StatusFailure, QStringLiteral("the clipboard holds no text and no image"));
+    const PickResult picked = onDb([clip] {
+        return storePick(clip.image.isNull() ? nullptr : &clip.image, clip.text, clip.png);
     });
-    c.rx->settle();
-    const uint id = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    if (id == before)
-        return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
-    app->getPK(id, 1);
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    const CliReceiver::Call* got = c.rx->find(calls, "onCallback");
-    const QVariantMap m = got ? got->args.value(1).toMap() : QVariantMap();
-    if (c.json)
-        printJson(c, m);
-    else
-        c.out << id << '\n';
+    // Emptied as of now: no key press of this process tells the moment of the request, and the
+    // last event the app has seen may be older than the copy being picked.
+    finishPick(picked, clip.counted, true);
+    return printStored(c, picked.id);
+}
+
+// Shows and raises the app's window; without a running app, starts it.
+int cmdWindow(Ctx& c) {
+    bool shown = false;
+    ft.exec([&shown] {
+        if (qobject_cast<QWindow*>(rootObject())) {
+            showMainWindow();
+            shown = true;
+        }
+    });
+    if (shown)
+        return StatusOk;
+    const QString here = QCoreApplication::applicationDirPath() + QStringLiteral("/vesperly");
+    const QString program = QFileInfo(here).isExecutable() ? here : QStringLiteral("vesperly");
+    if (!QProcess::startDetached(program, {}))
+        return fail(c, StatusFailure, QStringLiteral("cannot start %1").arg(program));
     return StatusOk;
 }
 
@@ -527,20 +586,16 @@ private:
 
 // The item of an exchange file, or an empty map (the reason on stderr).
 QVariantMap readVy(Ctx& c, PreviewImages& images) {
-    const QString file = QFileInfo(c.args.positional.value(0)).absoluteFilePath();
+    const QString file = c.absolute(c.args.positional.value(0));
     const QString pwd = readPassword(c);
-    app->openVYFile(file, pwd, 2);
-    const QList<CliReceiver::Call> calls = c.rx->settle();
-    if (const CliReceiver::Call* got = c.rx->find(calls, "onCallback")) {
-        const QVariantMap m = got->args.value(1).toMap();
-        images.setFile(m.value(QStringLiteral("uuid")).toString());
-        return m;
+    Result<PK> read = openExchangeFile(file, pwd);
+    if (!read.ok()) {
+        fail(c, StatusFailure, file + QStringLiteral(": ") + read.error);
+        return QVariantMap();
     }
-    const CliReceiver::Call* stat = c.rx->find(calls, "setStat");
-    fail(c, StatusFailure,
-         file + QStringLiteral(": ") +
-             (stat ? stat->args.value(1).toString() : QStringLiteral("cannot be read")));
-    return QVariantMap();
+    const QVariantMap m = read.value.toVMap(true);
+    images.setFile(m.value(QStringLiteral("uuid")).toString());
+    return m;
 }
 
 // The preview's images are the app's own, in a folder that goes with the command: they are
@@ -556,8 +611,7 @@ int cmdOpenVy(Ctx& c) {
     QString mainPath;
     QStringList refPaths;
     if (save) {
-        const QString target =
-            QFileInfo(c.args.values.value(QStringLiteral("save-images"))).absoluteFilePath();
+        const QString target = c.absolute(c.args.values.value(QStringLiteral("save-images")));
         if (!QDir().mkpath(target))
             return fail(c, StatusFailure, QStringLiteral("cannot create %1").arg(target));
         for (const QString& name : names) {
@@ -604,24 +658,22 @@ int cmdImportVy(Ctx& c) {
     const QVariantMap m = readVy(c, images);
     if (m.isEmpty())
         return StatusFailure;
-    const uint before = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    app->importVY(m);
-    c.rx->settle();
-    const uint after = onDb(c.rx, [] { return pkDao.getMaxId(); });
-    if (after == before)
+    const VYImport imported = onDb([m] { return importVYItem(m); });
+    if (imported.accepted)
+        showImportedVY(imported);
+    if (imported.id == 0)
         return fail(c, StatusFailure, QStringLiteral("nothing was imported (see the log)"));
-    // The item itself is stored last, after the resource items of its images.
     if (c.json)
-        printJson(c, QVariantMap{{"id", after}, {"added", after - before}});
+        printJson(c, QVariantMap{{"id", imported.id}, {"added", imported.added}});
     else
-        c.out << after << '\n';
+        c.out << imported.id << '\n';
     return StatusOk;
 }
 
 const QList<Command>& commands() {
     static const QList<Command> list = {
         {"import-kindle",
-         true,
+         CliNeed::Write,
          "import-kindle FILE [--dry-run]",
          "Import a Kindle \"My Clippings.txt\" (any device language): prints what it read, the "
          "notes and books added and the clippings skipped as known. --dry-run stores nothing.",
@@ -631,7 +683,7 @@ const QList<Command>& commands() {
          1,
          cmdImportKindle},
         {"books",
-         false,
+         CliNeed::Read,
          "books [SEARCH]",
          "List books. SEARCH as in the app: text, \"a NAME\" for authors, \"b NAME\" for titles.",
          {},
@@ -640,7 +692,7 @@ const QList<Command>& commands() {
          1,
          cmdBooks},
         {"notes",
-         false,
+         CliNeed::Read,
          "notes BOOK_ID [SEARCH] [--sort p|t] [--page N]",
          "List a book's notes (p: book order, t: newest first); all pages unless --page.",
          {"sort", "page"},
@@ -649,7 +701,7 @@ const QList<Command>& commands() {
          2,
          cmdNotes},
         {"collections",
-         false,
+         CliNeed::Read,
          "collections [SEARCH]",
          "List collections with their item counts (with SEARCH: only those with matches).",
          {},
@@ -658,7 +710,7 @@ const QList<Command>& commands() {
          1,
          cmdCollections},
         {"items",
-         false,
+         CliNeed::Read,
          "items COLLECTION_ID [SEARCH] [--from ID]",
          "List a collection's items, newest first; SEARCH is text or \"#tag\". With --from, one "
          "page of 50 below that id.",
@@ -667,9 +719,17 @@ const QList<Command>& commands() {
          1,
          2,
          cmdItems},
-        {"show", false, "show ITEM_ID", "Print one item with its text.", {}, {}, 1, 1, cmdShow},
+        {"show",
+         CliNeed::Read,
+         "show ITEM_ID",
+         "Print one item with its text.",
+         {},
+         {},
+         1,
+         1,
+         cmdShow},
         {"tags",
-         false,
+         CliNeed::Read,
          "tags [SEARCH] [--notes]",
          "List tags with how often items (or, with --notes, book notes) carry them.",
          {},
@@ -678,7 +738,7 @@ const QList<Command>& commands() {
          1,
          cmdTags},
         {"add",
-         true,
+         CliNeed::Write,
          "add [--collection ID] [--image FILE] [TEXT | -]",
          "Store a new item as a pick does (text, \"-\" for standard input, and/or an image); "
          "prints its id. Default collection: the first.",
@@ -687,8 +747,28 @@ const QList<Command>& commands() {
          0,
          1,
          cmdAdd},
+        {"pick",
+         CliNeed::Write,
+         "pick",
+         "Pick what the clipboard holds as the pick hotkey does (through the running app, which "
+         "shows it at once); prints the new item's id. Bind it to a desktop shortcut where the "
+         "hotkey cannot work (Wayland).",
+         {},
+         {},
+         0,
+         0,
+         cmdPick},
+        {"window",
+         CliNeed::App,
+         "window",
+         "Show and raise the app's window; start the app when it is not running.",
+         {},
+         {},
+         0,
+         0,
+         cmdWindow},
         {"open-vy",
-         false,
+         CliNeed::Read,
          "open-vy FILE [--password-stdin] [--save-images DIR]",
          "Print the item of a .vy exchange file (the password, if any, from standard input); "
          "--save-images writes its images into DIR and prints their paths.",
@@ -698,7 +778,7 @@ const QList<Command>& commands() {
          1,
          cmdOpenVy},
         {"import-vy",
-         true,
+         CliNeed::Write,
          "import-vy FILE [--password-stdin]",
          "Import a .vy exchange file with its images; prints the new item's id.",
          {},
@@ -707,7 +787,7 @@ const QList<Command>& commands() {
          1,
          cmdImportVy},
         {"export",
-         false,
+         CliNeed::Read,
          "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID)",
          "Export into the files folder and print the written path.",
          {"item", "collection", "note", "book"},
@@ -722,7 +802,8 @@ const QList<Command>& commands() {
 void printUsage(QTextStream& s) {
     s << "Usage: vesperly-cli [--json] [--verbose] COMMAND [ARGS]\n\n"
          "Works on the same data as the Vesperly app (~/vesperly.cfg decides where).\n"
-         "Commands that change data refuse to run while the app is open (status 3).\n\n"
+         "While the app runs, commands that change data go to it and it runs them (its\n"
+         "window shows the result at once); reading commands read the data directly.\n\n"
          "Commands:\n";
     for (const Command& c : commands())
         s << "  " << c.usage << "\n      " << c.summary << '\n';
@@ -730,8 +811,55 @@ void printUsage(QTextStream& s) {
          "             {\"error\": MESSAGE} on standard error)\n"
          "  --verbose  also show the log's lines on standard error\n"
          "  --help     this text, or a command's with COMMAND --help\n\n"
-         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running.\n";
+         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running but cannot\n"
+         "be reached.\n";
     s.flush();
+}
+
+// What the command reads from standard input, read here so that it can go to the app: all of
+// it for a text ("add -"), the first line for a password.
+QString inputFor(Ctx& c) {
+    if (c.args.flags.contains(QStringLiteral("password-stdin")))
+        return c.io.in.readLine() + QLatin1Char('\n');
+    if (QLatin1String(c.cmd->name) == QLatin1String("add") &&
+        c.args.positional.value(0) == QLatin1String("-")) {
+        c.io.in.setCodec("UTF-8");
+        return c.io.in.readAll();
+    }
+    return QString();
+}
+
+// The command goes to the running app, which holds the data folder; its answer is this
+// command's. std::nullopt: the app let go of the folder meanwhile, the command runs here.
+std::optional<int> forwardToApp(Ctx& c, const CliStart& start) {
+    channel::Request r;
+    r.args = c.all;
+    r.in = inputFor(c);
+    r.cwd = c.io.cwd.isEmpty() ? QDir::currentPath() : c.io.cwd;
+    r.tty = c.io.errIsTerminal;
+    const channel::Forwarded f = channel::forward(r, c.io);
+    switch (f.outcome) {
+    case channel::Forwarded::Done:
+        return f.status;
+    case channel::Forwarded::TooLarge:
+        return fail(c, StatusFailure, QStringLiteral("Vesperly is running, and %1").arg(f.error));
+    case channel::Forwarded::Broken:
+        return fail(c, StatusFailure,
+                    QStringLiteral("the connection to Vesperly ended before the command finished "
+                                   "(%1); look whether it was done")
+                        .arg(f.error));
+    case channel::Forwarded::Unreachable:
+        break;
+    }
+    if (start(c.cmd->need)) {
+        c.readInput = r.in;
+        c.input = std::make_unique<QTextStream>(&c.readInput);
+        return std::nullopt;
+    }
+    return fail(c, StatusRunning,
+                QStringLiteral("Vesperly is running but cannot be reached (%1); close the app, "
+                               "then run this command again.")
+                    .arg(f.error));
 }
 
 Args parseArgs(const QStringList& raw, const Command& cmd) {
@@ -781,41 +909,7 @@ Args parseArgs(const QStringList& raw, const Command& cmd) {
     return a;
 }
 
-void startBackend(CliReceiver* rx) {
-    initPath();
-    initLog();
-    startWorkers();
-    app = new App();
-    setRootObject(rx);
-}
-
-// The app's own shutdown removes its temporary folders, which a running app may be using; the
-// tool only lets the queued work finish and closes the database on its worker.
-void stopBackend() {
-    stopWorkers(5000);
-    sm.close();
-}
-
-} // namespace
-
-int runCli(int argc, char* argv[]) {
-    // No window is ever shown; rendering (PDF export) works without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    Ctx c;
-    // --json and --verbose count wherever they stand before "--"; they must be known before Qt
-    // starts, which may warn already.
-    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        c.json = c.json || std::strcmp(argv[i], "--json") == 0;
-        c.verbose = c.verbose || std::strcmp(argv[i], "--verbose") == 0;
-    }
-    showDiagnostics = c.verbose;
-    qtDefaultHandler = qInstallMessageHandler(cliMessageHandler);
-    static int qtArgc = argc;
-    QGuiApplication application(qtArgc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
-
-    QStringList raw = QCoreApplication::arguments().mid(1);
+int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
     // Global options before the command.
     while (!raw.isEmpty() && raw.first().startsWith(QLatin1String("--"))) {
         const QString opt = raw.takeFirst();
@@ -849,22 +943,31 @@ int runCli(int argc, char* argv[]) {
         c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n" << c.cmd->summary << '\n';
         return StatusOk;
     }
-
-    initCfg();
-    if (c.cmd->writes && !sm.createShareMemory()) {
-        return fail(
-            c, StatusRunning,
-            QStringLiteral("Vesperly is running; close the app, then run this command again."));
+    if (start && !start(c.cmd->need)) {
+        const std::optional<int> status = forwardToApp(c, start);
+        if (status)
+            return *status;
     }
-    CliReceiver rx;
-    c.rx = &rx;
-    startBackend(&rx);
-    int status = StatusOk;
     try {
-        status = c.cmd->run(c);
+        return c.cmd->run(c);
     } catch (const UsageError& e) {
-        status = usageFailure(c, e.message);
+        return usageFailure(c, e.message);
     }
-    stopBackend();
+}
+
+} // namespace
+
+int runCommand(const QStringList& args, CliIo& io, const CliStart& start) {
+    Ctx c(io);
+    c.all = args;
+    // --json counts wherever it stands before "--", also for errors before the command.
+    for (const QString& a : args) {
+        if (a == QLatin1String("--"))
+            break;
+        c.json = c.json || a == QLatin1String("--json");
+    }
+    const int status = runParsed(c, args, start);
+    io.out.flush();
+    io.err.flush();
     return status;
 }

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "features/result.h"
+#include "store/collect.h"
+#include "store/pk.h"
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+
+// The collection and item operations. They run on the thread they are called on (the database
+// worker in the app and the command-line tool) and know nothing of the window.
+namespace items {
+
+// The collections with their item counts; with a search text only those with matches.
+[[nodiscard]] QList<Collect> collects(const QString& k);
+// A folder name is trimmed and must be non-empty, at most 30 characters and not another
+// folder's; the refusal is the collections screen's own text.
+[[nodiscard]] Result<Collect> addCollect(const QString& name);
+[[nodiscard]] QString renameCollect(unsigned int id, const QString& name);
+void deleteCollect(unsigned int id);
+void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
+[[nodiscard]] unsigned int countCollect(unsigned int cid);
+[[nodiscard]] bool collectExists(unsigned int id);
+
+// Pages of a collection's items, excerpts filled for the search text.
+[[nodiscard]] QList<PK> newItems(unsigned int cid, unsigned int fromId);
+[[nodiscard]] QList<PK> list(const QString& k, unsigned int cid, unsigned int fromId);
+// The item with its excerpt, or null.
+[[nodiscard]] std::unique_ptr<PK> get(unsigned int id);
+// A new text item, read back from the store: an id is never given that was not stored.
+[[nodiscard]] Result<PK> add(unsigned int cid, const QString& text);
+// "st" 0 saved (with the new text, excerpt, HTML and images), 1 no such item, 2 unchanged,
+// 3 encrypted; the edit file of the item follows the new text.
+[[nodiscard]] QVariantMap update(unsigned int id, const QString& cont, const QString& k);
+void move(unsigned int pkId, unsigned int cid);
+// How many other items show this item's image (then it stays); 0 when it was deleted, -1 when
+// there is no such item.
+[[nodiscard]] int remove(unsigned int id);
+// Puts the item's image (type 0), image link (1) or text (2) on the clipboard; true when the
+// status line should say so.
+bool copy(unsigned int type, unsigned int id);
+
+} // namespace items
