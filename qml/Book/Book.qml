@@ -288,10 +288,6 @@ Rectangle {
                 cb(Book.convNoteToPK(n))
             }))
         }
-        function openFinder() {
-            if (typeof finder !== "undefined")
-                finder.open()
-        }
 
         MyList {
             id: note_list_view

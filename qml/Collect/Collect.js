@@ -829,10 +829,8 @@ function saveBeforeClose(done) {
 
 // Find in the editor, or in the detail view's plain text.
 function find() {
-    if (edit_pk_popup.visible) {
-        edit_pk_popup.select(finder.find0(edit_pk_popup.text), finder.txt())
+    if (finder.findIn(edit_pk_popup))
         return
-    }
     if (!window.hasDetail() || !detailView.visible)
         return
     if (finder.contCache === "") {
@@ -847,12 +845,9 @@ function find() {
 }
 
 function clearFind() {
-    if (edit_pk_popup.visible) {
-        edit_pk_popup.area.deselect()
-        edit_pk_popup.area.forceActiveFocus()
-    } else if (window.hasDetail() && typeof detailView.clearSelect === "function") {
+    if (!finder.clearIn(edit_pk_popup) && window.hasDetail()
+            && typeof detailView.clearSelect === "function")
         detailView.clearSelect()
-    }
     finder.contCache = ""
 }
 

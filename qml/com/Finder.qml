@@ -40,6 +40,23 @@ Popup {
         return hit
     }
 
+    // Over a MyEditorPopup: select the next hit in its text. False when the editor is not open.
+    function findIn(editor) {
+        if (!editor || !editor.visible)
+            return false
+        editor.select(find0(editor.text), txt())
+        return true
+    }
+
+    // Clears the editor's selection and gives it the focus back. False when it is not open.
+    function clearIn(editor) {
+        if (!editor || !editor.visible)
+            return false
+        editor.area.deselect()
+        editor.area.forceActiveFocus()
+        return true
+    }
+
     function op() {
         open()
         field.forceActiveFocus()

@@ -17,7 +17,8 @@ Popup {
     property alias first_field_enable: first_field.visible
     // The text area, for the finder's selection and for tests.
     property alias area: edit_area
-    // Room kept free over the text, for a bar the screen shows there (the finder).
+    // Room kept free at the top, over the position field and the text, for a bar the screen
+    // shows there (the finder).
     property real top_inset: 0
 
     function submit() {}
@@ -195,6 +196,8 @@ Popup {
 
     TextField {
         id: first_field
+        objectName: "editor_positions"
+        y: root.top_inset
         width: 100
         height: 30
         visible: false
@@ -225,6 +228,7 @@ Popup {
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 5
+        anchors.topMargin: root.top_inset + 5
         text: "Z"
         text_size: UI.btn_font_size
         color: UI.c_round_btn
@@ -242,7 +246,7 @@ Popup {
         id: scroll
         anchors.fill: parent
         anchors.bottomMargin: UI.editor_bar_height
-        anchors.topMargin: Math.max(root.top_inset, first_field.visible ? first_field.height : 0)
+        anchors.topMargin: root.top_inset + (first_field.visible ? first_field.height : 0)
         clip: true
 
         TextArea {

@@ -99,8 +99,9 @@ TestCase {
     }
 
     // A fresh window showing the books screen, its first books listed and the first book's
-    // first page of notes delivered (books false: nothing delivered).
-    function open(books, notes) {
+    // first page of notes delivered (books false: nothing delivered). The shared editor is
+    // replaced by the stand-in unless realEditor is set.
+    function open(books, notes, realEditor) {
         var c = Qt.createComponent(Qt.resolvedUrl("../../qml/Main.qml"))
         compare(c.status, Component.Ready, c.errorString())
         win = createTemporaryObject(c, testCase)
@@ -124,7 +125,9 @@ TestCase {
         workView = findChild(page, "work_list_view")
         noteView = findChild(page, "note_list_view")
         var loader = findChild(page, "note_editor")
-        loader.sourceComponent = fakeEditor
+        if (!realEditor)
+            loader.sourceComponent = fakeEditor
+        tryVerify(function () { return loader.item !== null })
         editor = loader.item.popup
         pageObject("tag_view").onTagList(true, [])
         if (books === false)
@@ -398,6 +401,63 @@ TestCase {
         var shown = {"id": 11, "cont": "note 11", "html": "note 11", "bk": 1, "extra": ""}
         noteList.openEditPopup(false, shown)
         compare(editor.opened, [1, 11, "note 11", 20, 22, 1])
+    }
+
+    // Ctrl+F in the note editor opens the find bar over its top, which pushes the position field
+    // and the text below it; Return and Shift+Return step through the hits, case ignored, and a
+    // step past the last hit keeps it. Escape closes the bar and gives the text its focus back;
+    // closing the editor closes the bar too.
+    function test_finderInNoteEditor() {
+        open(undefined, undefined, true)
+        var holder = findChild(page, "note_editor").item
+        var finder = null
+        for (var j = 0; j < holder.data.length; j++) {
+            if (holder.data[j].objectName === "finder")
+                finder = holder.data[j]
+        }
+        verify(finder, "the note editor has a find bar")
+        var positions = findChild(editor.contentItem, "editor_positions")
+        var sceneY = function (item) { return item.mapToItem(null, 0, 0).y }
+        noteView.model.setProperty(0, "cont", "one two One two one")
+        win.requestActivate()
+        tryVerify(function () { return win.active })
+        noteList.openEditPopup(false)
+        tryVerify(function () { return editor.visible && editor.area.activeFocus })
+        var textTop = sceneY(editor.area)
+        var fieldTop = sceneY(positions)
+
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryVerify(function () { return finder.visible })
+        var barBottom = sceneY(finder.contentItem) + finder.height
+        verify(sceneY(positions) >= barBottom)
+        verify(sceneY(editor.area) >= barBottom + positions.height)
+        keyClick("o")
+        keyClick("n")
+        keyClick("e")
+        compare(finder.text, "one")
+        var steps = [[0, 0], [0, 8], [0, 16], [0, 16], [Qt.ShiftModifier, 8],
+                     [Qt.ShiftModifier, 0]]
+        for (var i = 0; i < steps.length; i++) {
+            keyClick(Qt.Key_Return, steps[i][0])
+            compare(editor.area.selectionStart, steps[i][1], "step " + i)
+            compare(editor.area.selectedText.toLowerCase(), "one", "step " + i)
+        }
+
+        keyClick(Qt.Key_Escape)
+        tryVerify(function () { return !finder.visible })
+        verify(editor.visible)
+        verify(editor.area.activeFocus)
+        compare(editor.area.selectedText, "")
+        compare(sceneY(positions), fieldTop)
+        compare(sceneY(editor.area), textTop)
+
+        keyClick(Qt.Key_F, Qt.ControlModifier)
+        tryVerify(function () { return finder.visible })
+        compare(finder.text, "one")
+        editor.area.forceActiveFocus()
+        keyClick(Qt.Key_W, Qt.ControlModifier)
+        tryVerify(function () { return !editor.visible })
+        verify(!finder.visible)
     }
 
     // The date field of the book form, typed a character at a time.
