@@ -225,8 +225,15 @@ private slots:
         p.setWorkingDirectory(QFileInfo(kClippings).path());
         p.start(VESPERLY_CLI_BIN, {"--json", "import-kindle", QFileInfo(kClippings).fileName()});
         QVERIFY(p.waitForStarted());
-        while (!p.waitForFinished(20))
+        // Reading the title runs an event loop of its own, which may see the tool end: then
+        // waitForFinished() says false for a process that is gone, so the state decides.
+        QElapsedTimer since;
+        since.start();
+        while (p.state() != QProcess::NotRunning && !p.waitForFinished(20)) {
+            QVERIFY2(since.elapsed() < 60000, "vesperly-cli import-kindle did not end in 60 s");
             titles << title();
+        }
+        QCOMPARE(p.exitStatus(), QProcess::NormalExit);
         QCOMPARE(p.exitCode(), 0);
         const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QCOMPARE(o["file"].toString(), kClippings);
