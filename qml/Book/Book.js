@@ -811,14 +811,7 @@ var keyRules = [{
                 }]
 
 function keyAction(key, modifiers) {
-    var mods = modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier
-                            | Qt.MetaModifier)
-    for (var i = 0; i < keyRules.length; i++) {
-        var r = keyRules[i]
-        if (r.keys.indexOf(key) >= 0 && (r.mods === null || r.mods === mods))
-            return r.act
-    }
-    return ""
+    return Com.keyAction(keyRules, key, modifiers)
 }
 
 function onKeyPressed(event) {
