@@ -110,10 +110,13 @@ TestCase {
     // The reader answers inside the call or not at all: a file it cannot read (or a wrong
     // password) leaves no callback behind.
     function test_unreadableExchangeFile() {
-        var before = Object.keys(win.cbs).length
+        // The registry starts with a placeholder under "0", which the first registration takes
+        // over: look at the id the reader registered under, not at the number of keys.
+        var id = win.cbid
         var answered = []
         verify(!win.readVY("/nonexistent/x.vy", "secret", function (pk) { answered.push(pk) }))
-        compare(Object.keys(win.cbs).length, before)
+        compare(win.cbid, id + 1)
+        verify(win.cbs[id] === undefined)
         compare(answered, [])
     }
 }
