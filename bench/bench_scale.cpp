@@ -131,8 +131,9 @@ bool fillTagsAndCollections(sqlite3* h) {
     return exec(h, sql.toUtf8().constData());
 }
 
-// n items after the seeded ones: 90% in the first collection, texts of 50 to 2,000 characters,
-// 10% tagged, 5% encrypted; SOLO in one item and MANY in about 1,000, all in the first collection.
+// n items after the welcome items a new database starts with: 90% in the first collection,
+// texts of 50 to 2,000 characters, 10% tagged, 5% encrypted; SOLO in one item and MANY in about
+// 1,000, all in the first collection.
 bool fillItems(sqlite3* h, int n) {
     if (!fillTagsAndCollections(h))
         return false;
