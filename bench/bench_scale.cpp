@@ -308,10 +308,10 @@ void itemFigures(Table& t, Bare& bare, int n) {
 void noteFigures(Table& t, Bare& bare) {
     t.add("books list, first page", adaptiveMs([] { (void)noteDao.getWorkList(QString(), 0); }),
           bareMs(bare,
-                 QStringLiteral("select t1.*,t2.c from (select id,name,author,`time` from work ) "
-                                "t1 left outer join (select wid, w.name,author,w.time,count(*) as "
-                                "c from note n join work w on w.id=n.wid where del=0 group by "
-                                "n.wid) t2 on t1.id = t2.wid order by t1.time desc limit 50"),
+                 QStringLiteral("select w.*,(select count(*) from note n where "
+                                "n.wid=w.id and n.del=0) as c from (select id,name,author,`time` "
+                                "from work order by `time` desc limit 50) w order by w.`time` "
+                                "desc"),
                  {}));
     const QString notes = QStringLiteral(
         "select n.id,wid,pos0,pos1,n.time,cont,tags,bj,refids,refimgids from note n join work w "

@@ -208,19 +208,16 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
     bool bindK1 = false;
     QString k1 = f.k1;
     if (f.k1.isEmpty()) {
-        sql = QStringLiteral("select t1.*,t2.c from (select id,name,author,`time` from work "
-                             "#cond_time_t1) t1 left "
-                             "outer join (select wid, w.name,author,w.time,count(*) as c from note "
-                             "n join work w "
-                             "on w.id=n.wid where del=0 #cond_time_t2 group by n.wid) t2 on t1.id "
-                             "= t2.wid order "
-                             "by t1.time desc limit ") +
-              QString::number(PAGE_SIZE);
-        sql.replace(QStringLiteral("#cond_time_t1"),
+        // The page of books first, then the live notes of just those books, counted through
+        // the note(wid) index: the cost follows the books shown, not every note there is. Books
+        // without live notes count 0. Every live note is counted, also on later pages.
+        const QString limit = QString::number(PAGE_SIZE);
+        sql = QStringLiteral("select w.*,(select count(*) from note n where n.wid=w.id and "
+                             "n.del=0) as c from (select id,name,author,`time` from work "
+                             "#cond_time order by `time` desc limit ") +
+              limit + QStringLiteral(") w order by w.`time` desc");
+        sql.replace(QStringLiteral("#cond_time"),
                     fromTime ? QStringLiteral("where `time`<:time") : QString());
-        // The page is chosen by the books' time alone; a count limited to notes before the
-        // cursor would show later pages too few notes, so every live note is counted.
-        sql.replace(QStringLiteral("#cond_time_t2"), QString());
     } else {
         sql = QStringLiteral("select w.id, w.name,author,w.time,count(*) as c from note n join "
                              "work w on w.id=n.wid where del=0 #cond_time #cont #tags group by "
