@@ -1,7 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Window 2.15
 import QtQuick.Controls 2.15
-import Qt.labs.platform 1.1 as Platform
 import "com"
 import "com/com.js" as Com
 import "com/ui.js" as UI
@@ -30,6 +29,11 @@ ApplicationWindow {
     readonly property alias fileDialog: file_dialog_loader.item
     readonly property alias folderDialog: folder_dialog_loader.item
     readonly property alias normalFileDialog: normal_file_dialog_loader.item
+    // The detail view, the picture viewer and the password prompt are made the first time they
+    // are needed (detail(), viewer(), encryptPopup()); until then these read null.
+    property var detailView: null
+    property var imgViewer: null
+    property var passwordPopup: null
     // The program is ending: set once, by the window's close or a quit request.
     property bool quitting: false
 
@@ -124,6 +128,11 @@ ApplicationWindow {
         }
     }
 
+    // A new home's first-run data is stored (after the first frame): the page lists it.
+    function onSeeded() {
+        pageCall("reload")
+    }
+
     function onUpdatedPK(pk) {
         if (Com.isDebug)
             Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)
@@ -155,11 +164,12 @@ ApplicationWindow {
                        }
                    })
         if (pk.jm) {
-            encrypt_cont_popup.delegate = {
+            var prompt = encryptPopup()
+            prompt.delegate = {
                 "onSubmit": function () {
                     // A wrong password gets no answer: the prompt stays for another try.
-                    readVY(vyfile, encrypt_cont_popup.text, function (pk2) {
-                        encrypt_cont_popup.cancel()
+                    readVY(vyfile, prompt.text, function (pk2) {
+                        prompt.cancel()
                         openVY(pk2)
                     })
                 },
@@ -167,8 +177,8 @@ ApplicationWindow {
                     pageCall("fuckFocus")
                 }
             }
-            encrypt_cont_popup.closePolicy = Popup.NoAutoClose
-            encrypt_cont_popup.op()
+            prompt.closePolicy = Popup.NoAutoClose
+            prompt.op()
         }
     }
 
@@ -204,8 +214,48 @@ ApplicationWindow {
         fileDialog.open()
     }
 
+    // Makes the object of a file of the window's on its first use; null (and a log line) when
+    // it cannot be made.
+    function makeOnce(file, parentObject, properties) {
+        var c = Qt.createComponent(Qt.resolvedUrl(file))
+        var o = c.status === Component.Ready ? c.createObject(parentObject, properties) : null
+        if (!o)
+            console.error("cannot make", file, c.errorString())
+        return o
+    }
+
+    function detail() {
+        if (!detailView)
+            detailView = makeOnce("com/Detail.qml", contentItem, {
+                                      "objectName": "detailView",
+                                      "z": 10
+                                  })
+        return detailView
+    }
+
+    // The detail view when it is made and shown, else null.
+    function shownDetail() {
+        return detailView && detailView.visible ? detailView : null
+    }
+
+    function viewer() {
+        if (!imgViewer)
+            imgViewer = makeOnce("com/ImgViewer.qml", window, {
+                                     "objectName": "imgViewer",
+                                     "host": window
+                                 })
+        return imgViewer
+    }
+
     function encryptPopup() {
-        return encrypt_cont_popup
+        if (!passwordPopup)
+            passwordPopup = makeOnce("com/MyFieldPopup.qml", contentItem, {
+                                         "objectName": "password_popup",
+                                         "pwd": true,
+                                         "z": 11,
+                                         "title": qsTr("Password")
+                                     })
+        return passwordPopup
     }
 
     // Used by the pages and the shared components.
@@ -216,8 +266,9 @@ ApplicationWindow {
             page[name](arg)
     }
 
+    // The window offers a detail view (made on first use by detail()).
     function hasDetail() {
-        return typeof detailView !== "undefined" && detailView !== null
+        return true
     }
 
     // What the log may say of an item: never its text, which may be an encrypted item's plaintext.
@@ -239,24 +290,25 @@ ApplicationWindow {
     function openDetail(pk, delegate) {
         if (Com.isDebug)
             Com.trace("openDetail pk", logPK(pk), "delegate", !!delegate)
-        if (!pk || !hasDetail())
+        var d = pk ? detail() : null
+        if (!d)
             return
         if (delegate) {
-            detailView.delegate = delegate
-            detailView.tagLine.delegate = delegate.getTagManager()
+            d.delegate = delegate
+            d.tagLine.delegate = delegate.getTagManager()
         }
-        detailView.cl()
-        detailView.updateTags(pk.tags)
+        d.cl()
+        d.updateTags(pk.tags)
         if (pk.jm_ensure || pk.id === 0)
-            detailView.op(pk)
+            d.op(pk)
         else
-            detailView.reloadData(pk.id)
+            d.reloadData(pk.id)
         if (pk.id === 0)
             title_bar.showImportBtn = true
     }
 
     function importVY(p) {
-        if (!p && hasDetail())
+        if (!p && detailView)
             p = detailView.pk
         if (!p)
             return
@@ -414,32 +466,15 @@ ApplicationWindow {
             quitApp()
     }
     // The picture viewer goes with the window, to the tray or out.
-    onLeaving: imgViewer.close()
+    onLeaving: {
+        if (imgViewer)
+            imgViewer.close()
+    }
 
     Shortcut {
         sequence: StandardKey.Quit
         context: Qt.ApplicationShortcut
         onActivated: window.quitApp()
-    }
-
-    Detail {
-        id: detailView
-        objectName: "detailView"
-        z: 10
-    }
-
-    ImgViewer {
-        id: imgViewer
-        objectName: "imgViewer"
-        host: window
-    }
-
-    MyFieldPopup {
-        id: encrypt_cont_popup
-        objectName: "password_popup"
-        pwd: true
-        z: 11
-        title: qsTr("Password")
     }
 
     Rectangle {
@@ -607,49 +642,25 @@ ApplicationWindow {
         onDropped: window.onDropped(drop)
     }
 
+    // The platform dialogs, each in a file of its own: their module loads after the first frame.
     Loader {
         id: file_dialog_loader
         active: window.framed
         asynchronous: true
-        sourceComponent: Component {
-            Platform.FileDialog {
-                fileMode: Platform.FileDialog.OpenFiles
-                acceptLabel: qsTr("Import")
-                title: ""
-                nameFilters: ["Kindle TXT(*.txt)", "Vesperly(*.vy)",
-                    "Image(*.png *.jpg *.jpeg *.bmp)"]
-                onAccepted: window.doFile(1, currentFiles)
-            }
-        }
+        source: "com/ImportDialog.qml"
     }
 
     Loader {
         id: folder_dialog_loader
         active: window.framed
         asynchronous: true
-        sourceComponent: Component {
-            Platform.FolderDialog {
-                property var onFinished
-                onAccepted: {
-                    if (onFinished)
-                        onFinished()
-                }
-            }
-        }
+        source: "com/ChooseFolderDialog.qml"
     }
 
     Loader {
         id: normal_file_dialog_loader
         active: window.framed
         asynchronous: true
-        sourceComponent: Component {
-            Platform.FileDialog {
-                property var onFinished
-                onAccepted: {
-                    if (onFinished)
-                        onFinished()
-                }
-            }
-        }
+        source: "com/ChooseFileDialog.qml"
     }
 }

@@ -115,9 +115,12 @@ public:
             if (win.isEmpty())
                 QThread::msleep(100);
         }
-        // The folders have arrived once the screen has listed them.
-        return !win.isEmpty() &&
-               app->waitForLog(logFile(), QStringLiteral("onGetCollects"), 1, 20000);
+        // The folders have arrived once the screen has listed them: a new home's first-run
+        // data comes after the first frame, and the screen then lists the folders again.
+        if (win.isEmpty() || !app->waitForLog(logFile(), QStringLiteral("vesperly started")))
+            return false;
+        const int lists = logCount(QStringLiteral("first-run data stored")) > 0 ? 2 : 1;
+        return app->waitForLog(logFile(), QStringLiteral("onGetCollects"), lists, 20000);
     }
 
     void stop() {
@@ -386,6 +389,7 @@ class TestUi final : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase();
+    void newHomeListsFirstRunData();
     void hotkeyPickIsTheNewTopRow();
     void droppedImage();
     void exchangeFiles();
@@ -408,6 +412,30 @@ private slots:
 void TestUi::initTestCase() {
     XServer x;
     QVERIFY2(x.isRunning(), "Xvfb did not start");
+}
+
+// A new home's first-run data is stored after the first frame, and the collections screen then
+// lists it; the next start finds it there and stores nothing again.
+void TestUi::newHomeListsFirstRunData() {
+    Ui ui;
+    QVERIFY(ui.start());
+    QCOMPARE(ui.logCount(QStringLiteral("first-run data stored")), 1);
+    QCOMPARE(ui.one(QStringLiteral("select name from col where i=0")).toString(),
+             QStringLiteral("Default"));
+    QStringList seeded;
+    QSqlQuery q(ui.db());
+    QVERIFY(q.exec(QStringLiteral("select cont from pk where cid=1")));
+    while (q.next())
+        seeded << q.value(0).toString();
+    QVERIFY(!seeded.isEmpty());
+    ui.focus();
+    ui.keys({QStringLiteral("Home")});
+    const QString shown = ui.copyCurrent();
+    QVERIFY2(seeded.contains(shown), qPrintable(shown));
+
+    ui.stop();
+    QVERIFY(ui.start());
+    QCOMPARE(ui.logCount(QStringLiteral("first-run data stored")), 1);
 }
 
 void TestUi::hotkeyPickIsTheNewTopRow() {

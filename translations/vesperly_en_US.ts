@@ -388,6 +388,13 @@
     </message>
 </context>
 <context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+</context>
+<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>

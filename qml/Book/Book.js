@@ -582,7 +582,8 @@ function closeEditNote() {
         ed.cl()
     work_list_view.forceActiveFocus()
     var n = currentNote()
-    if (window.hasDetail() && detailView.visible && !detailView.reopen() && n)
+    var d = window.shownDetail()
+    if (d && !d.reopen() && n)
         window.openDetail(convNoteToPK(n), note_list)
     var done = root.closeDone
     root.closeDone = null
@@ -650,9 +651,9 @@ function onUpdateNote(n) {
         note_list_model.setProperty(row, "cont", Com.text(n.cont))
         note_list_model.setProperty(row, "html", Com.text(n.html))
     }
-    if (window.hasDetail() && detailView.visible && detailView.pk && Number(detailView.pk.id)
-            === Number(n.id))
-        detailView.update(convNoteToPK(n))
+    var d = window.shownDetail()
+    if (d && d.pk && Number(d.pk.id) === Number(n.id))
+        d.update(convNoteToPK(n))
     var ed = editor()
     if (ed && ed.visible && ed.bid === Number(n.id))
         ed.updateText(Com.text(n.cont))
@@ -682,7 +683,7 @@ function convNoteToPK(e) {
 }
 
 function hasImgViewer() {
-    return typeof imgViewer !== "undefined" && imgViewer !== null
+    return typeof window !== "undefined" && typeof window.viewer === "function"
 }
 
 function detail() {
@@ -707,9 +708,10 @@ function openImgView() {
     var n = currentNote()
     if (!n || !hasImgViewer())
         return
-    imgViewer.delegate = img_view_delegate
-    if (imgViewer.append(n) > 0)
-        imgViewer.open()
+    var v = window.viewer()
+    v.delegate = img_view_delegate
+    if (v.append(n) > 0)
+        v.open()
 }
 
 function next() {
@@ -904,8 +906,9 @@ NoteTagDelegate.prototype.updateTags = function (id, tags) {
         var row = noteRowById(id)
         if (row >= 0)
             note_list_model.setProperty(row, "tags", Com.text(r.tags))
-        if (window.hasDetail() && detailView.visible)
-            detailView.updateTags(r.tags)
+        var d = window.shownDetail()
+        if (d)
+            d.updateTags(r.tags)
         if (self.tagManager)
             self.tagManager.searchTags()
     }))

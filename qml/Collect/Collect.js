@@ -646,9 +646,10 @@ function openImgView() {
     var p = currentPK()
     if (!p || p.jm)
         return
-    imgViewer.delegate = img_view_delegate
-    if (imgViewer.append(p) > 0)
-        imgViewer.open()
+    var v = window.viewer()
+    v.delegate = img_view_delegate
+    if (v.append(p) > 0)
+        v.open()
 }
 
 // A link to another item (a number): it opens in the detail view, which remembers where it came
@@ -657,8 +658,9 @@ function openItem(id) {
     id = Number(id)
     if (!(id > 0))
         return
-    if (detailView.visible && detailView.pk) {
-        detailView.openItem(id)
+    var d = window.shownDetail()
+    if (d && d.pk) {
+        d.openItem(id)
         return
     }
     window.openDetail({
@@ -809,8 +811,8 @@ function closeEditPK() {
     if (finder.visible)
         finder.close()
     col_list_view.forceActiveFocus()
-    if (window.hasDetail() && detailView.visible && typeof detailView.reopen === "function"
-            && !detailView.reopen())
+    var d = window.shownDetail()
+    if (d && typeof d.reopen === "function" && !d.reopen())
         window.openDetail(currentPK(), pk_list)
     var done = root.closeDone
     root.closeDone = null
@@ -831,23 +833,24 @@ function saveBeforeClose(done) {
 function find() {
     if (finder.findIn(edit_pk_popup))
         return
-    if (!window.hasDetail() || !detailView.visible)
+    var d = window.shownDetail()
+    if (!d)
         return
     if (finder.contCache === "") {
-        $app.plainText(detailView.txt(), Com.putFunc(function (t) {
+        $app.plainText(d.txt(), Com.putFunc(function (t) {
             if (finder.contCache === "")
                 finder.contCache = t
-            detailView.select(finder.find0(finder.contCache), finder.txt())
+            d.select(finder.find0(finder.contCache), finder.txt())
         }))
         return
     }
-    detailView.select(finder.find0(finder.contCache), finder.txt())
+    d.select(finder.find0(finder.contCache), finder.txt())
 }
 
 function clearFind() {
-    if (!finder.clearIn(edit_pk_popup) && window.hasDetail()
-            && typeof detailView.clearSelect === "function")
-        detailView.clearSelect()
+    var d = window.detailView
+    if (!finder.clearIn(edit_pk_popup) && d && typeof d.clearSelect === "function")
+        d.clearSelect()
     finder.contCache = ""
 }
 
@@ -873,8 +876,9 @@ function openEncryptPopup() {
     }
     if (Com.text(p.simple_cont) === "" && Com.text(p.img) === "" && Com.text(p.cont) === "")
         return
-    encrypt_cont_popup.delegate = encryptPopupDelegate
-    encrypt_cont_popup.op()
+    var prompt = window.encryptPopup()
+    prompt.delegate = encryptPopupDelegate
+    prompt.op()
 }
 
 var encryptPopupDelegate = {
@@ -888,7 +892,7 @@ var encryptPopupDelegate = {
 
 function enOrDecrypt() {
     var p = currentPK()
-    var pwd = encrypt_cont_popup.text.trim()
+    var pwd = window.encryptPopup().text.trim()
     if (!p || pwd === "" || p.jm_ensure)
         return
     var id = Number(p.id)
@@ -921,7 +925,7 @@ function onLockStep(l, pk2) {
                   Com.text(pk2 ? pk2.cont : "").length)
     var row = pkRowById(l.id)
     if (!pk2 || row < 0) {
-        encrypt_cont_popup.cancel()
+        window.encryptPopup().cancel()
         Com.st(1, qsTr("Finished"))
         return
     }
@@ -945,7 +949,7 @@ function onLockStep(l, pk2) {
         pk_list_model.setProperty(row, "html", simple)
     }
     pk_list_model.setProperty(row, "jm_ensure", true)
-    encrypt_cont_popup.cancel()
+    window.encryptPopup().cancel()
     Com.st(1, qsTr("Finished"))
 }
 
@@ -1133,8 +1137,9 @@ var PKTagDelegate = Tag.derive(function () {
 // The item the detail view shows when it is open (a link may have led away from the current
 // row), else the current row.
 PKTagDelegate.prototype.getCurrentItem = function () {
-    if (detailView.visible && detailView.pk && detailView.pk.id > 0 && !detailView.pk.bk)
-        return detailView.pk
+    var d = window.shownDetail()
+    if (d && d.pk && d.pk.id > 0 && !d.pk.bk)
+        return d.pk
     return currentPK()
 }
 
@@ -1150,10 +1155,11 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
         var row = pkRowById(id)
         if (row >= 0)
             pk_list_model.setProperty(row, "tags", r.tags)
-        if (detailView.pk && Number(detailView.pk.id) === Number(id) && !detailView.pk.bk) {
-            detailView.pk.tags = r.tags
-            if (detailView.visible)
-                detailView.updateTags(r.tags)
+        var d = window.detailView
+        if (d && d.pk && Number(d.pk.id) === Number(id) && !d.pk.bk) {
+            d.pk.tags = r.tags
+            if (d.visible)
+                d.updateTags(r.tags)
         }
         if (self.tagManager)
             self.tagManager.searchTags()

@@ -53,6 +53,10 @@ Rectangle {
     function hasNewPK(col) {
         Collect.hasNewPK(col)
     }
+    // The folders and items anew, as stored now.
+    function reload() {
+        Collect.loadCollects()
+    }
     function onUpdatePK(pk) {
         var row = Collect.pkRowById(pk.id)
         if (row >= 0 && pk_list_model.get(row).jm_ensure) {
@@ -66,8 +70,9 @@ Rectangle {
                     pk_list_model.setProperty(row, keys[i], pk[keys[i]])
             }
         }
-        if (window.hasDetail() && detailView.visible && detailView.pk && detailView.pk.id === pk.id)
-            detailView.update(pk)
+        var d = window.shownDetail()
+        if (d && d.pk && d.pk.id === pk.id)
+            d.update(pk)
         if (edit_pk_popup.visible && edit_pk_popup.bid === Number(pk.id))
             edit_pk_popup.updateText(pk.cont)
     }
@@ -565,7 +570,8 @@ Rectangle {
             onTriggered: Collect.genPKFile(Com.file_type_vy)
         }
         onClosed: {
-            if (!edit_pk_popup.visible && !ensure_popup.visible && !encrypt_cont_popup.visible)
+            if (!edit_pk_popup.visible && !ensure_popup.visible
+                    && !(window.passwordPopup && window.passwordPopup.visible))
                 col_list_view.forceActiveFocus()
         }
     }

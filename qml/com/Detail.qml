@@ -167,7 +167,8 @@ Rectangle {
     function openImgView() {
         if (!pk || pk.jm)
             return
-        imgViewer.delegate = {
+        var v = window.viewer()
+        v.delegate = {
             "setIndex": function (i) {},
             "onClose": function () {},
             "getCurrentIndex": function () {
@@ -180,8 +181,8 @@ Rectangle {
                 return null
             }
         }
-        if (imgViewer.append(pk) > 0)
-            imgViewer.open()
+        if (v.append(pk) > 0)
+            v.open()
     }
     // Stores the previewed exchange file once: the preview closes as the import starts.
     function importFile() {

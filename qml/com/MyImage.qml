@@ -1,5 +1,4 @@
 import QtQuick 2.15
-import QtGraphicalEffects 1.0
 import "ui.js" as UI
 
 // An image with rounded corners.
@@ -39,10 +38,13 @@ Rectangle {
         color: UI.c_white
     }
 
-    OpacityMask {
+    Loader {
         anchors.fill: parent
-        visible: root.masked
-        source: image
-        maskSource: mask
+        active: root.masked
+        source: "ImageMask.qml"
+        onLoaded: {
+            item.source = image
+            item.maskSource = mask
+        }
     }
 }

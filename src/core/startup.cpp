@@ -32,6 +32,8 @@
 #include <QTranslator>
 #include <QtDebug>
 
+#include <memory>
+
 void initPath() {
     for (const QString& dir : {cfg.img_dir, cfg.file_dir, cfg.tmp_dir})
         QDir().mkpath(dir);
@@ -41,12 +43,14 @@ void initLog() {
     logger.init(cfg.log_file);
 }
 
-bool openDatabase(const QString& resDir) {
+bool openDatabase(const QString& resDir, bool seed) {
     if (!db.openDB()) {
         qDebug() << "db open error";
         return false;
     }
-    db.init(resDir);
+    db.createSchema();
+    if (seed)
+        db.seed(resDir);
     workDao.init();
     noteDao.init();
     colDao.init();
@@ -55,12 +59,23 @@ bool openDatabase(const QString& resDir) {
     return true;
 }
 
-void initDB() {
-    DB_Async.exe([] { openDatabase(); });
+bool seedDatabase(const QString& resDir) {
+    if (!db.isOpen() || !db.seed(resDir))
+        return false;
+    workDao.init();
+    noteDao.init();
+    colDao.init();
+    pkDao.init();
+    tagDao.init();
+    return true;
 }
 
-void startWorkers() {
-    initDB();
+void initDB(bool seed) {
+    DB_Async.exe([seed] { openDatabase(QString(), seed); });
+}
+
+void startWorkers(bool seed) {
+    initDB(seed);
     Com_Async.start();
     DB_Async.start();
     SM_Async.start();
@@ -77,6 +92,25 @@ void stopWorkers(int finishMs) {
         w->close();
     for (Async* w : {&DB_Async, &Com_Async, &SM_Async})
         w->wait(2000);
+}
+
+void afterFirstFrame(QQuickWindow* window, const std::function<void()>& done) {
+    auto ran = std::make_shared<bool>(false);
+    auto frame = std::make_shared<QMetaObject::Connection>();
+    auto once = [ran, frame, done] {
+        if (*ran)
+            return;
+        *ran = true;
+        QObject::disconnect(*frame);
+        done();
+    };
+    // A window that is not shown (started into the tray) draws no frame; one that the window
+    // manager never exposes gets a second.
+    QTimer::singleShot(window && window->isVisible() ? 1000 : 0, QCoreApplication::instance(),
+                       once);
+    if (window && window->isVisible())
+        *frame = QObject::connect(window, &QQuickWindow::frameSwapped, QCoreApplication::instance(),
+                                  once, Qt::QueuedConnection);
 }
 
 int initGui(QGuiApplication& application) {
@@ -103,27 +137,42 @@ int initGui(QGuiApplication& application) {
         },
         Qt::QueuedConnection);
     engine->load(url);
-    app->setGlobalHotkey(0);
-    if (isWaylandSession())
-        logger.warn(QStringLiteral(
-            "Wayland session: the pick hotkey works only while Vesperly has the focus; to pick "
-            "from anywhere, bind the command \"vesperly-cli pick\" as a desktop shortcut (GNOME: "
-            "Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts)"));
 
-    if (!engine->rootObjects().isEmpty()) {
-        if (auto* window = qobject_cast<QQuickWindow*>(engine->rootObjects().first())) {
-            desktop.initWindow(window);
-            tray.init(window);
-        }
-    }
-    // The desktop opens a ".vy" file by starting the program with its path.
+    auto* window = engine->rootObjects().isEmpty()
+                       ? nullptr
+                       : qobject_cast<QQuickWindow*>(engine->rootObjects().first());
+    if (window)
+        desktop.initWindow(window);
     QStringList args = withoutTrayFlags(QCoreApplication::arguments());
-    if (args.removeAll(ARG_PICK) > 0)
-        QTimer::singleShot(0, app, &App::pickFromClipboard);
+    const bool pick = args.removeAll(ARG_PICK) > 0;
+    // The desktop opens a ".vy" file by starting the program with its path.
     if (args.size() > 1)
         openVYInWindow(args.at(1));
 
-    logger.info(QStringLiteral("vesperly started"));
+    // What the first frame does not show waits for it: a new home's first-run data (the window
+    // lists it once it is there), the pick hotkey, the tray icon (which may ask the session bus).
+    afterFirstFrame(window, [window, pick] {
+        app->setGlobalHotkey(0);
+        if (isWaylandSession())
+            logger.warn(QStringLiteral(
+                "Wayland session: the pick hotkey works only while Vesperly has the focus; to "
+                "pick from anywhere, bind the command \"vesperly-cli pick\" as a desktop shortcut "
+                "(GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → "
+                "Shortcuts)"));
+        if (window)
+            tray.init(window);
+        // Started once the first-run data is in: what is queued from now on finds it.
+        DB_Async.exe([] {
+            if (seedDatabase()) {
+                LOG_DEBUG(QStringLiteral("first-run data stored"));
+                invokeRoot("onSeeded");
+            }
+            logger.info(QStringLiteral("vesperly started"));
+        });
+        // Behind the first-run data, which gives a new home its first collection.
+        if (pick)
+            app->pickFromClipboard();
+    });
     return application.exec();
 }
 
@@ -168,7 +217,8 @@ int start(int argc, char* argv[]) {
         return -1;
     }
 
-    startWorkers();
+    // A new home gets its first-run data once the window has drawn its first frame.
+    startWorkers(false);
     // The command-line tool hands its commands to this process from now on.
     channel::startServer();
     // A desktop session that ends sends SIGTERM: shut down as the window's close does, which

@@ -2,7 +2,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QGuiApplication;
+class QQuickWindow;
 
 // Start-up and shutdown of the app: main() calls start() and then close() with its result.
 int start(int argc, char* argv[]);
@@ -15,15 +18,22 @@ void closeApp(int r);
 
 void initPath();
 void initLog();
-void initDB();
+void initDB(bool seed = true);
 int initGui(QGuiApplication& application);
 
 // The database opening closure: open, schema and first-run data (from resDir, by default the
-// "res_init" next to the executable), then the id counters. False when the file cannot be
-// opened as a database.
-bool openDatabase(const QString& resDir = QString());
-// Queues the database opening and starts the three workers.
-void startWorkers();
+// "res_init" next to the executable; left to seedDatabase() when seed is false), then the id
+// counters. False when the file cannot be opened as a database.
+bool openDatabase(const QString& resDir = QString(), bool seed = true);
+// First-run data for a database opened without it, and the id counters after it. True when it
+// added anything.
+bool seedDatabase(const QString& resDir = QString());
+// Queues the database opening (with its first-run data unless seed is false) and starts the
+// three workers.
+void startWorkers(bool seed = true);
+// Runs done once the window has drawn its first frame (at once when it is not shown, and after a
+// second at the latest), on the GUI thread.
+void afterFirstFrame(QQuickWindow* window, const std::function<void()>& done);
 // Lets the database worker finish its queue, closes the database on it (waiting at most
 // finishMs for that), then ends and joins the workers.
 void stopWorkers(int finishMs);

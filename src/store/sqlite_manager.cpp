@@ -148,17 +148,24 @@ bool SQLiteManager::isOpen() const {
 }
 
 void SQLiteManager::init(const QString& resDir) {
+    createSchema();
+    seed(resDir);
+}
+
+void SQLiteManager::createSchema() {
     logger.debug(QStringLiteral("init db"));
-    {
-        QSqlQuery q;
-        for (const QString& sql :
-             {sql_work_table, sql_note_table, sql_note_script, sql_env_table, sql_col_table,
-              sql_pk_table, sql_tag_table, sql_pk_cid_index, sql_note_wid_index}) {
-            // The unique index has no "if not exists" and fails on every start but the first.
-            if (!q.exec(sql) && sql != sql_note_script)
-                logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
-        }
+    QSqlQuery q;
+    for (const QString& sql :
+         {sql_work_table, sql_note_table, sql_note_script, sql_env_table, sql_col_table,
+          sql_pk_table, sql_tag_table, sql_pk_cid_index, sql_note_wid_index}) {
+        // The unique index has no "if not exists" and fails on every start but the first.
+        if (!q.exec(sql) && sql != sql_note_script)
+            logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
     }
+}
+
+bool SQLiteManager::seed(const QString& resDir) {
+    bool seeded = false;
     unsigned int resourcesCid = 0;
     if (colDao.getMaxId() == 0) {
         Collect def;
@@ -172,10 +179,13 @@ void SQLiteManager::init(const QString& resDir) {
         res.i = 1;
         colDao.add(&res);
         resourcesCid = 2;
+        seeded = true;
     }
     if (pkDao.getMaxId() == 0) {
         seedItems(resDir.isEmpty() ? resInitDir() : resDir, resourcesCid);
+        seeded = seeded || pkDao.getMaxId() > 0;
     }
+    return seeded;
 }
 bool SQLiteManager::execute(const QString& name, const QString& sql,
                             const std::function<void(QSqlQuery&)>& binder) {

@@ -11,9 +11,14 @@
 class SQLiteManager final {
 public:
     [[nodiscard]] bool openDB();
-    // Schema and first-run data; an empty items table is seeded from resDir (default: the
-    // installed "res_init", platform/install.h).
+    // Schema and first-run data: createSchema(), then seed(resDir).
     void init(const QString& resDir = QString());
+    // The tables and indexes, where missing.
+    void createSchema();
+    // First-run data: an empty collections table gets "Default" and the resources collection,
+    // an empty items table is seeded from resDir (default: the installed "res_init",
+    // platform/install.h). True when it added anything.
+    bool seed(const QString& resDir = QString());
     // Prepares sql, lets binder bind the named values, executes; a failure is logged as
     // "<name> error <driver text>". Returns whether the statement succeeded.
     bool execute(const QString& name, const QString& sql,

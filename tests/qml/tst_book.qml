@@ -181,9 +181,9 @@ TestCase {
     // an exchange file's controls.
     function test_detail() {
         open()
-        var detail = findChild(win.contentItem, "detailView") || win.detailView
-        verify(detail)
         press(Qt.Key_Space)
+        var detail = win.detailView
+        verify(detail)
         tryVerify(function () { return detail.visible })
         compare(detail.pk.id, 10)
         compare(detail.pk.extra, "War and Peace / Tolstoy / [7-9]")

@@ -40,15 +40,16 @@ TestCase {
         pkList = findChild(win.contentItem, "pk_list")
         page = pkList.parent
         pkView = findChild(page, "pk_list_view")
-        var kids = win.contentItem.data
-        for (var i = 0; i < kids.length; i++) {
-            if (kids[i].objectName === "imgViewer")
-                viewer = kids[i]
-            if (kids[i].objectName === "detailView")
-                detail = kids[i]
-        }
+        // Both are made on first use, where the window holds them.
+        compare(win.detailView, null)
+        compare(win.imgViewer, null)
+        detail = win.detail()
+        viewer = win.viewer()
         verify(detail)
         verify(viewer)
+        compare(detail.parent, win.contentItem)
+        compare(win.detail(), detail)
+        compare(win.viewer(), viewer)
         page.tagManager.tag_view.onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
         page.onGetCollects([{"id": 1, "name": "Default", "total": items.length, "i": 0, "x": 0}])
         pkList.pushPK(items)
@@ -282,13 +283,9 @@ TestCase {
                     "img": "", "imgs": "", "uuid": "0123456789abcdef0123456789abcdef",
                     "file": "/tmp/y.vy", "tags": "", "time": 0, "lst": 0})
         verify(plain().indexOf("Q2lwaGVydGV4dA") < 0)
-        var prompt = null
-        for (var i = 0; i < win.contentItem.data.length; i++) {
-            var o = win.contentItem.data[i]
-            if (o.pwd === true)
-                prompt = o
-        }
-        verify(prompt && prompt.opened)
+        // The password prompt, made for this first encrypted file.
+        var prompt = win.passwordPopup
+        verify(prompt && prompt.pwd && prompt.opened)
         prompt.cancel()
     }
 }

@@ -282,7 +282,7 @@ TestCase {
     }
 
     function passwordPrompt() {
-        return findChild(win, "password_popup")
+        return win.encryptPopup()
     }
 
     // Encrypting: one step per password, the short piece and the logo, refusals while the row
@@ -395,8 +395,8 @@ TestCase {
         page.logic.openLink(" 9 ")
         compare(win.cbid, asked + 1)
         win.onCallback(asked, pk(9, 1))
-        var detail = findChild(win, "detailView")
-        verify(detail.visible)
+        var detail = win.detailView
+        verify(detail && detail.visible)
         compare(Number(detail.pk.id), 9)
     }
 
