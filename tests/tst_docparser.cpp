@@ -33,6 +33,8 @@ private slots:
     void hostileInputEnds();
     void concurrentCalls();
     void stepsCompose();
+    void absentTagsPassedOver_data();
+    void absentTagsPassedOver();
     void richTextShowsImage();
 };
 
@@ -303,7 +305,43 @@ void TstDocParser::stepsCompose() {
         const QString steps = doc_parser.breakBetweenWords(doc_parser.filter(doc_parser.markdown(
             doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"), 800)));
         QCOMPARE(doc_parser.docToHtml(text, 800), steps);
+        // Passing over the rules whose tags are absent changes nothing.
+        const QString kept = doc_parser.txtKeepPre(text.toHtmlEscaped());
+        QCOMPARE(doc_parser.markdown(kept, QStringLiteral("&nbsp;"), 800),
+                 doc_parser.markdown(kept, QStringLiteral("&nbsp;"), 800, DocParser::Rules::Every));
     }
+}
+
+void TstDocParser::absentTagsPassedOver_data() {
+    // Texts where what one rule writes is what a later rule looks for, or where a character
+    // beyond ASCII shares its low bits with a mark: markdown that passes over the rules whose
+    // tags cannot occur must give what running every rule gives.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain prose") << QStringLiteral("Nothing but words, and a full stop.");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("lone marks") << QStringLiteral("# * ! ` : ( [ ] ) # ");
+    QTest::newRow("escaped headings give back their marks")
+        << QStringLiteral("`# a\n`## b\n`### c\n## d");
+    QTest::newRow("escaped line links") << QStringLiteral("`http://a\n`ftp://b\nfile://c\nx");
+    QTest::newRow("escaped image, then image") << QStringLiteral("`!(a.png)\n!(b.10.20.png)\n");
+    QTest::newRow("titled link that is no link") << QStringLiteral("![javascript:x] `![3] ![4:t]");
+    QTest::newRow("escaped bold") << QStringLiteral("`**a`** **b** ***c**");
+    QTest::newRow("code block with markup") << QStringLiteral("```\n# x\n**y**\n```\n````z\n");
+    QTest::newRow("heading holds bold and a reference")
+        << QStringLiteral("# **a** ![5]\nhttp://x/**y**");
+    QTest::newRow("image name holds a titled link") << QStringLiteral("!(a![/x:t]b)");
+    // U+0123, U+00A1, U+00AA and U+00E0 have the low bits of "#", "!", "*" and "`".
+    QTest::newRow("characters beyond ASCII")
+        << QStringLiteral("\u0123 x \u00a1(a) \u00aa\u00aab\u00aa\u00aa \u00e0!(c)\n\u4e2d# y");
+    QTest::newRow("marks only after a line feed at the end") << QStringLiteral("a\n#");
+}
+
+void TstDocParser::absentTagsPassedOver() {
+    QFETCH(QString, text);
+    const QString kept = doc_parser.txtKeepPre(text.toHtmlEscaped());
+    const QString space = QStringLiteral("&nbsp;");
+    QCOMPARE(doc_parser.markdown(kept, space, 800, DocParser::Rules::Present),
+             doc_parser.markdown(kept, space, 800, DocParser::Rules::Every));
 }
 
 void TstDocParser::richTextShowsImage() {

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 DocParser doc_parser;
@@ -214,13 +216,58 @@ QString keepPre(const QString& text, const Replacements& r) {
     return out;
 }
 
+// The ASCII characters that occur in a text (and, for each character beyond ASCII, the one of
+// its low seven bits: a few too many, never one too few). A span needs its start and end tags in
+// the text, so a rule with a tag character the text lacks can replace nothing: most rules look
+// for marks that prose seldom holds ("#", "`", "*", "!", "://"), and such a rule is passed over
+// without a scan of its own.
+struct CharSet {
+    unsigned char seen[128] = {};
+
+    CharSet() = default;
+    explicit CharSet(QStringView text) {
+        // One independent store per character: texts reach megabytes.
+        for (const QChar c : text)
+            seen[c.unicode() & 127] = 1;
+    }
+};
+
+// The distinct characters of a rule's tags, or none known when a tag goes beyond ASCII.
+struct Needs {
+    std::string chars;
+    bool known = true;
+
+    void add(QStringView tag) {
+        for (const QChar c : tag) {
+            if (c.unicode() >= 128)
+                known = false;
+            else if (chars.find(char(c.unicode())) == std::string::npos)
+                chars += char(c.unicode());
+        }
+    }
+    [[nodiscard]] bool metBy(const CharSet& set) const {
+        return !known || std::all_of(chars.cbegin(), chars.cend(),
+                                     [&](char c) { return set.seen[int(c)] != 0; });
+    }
+};
+
 struct TagRule {
+    TagRule(QString start, QString end, QString replacedStart, QString replacedEnd, int how,
+            ut::str::TagCallback fill)
+        : startTag(std::move(start)), endTag(std::move(end)), newStart(std::move(replacedStart)),
+          newEnd(std::move(replacedEnd)), mode(how), callback(fill) {
+        need.add(startTag);
+        need.add(endTag);
+    }
+
     QString startTag;
     QString endTag;
     QString newStart;
     QString newEnd;
     int mode;
     ut::str::TagCallback callback;
+    // The characters of both tags.
+    Needs need;
 };
 
 } // namespace
@@ -340,7 +387,8 @@ const std::vector<TagRule>& rulesFor(const QString& space) {
 
 } // namespace
 
-QString DocParser::markdown(const QString& text, const QString& space, unsigned int width) const {
+QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
+                            Rules which) const {
     const std::vector<TagRule>& rules = rulesFor(space);
     // Attribute values wait as tokens until every rule has run (see AttrValues).
     AttrValues values;
@@ -352,10 +400,20 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     QString out = text + QLatin1Char('\n');
     // Two buffers take turns, so a rule that changes the text allocates nothing new.
     QString spare;
+    const bool skip = which == Rules::Present;
+    CharSet present;
+    if (skip)
+        present = CharSet(out);
     for (const TagRule& r : rules) {
+        if (skip && !r.need.metBy(present))
+            continue;
         if (ut::str::replaceAllTagInto(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode,
-                                       extra, r.callback, &spare))
+                                       extra, r.callback, &spare)) {
             out.swap(spare);
+            // What the rule wrote may hold the tags of later rules; the set follows the text.
+            if (skip)
+                present = CharSet(out);
+        }
     }
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);
