@@ -35,6 +35,8 @@ private slots:
     void stepsCompose();
     void absentTagsPassedOver_data();
     void absentTagsPassedOver();
+    void plainTextInOnePass_data();
+    void plainTextInOnePass();
     void richTextShowsImage();
 };
 
@@ -342,6 +344,46 @@ void TstDocParser::absentTagsPassedOver() {
     const QString space = QStringLiteral("&nbsp;");
     QCOMPARE(doc_parser.markdown(kept, space, 800, DocParser::Rules::Present),
              doc_parser.markdown(kept, space, 800, DocParser::Rules::Every));
+}
+
+void TstDocParser::plainTextInOnePass_data() {
+    // Text that no rule changes is rendered in one pass; it must give what the steps give.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("prose") << QStringLiteral("The meeting moved to Thursday, see you.");
+    QTest::newRow("no blank at all") << QStringLiteral("word");
+    QTest::newRow("blanks only") << QStringLiteral("   ");
+    QTest::newRow("line feeds only") << QStringLiteral("\n\n");
+    QTest::newRow("runs of blanks and tabs") << QStringLiteral("a  b\t\tc \t d\t e  \n  f \t\n\tg");
+    QTest::newRow("blank run at line ends") << QStringLiteral("a \n b\n \nc ");
+    QTest::newRow("trailing line feed") << QStringLiteral("a b\n");
+    QTest::newRow("escaped characters")
+        << QStringLiteral("<i>&\"x\"</i> 'q' a&nbsp;b a &amp; b <0> <12>");
+    QTest::newRow("carriage returns") << QStringLiteral("a\r\nb \r c");
+    QTest::newRow("beyond ASCII") << QStringLiteral(
+        "\u4e2d\u6587 \u00a0 \U0001F600 x\u3000y \u0123 \u00e0");
+    QTest::newRow("marks that open nothing") << QStringLiteral("a-b (c) [d] e/f g:h 100% ~x");
+}
+
+void TstDocParser::plainTextInOnePass() {
+    QFETCH(QString, text);
+    const QString steps = doc_parser.breakBetweenWords(doc_parser.filter(
+        doc_parser.markdown(doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"),
+                            800, DocParser::Rules::Every)));
+    QCOMPARE(doc_parser.docToHtml(text, 800), steps);
+
+    // The same on random text of characters that open no rule.
+    QRandomGenerator rng(qHash(text));
+    static const QString alphabet = QStringLiteral("<>&\"' \t\n\rab;\u4e2d\u00a0-");
+    for (int round = 0; round < 200; ++round) {
+        QString t;
+        const int len = rng.bounded(30);
+        for (int i = 0; i < len; ++i)
+            t += alphabet.at(rng.bounded(alphabet.size()));
+        QCOMPARE(doc_parser.docToHtml(t, 800),
+                 doc_parser.breakBetweenWords(doc_parser.filter(
+                     doc_parser.markdown(doc_parser.txtKeepPre(t.toHtmlEscaped()),
+                                         QStringLiteral("&nbsp;"), 800, DocParser::Rules::Every))));
+    }
 }
 
 void TstDocParser::richTextShowsImage() {

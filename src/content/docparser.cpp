@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -232,23 +231,38 @@ struct CharSet {
     }
 };
 
-// The distinct characters of a rule's tags, or none known when a tag goes beyond ASCII.
+// A set of ASCII characters as two words, bit c for character c.
+struct Mask {
+    quint64 low = 0;
+    quint64 high = 0;
+
+    Mask() = default;
+    explicit Mask(const CharSet& set) {
+        for (int c = 0; c < 64; ++c) {
+            low |= quint64(set.seen[c]) << c;
+            high |= quint64(set.seen[c + 64]) << c;
+        }
+    }
+    void add(char16_t c) { (c < 64 ? low : high) |= quint64(1) << (c & 63); }
+    [[nodiscard]] bool within(const Mask& other) const {
+        return (low & ~other.low) == 0 && (high & ~other.high) == 0;
+    }
+};
+
+// The characters of a rule's tags, or none known when a tag goes beyond ASCII.
 struct Needs {
-    std::string chars;
+    Mask chars;
     bool known = true;
 
     void add(QStringView tag) {
         for (const QChar c : tag) {
             if (c.unicode() >= 128)
                 known = false;
-            else if (chars.find(char(c.unicode())) == std::string::npos)
-                chars += char(c.unicode());
+            else
+                chars.add(c.unicode());
         }
     }
-    [[nodiscard]] bool metBy(const CharSet& set) const {
-        return !known || std::all_of(chars.cbegin(), chars.cend(),
-                                     [&](char c) { return set.seen[int(c)] != 0; });
-    }
+    [[nodiscard]] bool metBy(const Mask& present) const { return !known || chars.within(present); }
 };
 
 struct TagRule {
@@ -288,11 +302,6 @@ QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*end
     if (startTag == QLatin1String("!["))
         return titledLink(content);
     return {};
-}
-
-QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    return breakBetweenWords(
-        filter(markdown(keepPre(text, ESCAPE_KEEP), QStringLiteral("&nbsp;"), width)));
 }
 
 QString DocParser::txtKeepPre(const QString& text) const {
@@ -387,6 +396,84 @@ const std::vector<TagRule>& rulesFor(const QString& space) {
 
 } // namespace
 
+namespace {
+
+const QString NBSP = QStringLiteral("&nbsp;");
+
+// Whether no rule can change the text, judged from the characters that escaping and keepPre
+// write for it, and the line feed markdown adds. Most excerpts and notes are prose of this kind.
+bool noRuleApplies(const QString& text, const std::vector<TagRule>& rules) {
+    const CharSet chars(text);
+    Mask present(chars);
+    present.add(u'\n');
+    for (int c = 0; c < 128; ++c) {
+        if (chars.seen[c] && ESCAPE_KEEP.size[c]) {
+            for (const char* p = ESCAPE_KEEP.text[c]; *p; ++p)
+                present.add(char16_t(*p));
+        }
+    }
+    return std::none_of(rules.cbegin(), rules.cend(),
+                        [&](const TagRule& r) { return r.need.metBy(present); });
+}
+
+// docToHtml of a text that no rule changes, in one pass: what escaping, keepPre, filter and
+// breakBetweenWords make of it. Each line feed becomes "<br/>", each blank "&nbsp;" and each
+// tab three, except that the last blank of a run between two words (within a line) is a
+// normal space.
+QString plainHtml(const QString& text) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    const QLatin1String br("<br/>");
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        size += c == u'\n' ? br.size() : (c < 128 && ESCAPE_KEEP.size[c]) ? ESCAPE_KEEP.size[c] : 1;
+    }
+    if (size == n)
+        return text;
+    QString out(int(size), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    const auto put = [&dst](const char* p) {
+        while (*p)
+            *dst++ = char16_t(*p++);
+    };
+    int i = 0;
+    while (i < n) {
+        const char16_t c = src[i];
+        if (c == u' ' || c == u'\t') {
+            int end = i;
+            while (end < n && (src[end] == u' ' || src[end] == u'\t'))
+                put(ESCAPE_KEEP.text[src[end++]]);
+            const bool afterWord = i > 0 && src[i - 1] != u'\n';
+            const bool beforeWord = end < n && src[end] != u'\n';
+            if (afterWord && beforeWord) {
+                dst -= NBSP.size();
+                *dst++ = u' ';
+            }
+            i = end;
+            continue;
+        }
+        if (c == u'\n')
+            put(br.data());
+        else if (c < 128 && ESCAPE_KEEP.size[c])
+            put(ESCAPE_KEEP.text[c]);
+        else
+            *dst++ = c;
+        ++i;
+    }
+    out.truncate(int(dst - begin));
+    return out;
+}
+
+} // namespace
+
+QString DocParser::docToHtml(const QString& text, unsigned int width) const {
+    if (noRuleApplies(text, rulesFor(NBSP)))
+        return plainHtml(text);
+    return breakBetweenWords(filter(markdown(keepPre(text, ESCAPE_KEEP), NBSP, width)));
+}
+
 QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
                             Rules which) const {
     const std::vector<TagRule>& rules = rulesFor(space);
@@ -401,9 +488,9 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     // Two buffers take turns, so a rule that changes the text allocates nothing new.
     QString spare;
     const bool skip = which == Rules::Present;
-    CharSet present;
+    Mask present;
     if (skip)
-        present = CharSet(out);
+        present = Mask(CharSet(out));
     for (const TagRule& r : rules) {
         if (skip && !r.need.metBy(present))
             continue;
@@ -412,7 +499,7 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
             out.swap(spare);
             // What the rule wrote may hold the tags of later rules; the set follows the text.
             if (skip)
-                present = CharSet(out);
+                present = Mask(CharSet(out));
         }
     }
     if (out.endsWith(QLatin1Char('\n')))
