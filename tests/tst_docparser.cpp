@@ -33,6 +33,10 @@ private slots:
     void hostileInputEnds();
     void concurrentCalls();
     void stepsCompose();
+    void absentTagsPassedOver_data();
+    void absentTagsPassedOver();
+    void plainTextInOnePass_data();
+    void plainTextInOnePass();
     void richTextShowsImage();
 };
 
@@ -303,6 +307,82 @@ void TstDocParser::stepsCompose() {
         const QString steps = doc_parser.breakBetweenWords(doc_parser.filter(doc_parser.markdown(
             doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"), 800)));
         QCOMPARE(doc_parser.docToHtml(text, 800), steps);
+        // Passing over the rules whose tags are absent changes nothing.
+        const QString kept = doc_parser.txtKeepPre(text.toHtmlEscaped());
+        QCOMPARE(doc_parser.markdown(kept, QStringLiteral("&nbsp;"), 800),
+                 doc_parser.markdown(kept, QStringLiteral("&nbsp;"), 800, DocParser::Rules::Every));
+    }
+}
+
+void TstDocParser::absentTagsPassedOver_data() {
+    // Texts where what one rule writes is what a later rule looks for, or where a character
+    // beyond ASCII shares its low bits with a mark: markdown that passes over the rules whose
+    // tags cannot occur must give what running every rule gives.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("plain prose") << QStringLiteral("Nothing but words, and a full stop.");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("lone marks") << QStringLiteral("# * ! ` : ( [ ] ) # ");
+    QTest::newRow("escaped headings give back their marks")
+        << QStringLiteral("`# a\n`## b\n`### c\n## d");
+    QTest::newRow("escaped line links") << QStringLiteral("`http://a\n`ftp://b\nfile://c\nx");
+    QTest::newRow("escaped image, then image") << QStringLiteral("`!(a.png)\n!(b.10.20.png)\n");
+    QTest::newRow("titled link that is no link") << QStringLiteral("![javascript:x] `![3] ![4:t]");
+    QTest::newRow("escaped bold") << QStringLiteral("`**a`** **b** ***c**");
+    QTest::newRow("code block with markup") << QStringLiteral("```\n# x\n**y**\n```\n````z\n");
+    QTest::newRow("heading holds bold and a reference")
+        << QStringLiteral("# **a** ![5]\nhttp://x/**y**");
+    QTest::newRow("image name holds a titled link") << QStringLiteral("!(a![/x:t]b)");
+    // U+0123, U+00A1, U+00AA and U+00E0 have the low bits of "#", "!", "*" and "`".
+    QTest::newRow("characters beyond ASCII")
+        << QStringLiteral("\u0123 x \u00a1(a) \u00aa\u00aab\u00aa\u00aa \u00e0!(c)\n\u4e2d# y");
+    QTest::newRow("marks only after a line feed at the end") << QStringLiteral("a\n#");
+}
+
+void TstDocParser::absentTagsPassedOver() {
+    QFETCH(QString, text);
+    const QString kept = doc_parser.txtKeepPre(text.toHtmlEscaped());
+    const QString space = QStringLiteral("&nbsp;");
+    QCOMPARE(doc_parser.markdown(kept, space, 800, DocParser::Rules::Present),
+             doc_parser.markdown(kept, space, 800, DocParser::Rules::Every));
+}
+
+void TstDocParser::plainTextInOnePass_data() {
+    // Text that no rule changes is rendered in one pass; it must give what the steps give.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("prose") << QStringLiteral("The meeting moved to Thursday, see you.");
+    QTest::newRow("no blank at all") << QStringLiteral("word");
+    QTest::newRow("blanks only") << QStringLiteral("   ");
+    QTest::newRow("line feeds only") << QStringLiteral("\n\n");
+    QTest::newRow("runs of blanks and tabs") << QStringLiteral("a  b\t\tc \t d\t e  \n  f \t\n\tg");
+    QTest::newRow("blank run at line ends") << QStringLiteral("a \n b\n \nc ");
+    QTest::newRow("trailing line feed") << QStringLiteral("a b\n");
+    QTest::newRow("escaped characters")
+        << QStringLiteral("<i>&\"x\"</i> 'q' a&nbsp;b a &amp; b <0> <12>");
+    QTest::newRow("carriage returns") << QStringLiteral("a\r\nb \r c");
+    QTest::newRow("beyond ASCII") << QStringLiteral(
+        "\u4e2d\u6587 \u00a0 \U0001F600 x\u3000y \u0123 \u00e0");
+    QTest::newRow("marks that open nothing") << QStringLiteral("a-b (c) [d] e/f g:h 100% ~x");
+}
+
+void TstDocParser::plainTextInOnePass() {
+    QFETCH(QString, text);
+    const QString steps = doc_parser.breakBetweenWords(doc_parser.filter(
+        doc_parser.markdown(doc_parser.txtKeepPre(text.toHtmlEscaped()), QStringLiteral("&nbsp;"),
+                            800, DocParser::Rules::Every)));
+    QCOMPARE(doc_parser.docToHtml(text, 800), steps);
+
+    // The same on random text of characters that open no rule.
+    QRandomGenerator rng(qHash(text));
+    static const QString alphabet = QStringLiteral("<>&\"' \t\n\rab;\u4e2d\u00a0-");
+    for (int round = 0; round < 200; ++round) {
+        QString t;
+        const int len = rng.bounded(30);
+        for (int i = 0; i < len; ++i)
+            t += alphabet.at(rng.bounded(alphabet.size()));
+        QCOMPARE(doc_parser.docToHtml(t, 800),
+                 doc_parser.breakBetweenWords(doc_parser.filter(
+                     doc_parser.markdown(doc_parser.txtKeepPre(t.toHtmlEscaped()),
+                                         QStringLiteral("&nbsp;"), 800, DocParser::Rules::Every))));
     }
 }
 

@@ -52,6 +52,9 @@ void TstGlobal::images_data() {
     QTest::newRow("unclosed") << QStringLiteral("!(a.png\n)") << QStringList{} << QStringList{};
     QTest::newRow("empty name") << QStringLiteral("!()") << QStringList{} << QStringList{};
     QTest::newRow("none") << QStringLiteral("plain text") << QStringList{} << QStringList{};
+    QTest::newRow("after other exclamation marks")
+        << QStringLiteral("Wow! Look!! !(%1)").arg(a) << QStringList{a} << QStringList{a};
+    QTest::newRow("mark at the end") << QStringLiteral("done!") << QStringList{} << QStringList{};
 }
 
 void TstGlobal::images() {
@@ -87,6 +90,8 @@ void TstGlobal::refIds_data() {
         << QStringLiteral("![3:a] b] ![4]") << QList<unsigned int>{3, 4} << QStringLiteral("#3#4#");
     QTest::newRow("too large converts to 0")
         << QStringLiteral("![99999999999]") << QList<unsigned int>{0} << QStringLiteral("#0#");
+    QTest::newRow("after other exclamation marks")
+        << QStringLiteral("Wow! Look!! ![8]") << QList<unsigned int>{8} << QStringLiteral("#8#");
     QTest::newRow("image references are not item references")
         << QStringLiteral("!(12)") << QList<unsigned int>{} << QString();
 }

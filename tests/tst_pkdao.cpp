@@ -158,6 +158,33 @@ private slots:
         QCOMPARE(other.logCount("getPKList error"), 0);
     }
 
+    // Pages read the stored UTF-8 themselves: every text comes back as it was stored, in each
+    // list and in the single item, and a statement that fails is logged and gives nothing.
+    void pagesReadTextsAsStored() {
+        TestDb t;
+        const QString text = QStringLiteral("\u4e2d\u6587 caf\u00e9 \U0001F600\n**x**\t\\");
+        const unsigned int id =
+            addItem(1, text, QStringLiteral("2021/\u56fe.1.1.png"), QStringLiteral("#3#"));
+        for (const QList<PK>& page : {pkDao.getPKList("", 1, 0), pkDao.getPKList("caf\u00e9", 1, 0),
+                                      pkDao.getNewPKList(1, 0)}) {
+            QCOMPARE(page.size(), 1);
+            QCOMPARE(page.first().id, id);
+            QCOMPARE(page.first().cont, text);
+            QCOMPARE(page.first().img, QStringLiteral("2021/\u56fe.1.1.png"));
+            QCOMPARE(page.first().tags, QStringLiteral("#3#"));
+        }
+        QCOMPARE(pkDao.getPK(id)->cont, text);
+        QCOMPARE(t.logCount("[ERROR]"), 0);
+
+        QVERIFY(QSqlQuery().exec("alter table pk rename to pk_gone"));
+        QVERIFY(pkDao.getPKList("", 1, 0).isEmpty());
+        QVERIFY(!pkDao.getPK(id));
+        QCOMPARE(t.logCount("getPKList error no such table: pk"), 1);
+        QVERIFY(QSqlQuery().exec("alter table pk_gone rename to pk"));
+        // With the table back, the kept statement reads again.
+        QCOMPARE(pkDao.getPKList("", 1, 0).size(), 1);
+    }
+
     // Search keys only ever change what is searched for.
     void search_data() {
         QTest::addColumn<QString>("key");

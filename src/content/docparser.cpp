@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 DocParser doc_parser;
@@ -214,13 +215,73 @@ QString keepPre(const QString& text, const Replacements& r) {
     return out;
 }
 
+// The ASCII characters that occur in a text (and, for each character beyond ASCII, the one of
+// its low seven bits: a few too many, never one too few). A span needs its start and end tags in
+// the text, so a rule with a tag character the text lacks can replace nothing: most rules look
+// for marks that prose seldom holds ("#", "`", "*", "!", "://"), and such a rule is passed over
+// without a scan of its own.
+struct CharSet {
+    unsigned char seen[128] = {};
+
+    CharSet() = default;
+    explicit CharSet(QStringView text) {
+        // One independent store per character: texts reach megabytes.
+        for (const QChar c : text)
+            seen[c.unicode() & 127] = 1;
+    }
+};
+
+// A set of ASCII characters as two words, bit c for character c.
+struct Mask {
+    quint64 low = 0;
+    quint64 high = 0;
+
+    Mask() = default;
+    explicit Mask(const CharSet& set) {
+        for (int c = 0; c < 64; ++c) {
+            low |= quint64(set.seen[c]) << c;
+            high |= quint64(set.seen[c + 64]) << c;
+        }
+    }
+    void add(char16_t c) { (c < 64 ? low : high) |= quint64(1) << (c & 63); }
+    [[nodiscard]] bool within(const Mask& other) const {
+        return (low & ~other.low) == 0 && (high & ~other.high) == 0;
+    }
+};
+
+// The characters of a rule's tags, or none known when a tag goes beyond ASCII.
+struct Needs {
+    Mask chars;
+    bool known = true;
+
+    void add(QStringView tag) {
+        for (const QChar c : tag) {
+            if (c.unicode() >= 128)
+                known = false;
+            else
+                chars.add(c.unicode());
+        }
+    }
+    [[nodiscard]] bool metBy(const Mask& present) const { return !known || chars.within(present); }
+};
+
 struct TagRule {
+    TagRule(QString start, QString end, QString replacedStart, QString replacedEnd, int how,
+            ut::str::TagCallback fill)
+        : startTag(std::move(start)), endTag(std::move(end)), newStart(std::move(replacedStart)),
+          newEnd(std::move(replacedEnd)), mode(how), callback(fill) {
+        need.add(startTag);
+        need.add(endTag);
+    }
+
     QString startTag;
     QString endTag;
     QString newStart;
     QString newEnd;
     int mode;
     ut::str::TagCallback callback;
+    // The characters of both tags.
+    Needs need;
 };
 
 } // namespace
@@ -241,11 +302,6 @@ QList<QVariant> DocParser::eachTag(const QString& startTag, const QString& /*end
     if (startTag == QLatin1String("!["))
         return titledLink(content);
     return {};
-}
-
-QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    return breakBetweenWords(
-        filter(markdown(keepPre(text, ESCAPE_KEEP), QStringLiteral("&nbsp;"), width)));
 }
 
 QString DocParser::txtKeepPre(const QString& text) const {
@@ -340,7 +396,86 @@ const std::vector<TagRule>& rulesFor(const QString& space) {
 
 } // namespace
 
-QString DocParser::markdown(const QString& text, const QString& space, unsigned int width) const {
+namespace {
+
+const QString NBSP = QStringLiteral("&nbsp;");
+
+// Whether no rule can change the text, judged from the characters that escaping and keepPre
+// write for it, and the line feed markdown adds. Most excerpts and notes are prose of this kind.
+bool noRuleApplies(const QString& text, const std::vector<TagRule>& rules) {
+    const CharSet chars(text);
+    Mask present(chars);
+    present.add(u'\n');
+    for (int c = 0; c < 128; ++c) {
+        if (chars.seen[c] && ESCAPE_KEEP.size[c]) {
+            for (const char* p = ESCAPE_KEEP.text[c]; *p; ++p)
+                present.add(char16_t(*p));
+        }
+    }
+    return std::none_of(rules.cbegin(), rules.cend(),
+                        [&](const TagRule& r) { return r.need.metBy(present); });
+}
+
+// docToHtml of a text that no rule changes, in one pass: what escaping, keepPre, filter and
+// breakBetweenWords make of it. Each line feed becomes "<br/>", each blank "&nbsp;" and each
+// tab three, except that the last blank of a run between two words (within a line) is a
+// normal space.
+QString plainHtml(const QString& text) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    const QLatin1String br("<br/>");
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        size += c == u'\n' ? br.size() : (c < 128 && ESCAPE_KEEP.size[c]) ? ESCAPE_KEEP.size[c] : 1;
+    }
+    if (size == n)
+        return text;
+    QString out(int(size), Qt::Uninitialized);
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    char16_t* dst = begin;
+    const auto put = [&dst](const char* p) {
+        while (*p)
+            *dst++ = char16_t(*p++);
+    };
+    int i = 0;
+    while (i < n) {
+        const char16_t c = src[i];
+        if (c == u' ' || c == u'\t') {
+            int end = i;
+            while (end < n && (src[end] == u' ' || src[end] == u'\t'))
+                put(ESCAPE_KEEP.text[src[end++]]);
+            const bool afterWord = i > 0 && src[i - 1] != u'\n';
+            const bool beforeWord = end < n && src[end] != u'\n';
+            if (afterWord && beforeWord) {
+                dst -= NBSP.size();
+                *dst++ = u' ';
+            }
+            i = end;
+            continue;
+        }
+        if (c == u'\n')
+            put(br.data());
+        else if (c < 128 && ESCAPE_KEEP.size[c])
+            put(ESCAPE_KEEP.text[c]);
+        else
+            *dst++ = c;
+        ++i;
+    }
+    out.truncate(int(dst - begin));
+    return out;
+}
+
+} // namespace
+
+QString DocParser::docToHtml(const QString& text, unsigned int width) const {
+    if (noRuleApplies(text, rulesFor(NBSP)))
+        return plainHtml(text);
+    return breakBetweenWords(filter(markdown(keepPre(text, ESCAPE_KEEP), NBSP, width)));
+}
+
+QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
+                            Rules which) const {
     const std::vector<TagRule>& rules = rulesFor(space);
     // Attribute values wait as tokens until every rule has run (see AttrValues).
     AttrValues values;
@@ -352,10 +487,20 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
     QString out = text + QLatin1Char('\n');
     // Two buffers take turns, so a rule that changes the text allocates nothing new.
     QString spare;
+    const bool skip = which == Rules::Present;
+    Mask present;
+    if (skip)
+        present = Mask(CharSet(out));
     for (const TagRule& r : rules) {
+        if (skip && !r.need.metBy(present))
+            continue;
         if (ut::str::replaceAllTagInto(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode,
-                                       extra, r.callback, &spare))
+                                       extra, r.callback, &spare)) {
             out.swap(spare);
+            // What the rule wrote may hold the tags of later rules; the set follows the text.
+            if (skip)
+                present = Mask(CharSet(out));
+        }
     }
     if (out.endsWith(QLatin1Char('\n')))
         out.chop(1);

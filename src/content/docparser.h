@@ -14,9 +14,12 @@ public:
     // Blanks and tabs as non-breaking spaces, so that indentation survives (docToHtml lets lines
     // break between words again once the rules have run).
     [[nodiscard]] QString txtKeepPre(const QString& text) const;
+    // Which rules markdown runs: every one in turn, or only those whose tags can occur in the
+    // text at that point. Both give the same result; Every is the plain reading of the rules.
+    enum class Rules { Present, Every };
     // Runs the markup rules; `space` is what a blank became in txtKeepPre.
-    [[nodiscard]] QString markdown(const QString& text, const QString& space,
-                                   unsigned int width) const;
+    [[nodiscard]] QString markdown(const QString& text, const QString& space, unsigned int width,
+                                   Rules which = Rules::Present) const;
     // Line feeds as line breaks, except before the block elements the rules wrote.
     [[nodiscard]] QString filter(const QString& text) const;
     // Lets lines break between words: of the non-breaking spaces between two words (bold and

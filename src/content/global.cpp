@@ -32,6 +32,19 @@ QString padded(const QString& text) {
     return QLatin1Char(' ') + text;
 }
 
+// Whether `first` stands directly before `second` somewhere in the text. Looking for the mark
+// alone is one vectorised scan, where a search for the two-character string walks the text
+// character by character.
+bool holdsPair(const QString& text, QChar first, QChar second) {
+    const int n = int(text.size());
+    for (int i = int(text.indexOf(first)); i >= 0 && i + 1 < n;
+         i = int(text.indexOf(first, i + 1))) {
+        if (text.at(i + 1) == second)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 const QRegularExpression Reg_Find_Img = compiled(QStringLiteral("[^`]![(](.+)[)]"));
@@ -41,7 +54,7 @@ const QRegularExpression Reg_Win_Path = compiled(QStringLiteral("^[a-zA-Z]:.+$")
 QStringList extractImgsAsList(const QString& text, bool unique) {
     QStringList names;
     // Most texts show no image: the pattern needs "!(" in any case.
-    if (!text.contains(QLatin1String("!(")))
+    if (!holdsPair(text, QLatin1Char('!'), QLatin1Char('(')))
         return names;
     QSet<QString> seen;
     auto it = Reg_Find_Img.globalMatch(padded(text));
@@ -69,7 +82,7 @@ QString extractImgs(const QString& text, bool unique) {
 QList<unsigned int> extractRefIDsAsList(const QString& text) {
     QList<unsigned int> ids;
     // Most texts refer to no item: the pattern needs "![" in any case.
-    if (!text.contains(QLatin1String("![")))
+    if (!holdsPair(text, QLatin1Char('!'), QLatin1Char('[')))
         return ids;
     // The list keeps the order of first appearance, the set answers "seen before?" at once.
     QSet<unsigned int> seen;

@@ -303,19 +303,33 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     }
     sql.replace(QStringLiteral("#cont"), cont);
     sql.replace(QStringLiteral("#tags"), tags);
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(sql);
-    q.bindValue(QStringLiteral(":wid"), wid);
-    q.bindValue(QStringLiteral(":start"), page * PAGE_SIZE);
-    q.bindValue(QStringLiteral(":size"), PAGE_SIZE);
+    // A book's pages run the same few statements, each prepared once.
+    Rows rows = db.rows(sql);
+    rows.bind(":wid", wid);
+    rows.bind(":start", qint64(page) * PAGE_SIZE);
+    rows.bind(":size", PAGE_SIZE);
     if (!cont.isEmpty())
-        q.bindValue(QStringLiteral(":k"), likeText(word));
-    if (!q.exec()) {
-        logger.error(QStringLiteral("getNoteList error %1").arg(q.lastError().text()));
+        rows.bind(":k", likeText(word));
+    QList<Note> notes;
+    while (rows.next()) {
+        Note n;
+        n.id = static_cast<unsigned int>(rows.integer(0));
+        n.wid = static_cast<unsigned int>(rows.integer(1));
+        n.pos0 = static_cast<unsigned int>(rows.integer(2));
+        n.pos1 = static_cast<unsigned int>(rows.integer(3));
+        n.time = static_cast<unsigned int>(rows.integer(4));
+        n.cont = rows.text(5);
+        n.tags = rows.text(6);
+        n.bj = rows.integer(7) != 0;
+        n.refids = rows.text(8);
+        n.refimgids = rows.text(9);
+        notes << n;
+    }
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getNoteList error %1").arg(rows.error()));
         return {};
     }
-    return readNotes(q);
+    return notes;
 }
 
 void NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,

@@ -12,7 +12,6 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QVariant>
 
 PKDao pkDao;
@@ -30,6 +29,10 @@ QString imageFile(const QString& img) {
         return QString();
     return path;
 }
+
+// Every stored column of an item; PKDao::gets reads them by position.
+const QString PK_SELECT =
+    QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk");
 
 } // namespace
 
@@ -89,8 +92,7 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     if (!key.isEmpty())
         search = tagDao.keySearch(key);
     // The few forms a page takes are each prepared once (the tag condition holds the tag ids).
-    QString sql = QStringLiteral(
-        "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid");
+    QString sql = PK_SELECT + QStringLiteral(" where cid=:cid");
     if (fromId)
         sql += QStringLiteral(" and id<:id");
     if (search.byCont)
@@ -98,20 +100,18 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     if (!search.tagCond.isEmpty())
         sql += QLatin1Char(' ') + search.tagCond;
     sql += QStringLiteral(" order by id desc limit :size");
-    QSqlQuery& q = db.prepared(sql);
-    q.bindValue(QStringLiteral(":cid"), cid);
+    Rows rows = db.rows(sql);
+    rows.bind(":cid", cid);
     if (fromId)
-        q.bindValue(QStringLiteral(":id"), fromId);
-    q.bindValue(QStringLiteral(":size"), PAGE_SIZE);
+        rows.bind(":id", fromId);
+    rows.bind(":size", PAGE_SIZE);
     if (search.byCont)
-        q.bindValue(QStringLiteral(":k"), likeText(search.word));
-    if (!q.exec()) {
-        logger.error(QStringLiteral("getPKList error %1").arg(q.lastError().text()));
-        q.finish();
+        rows.bind(":k", likeText(search.word));
+    QList<PK> list = gets(rows);
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getPKList error %1").arg(rows.error()));
         return {};
     }
-    QList<PK> list = gets(q);
-    q.finish();
     LOG_DEBUG(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")
                   .arg(sql, search.word)
                   .arg(cid)
@@ -121,30 +121,27 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
 }
 
 QList<PK> PKDao::getNewPKList(unsigned int cid, unsigned int fromId) const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk "
-                             "where cid=:cid and id>:id order by id asc limit :size"));
-    q.bindValue(QStringLiteral(":cid"), cid);
-    q.bindValue(QStringLiteral(":id"), fromId);
-    q.bindValue(QStringLiteral(":size"), PAGE_SIZE);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("getNewPKList error %1").arg(q.lastError().text()));
+    Rows rows = db.rows(PK_SELECT +
+                        QStringLiteral(" where cid=:cid and id>:id order by id asc limit :size"));
+    rows.bind(":cid", cid);
+    rows.bind(":id", fromId);
+    rows.bind(":size", PAGE_SIZE);
+    QList<PK> list = gets(rows);
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getNewPKList error %1").arg(rows.error()));
         return {};
     }
-    return gets(q);
+    return list;
 }
 
 std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("select id,cid,cont,img,time,lst,bj,tags,jm,refids,refimgids from "
-                               "pk where id=") +
-                QString::number(id))) {
-        logger.error(QStringLiteral("getPK error %1").arg(q.lastError().text()));
+    Rows rows = db.rows(PK_SELECT + QStringLiteral(" where id=:id"));
+    rows.bind(":id", id);
+    QList<PK> list = gets(rows);
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getPK error %1").arg(rows.error()));
         return nullptr;
     }
-    QList<PK> list = gets(q);
     if (list.isEmpty())
         return nullptr;
     return std::make_unique<PK>(list.first());
@@ -283,33 +280,22 @@ unsigned int PKDao::getIDByImg(const QString& img) const {
     return firstUInt(q, "getIDByImg error %1");
 }
 
-QList<PK> PKDao::gets(QSqlQuery& q) {
+QList<PK> PKDao::gets(Rows& rows) {
     QList<PK> list;
-    const QSqlRecord r = q.record();
-    const int id = r.indexOf(QStringLiteral("id"));
-    const int cid = r.indexOf(QStringLiteral("cid"));
-    const int cont = r.indexOf(QStringLiteral("cont"));
-    const int img = r.indexOf(QStringLiteral("img"));
-    const int time = r.indexOf(QStringLiteral("time"));
-    const int lst = r.indexOf(QStringLiteral("lst"));
-    const int tags = r.indexOf(QStringLiteral("tags"));
-    const int bj = r.indexOf(QStringLiteral("bj"));
-    const int jm = r.indexOf(QStringLiteral("jm"));
-    const int refids = r.indexOf(QStringLiteral("refids"));
-    const int refimgids = r.indexOf(QStringLiteral("refimgids"));
-    while (q.next()) {
+    while (rows.next()) {
         PK pk;
-        pk.id = q.value(id).toUInt();
-        pk.cid = q.value(cid).toUInt();
-        pk.cont = q.value(cont).toString();
-        pk.img = q.value(img).toString();
-        pk.time = q.value(time).toUInt();
-        pk.lst = q.value(lst).toUInt();
-        pk.tags = q.value(tags).toString();
-        pk.bj = q.value(bj).toBool();
-        pk.jm = q.value(jm).toBool() ? 1 : 0;
-        pk.refids = q.value(refids).toString();
-        pk.refimgids = q.value(refimgids).toString();
+        // The columns of PK_SELECT, in order.
+        pk.id = static_cast<unsigned int>(rows.integer(0));
+        pk.cid = static_cast<unsigned int>(rows.integer(1));
+        pk.cont = rows.text(2);
+        pk.img = rows.text(3);
+        pk.time = static_cast<unsigned int>(rows.integer(4));
+        pk.lst = static_cast<unsigned int>(rows.integer(5));
+        pk.tags = rows.text(6);
+        pk.bj = rows.integer(7) != 0;
+        pk.jm = rows.integer(8) != 0 ? 1 : 0;
+        pk.refids = rows.text(9);
+        pk.refimgids = rows.text(10);
         list << pk;
     }
     return list;

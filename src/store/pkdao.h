@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class QSqlQuery;
+class Rows;
 
 // The picked items (table pk).
 class PKDao final : public BaseDao {
@@ -43,7 +43,9 @@ public:
     // The first item whose main image is exactly img, 0 when none.
     [[nodiscard]] unsigned int getIDByImg(const QString& img) const;
 
-    [[nodiscard]] static QList<PK> gets(QSqlQuery& q);
+    // The items of the rows of a statement that selects the columns of every item, in the order
+    // of the table; stops early when a step fails (rows.ok() tells).
+    [[nodiscard]] static QList<PK> gets(Rows& rows);
 };
 
 extern PKDao pkDao;

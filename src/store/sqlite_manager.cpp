@@ -11,9 +11,14 @@
 #include <QFile>
 #include <QHash>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 
+#include <sqlite3.h>
+
+#include <memory>
 #include <optional>
+#include <unordered_map>
 
 SQLiteManager db;
 
@@ -23,15 +28,24 @@ QString connectionName() {
     return QLatin1String(QSqlDatabase::defaultConnection);
 }
 
-// The kept statements of the open connection (see SQLiteManager::prepared).
+struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+};
+
+// The kept statements of the open connection (see SQLiteManager::prepared and rows).
 struct KeptStatements {
     QHash<QString, QSqlQuery> ready;
     // The last statement that failed to prepare; not kept, so the next call reports it again.
     std::optional<QSqlQuery> failed;
+    // The connection's own SQLite handle, asked for once.
+    sqlite3* handle = nullptr;
+    std::unordered_map<QString, std::unique_ptr<sqlite3_stmt, Finalize>> rows;
 
     void clear() {
         ready.clear();
         failed.reset();
+        rows.clear();
+        handle = nullptr;
     }
 };
 
@@ -235,6 +249,93 @@ QSqlQuery& SQLiteManager::prepared(const QString& sql, bool* ok) {
     if (ok)
         *ok = true;
     return *it;
+}
+
+Rows SQLiteManager::rows(const QString& sql) {
+    KeptStatements& kept = keptStatements();
+    auto it = kept.rows.find(sql);
+    if (it == kept.rows.end()) {
+        if (!kept.handle) {
+            const QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
+            const QVariant h = d.isOpen() ? d.driver()->handle() : QVariant();
+            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+                kept.handle = *static_cast<sqlite3* const*>(h.constData());
+            if (!kept.handle)
+                return Rows(nullptr, QStringLiteral("the database is not open"));
+        }
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v3(kept.handle, utf8.constData(), int(utf8.size()),
+                               SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(s);
+            return Rows(nullptr, QString::fromUtf8(sqlite3_errmsg(kept.handle)));
+        }
+        // Tag searches make a statement per set of tags: the kept ones stay few.
+        if (kept.rows.size() >= 128)
+            kept.rows.clear();
+        it = kept.rows.emplace(sql, std::unique_ptr<sqlite3_stmt, Finalize>(s)).first;
+    }
+    return Rows(it->second.get(), QString());
+}
+
+Rows::Rows(sqlite3_stmt* statement, QString error)
+    : statement_(statement), error_(std::move(error)) {}
+
+Rows::Rows(Rows&& other) noexcept
+    : statement_(std::exchange(other.statement_, nullptr)), error_(std::move(other.error_)) {}
+
+Rows::~Rows() {
+    if (statement_) {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+}
+
+void Rows::failed(int code) {
+    if (!error_.isEmpty())
+        return;
+    sqlite3* h = statement_ ? sqlite3_db_handle(statement_) : nullptr;
+    error_ = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString::fromUtf8(sqlite3_errstr(code));
+}
+
+void Rows::bind(const char* name, qint64 value) {
+    if (!statement_)
+        return;
+    const int rc =
+        sqlite3_bind_int64(statement_, sqlite3_bind_parameter_index(statement_, name), value);
+    if (rc != SQLITE_OK)
+        failed(rc);
+}
+
+void Rows::bind(const char* name, const QString& value) {
+    if (!statement_)
+        return;
+    const QByteArray utf8 = value.toUtf8();
+    const int rc = sqlite3_bind_text(statement_, sqlite3_bind_parameter_index(statement_, name),
+                                     utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        failed(rc);
+}
+
+bool Rows::next() {
+    if (!statement_ || !ok())
+        return false;
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        failed(rc);
+    return false;
+}
+
+qint64 Rows::integer(int column) const {
+    return sqlite3_column_int64(statement_, column);
+}
+
+QString Rows::text(int column) const {
+    // The pointer first, then the size, as SQLite asks.
+    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return QString::fromUtf8(utf8, sqlite3_column_bytes(statement_, column));
 }
 
 bool SQLiteManager::transaction() {

@@ -6,6 +6,45 @@
 
 #include <functional>
 
+struct sqlite3_stmt;
+
+// A statement of the paged lists, run through SQLite's own interface on the connection's handle.
+// Qt's driver asks SQLite for every text as UTF-16, which SQLite converts character by character
+// into a buffer of its own before Qt copies it again, and that costs more than the query itself;
+// here the stored UTF-8 is read in place and decoded once. Values are bound to the statement's
+// named placeholders (":cid") as with QSqlQuery, never pasted into it. Made by
+// SQLiteManager::rows, on the database worker only, one at a time; it gives the statement back,
+// reset, when it goes.
+class Rows final {
+public:
+    Rows(Rows&& other) noexcept;
+    Rows(const Rows&) = delete;
+    Rows& operator=(const Rows&) = delete;
+    Rows& operator=(Rows&&) = delete;
+    ~Rows();
+
+    // Binds the value of a named placeholder.
+    void bind(const char* name, qint64 value);
+    void bind(const char* name, const QString& value);
+    // Steps to the next row: false at the end, or on an error (then ok() is false).
+    [[nodiscard]] bool next();
+    // Columns of the current row by position, counted from 0.
+    [[nodiscard]] qint64 integer(int column) const;
+    [[nodiscard]] QString text(int column) const;
+    // Whether the statement prepared and every bind and step so far succeeded.
+    [[nodiscard]] bool ok() const { return error_.isEmpty(); }
+    // SQLite's message for the first failure.
+    [[nodiscard]] const QString& error() const { return error_; }
+
+private:
+    friend class SQLiteManager;
+    Rows(sqlite3_stmt* statement, QString error);
+    void failed(int code);
+
+    sqlite3_stmt* statement_;
+    QString error_;
+};
+
 // The one database connection (Qt's "QSQLITE" driver, default connection). Used only on the
 // database worker.
 class SQLiteManager final {
@@ -28,6 +67,10 @@ public:
     // used again before that. Dropped with the connection. `ok` tells whether it prepared; a
     // statement that did not is not kept and fails when executed.
     [[nodiscard]] QSqlQuery& prepared(const QString& sql, bool* ok = nullptr);
+    // The kept statement of sql for reading rows straight from SQLite (see Rows); prepared once
+    // per connection and dropped with it. One that does not prepare is not kept: its Rows is not
+    // ok() and says why.
+    [[nodiscard]] Rows rows(const QString& sql);
     // Transactions nest: only the outermost one begins and ends the database's transaction, so
     // that work made of smaller stored steps (an import) is kept or dropped as a whole; an inner
     // commit only closes its level. A statement of execute() that fails inside, fail(), or an
