@@ -25,6 +25,7 @@
 #include <QStringList>
 #include <QtDebug>
 
+#include <cstring>
 #include <ctime>
 #include <limits>
 #include <memory>
@@ -66,6 +67,10 @@ unsigned int localSecs(const QDate& date, const QTime& time) {
 // zone), so that the clock is neither skipped nor repeated. Anything else, and times outside the
 // range where QDateTime uses the C library as it is, go the slow way. One reader serves one
 // import: a zone changed in between is seen by the next.
+// The span the offset is known to hold over grows with each clipping checked: one whose 26 hours
+// either side lie in it needs no check of its own, one that reaches past its end a check at that
+// end only (the part past the old end is at most 52 hours long, so by the same reasoning the
+// offset cannot leave and come back there).
 class LocalClock final {
 public:
     unsigned int toSecs(const QDate& date, const QTime& time) {
@@ -73,12 +78,13 @@ public:
                             time.msecsSinceStartOfDay() / 1000;
         if (known && wall > MARGIN && wall < std::numeric_limits<qint32>::max() - MARGIN) {
             const qint64 secs = wall - offset;
-            if (sameOffset(secs - MARGIN) && sameOffset(secs + MARGIN) &&
-                showsClock(secs, date, time))
+            if (holds(secs - MARGIN, secs + MARGIN) && showsClock(secs, date, time))
                 return static_cast<unsigned int>(secs);
         }
         const unsigned int secs = localSecs(date, time);
         if (secs != 0) {
+            if (!known || offset != wall - secs)
+                spanKnown = false;
             offset = wall - secs;
             known = true;
         }
@@ -89,6 +95,31 @@ private:
     static constexpr qint64 UNIX_EPOCH_DAY = 2440588; // Julian day of 1970-01-01
     static constexpr qint64 SECS_PER_DAY = 86400;
     static constexpr qint64 MARGIN = 26 * 3600;
+
+    // Whether the offset holds from lo to hi (hi - lo being 52 hours), checking what the span
+    // checked before does not cover.
+    bool holds(qint64 lo, qint64 hi) {
+        if (spanKnown && lo >= spanLo && hi <= spanHi)
+            return true;
+        if (spanKnown && lo >= spanLo && lo <= spanHi) {
+            if (!sameOffset(hi))
+                return false;
+            spanHi = hi;
+            return true;
+        }
+        if (spanKnown && hi >= spanLo && hi <= spanHi) {
+            if (!sameOffset(lo))
+                return false;
+            spanLo = lo;
+            return true;
+        }
+        if (!sameOffset(lo) || !sameOffset(hi))
+            return false;
+        spanLo = lo;
+        spanHi = hi;
+        spanKnown = true;
+        return true;
+    }
 
     bool sameOffset(qint64 secs) const {
         const time_t t = static_cast<time_t>(secs);
@@ -107,6 +138,10 @@ private:
 
     qint64 offset = 0;
     bool known = false;
+    // Where the offset is known to hold.
+    bool spanKnown = false;
+    qint64 spanLo = 0;
+    qint64 spanHi = 0;
 };
 
 // Where the author's parenthesis group of a book line opens: the last balanced group, which must
@@ -353,6 +388,7 @@ Reading readClippings(const QString& text) {
     const QVector<QStringRef> pieces = clean.splitRef(sep);
     r.clippings.reserve(pieces.size());
     LocalClock clock;
+    QHash<QStringRef, QPair<QString, QString>> books; // views into clean
     auto unreadable = [&r](const QStringRef& header) {
         if (r.unreadable++ == 0)
             r.firstUnreadable = header.trimmed().toString();
@@ -371,9 +407,9 @@ Reading readClippings(const QString& text) {
         const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
         const QStringRef headerRef =
             textAt < 0 ? p.mid(headerAt + 1) : p.mid(headerAt + 1, textAt - headerAt - 1);
-        const QString header = headerRef.toString();
         Header h;
-        if (!readHeader(header, &h)) {
+        bool chinese = false;
+        if (!readHeader(headerRef, &h, &chinese)) {
             unreadable(headerRef);
             continue;
         }
@@ -397,15 +433,20 @@ Reading readClippings(const QString& text) {
             unreadable(headerRef);
             continue;
         }
-        const QString bookLine = p.left(headerAt).toString();
-        c.name = parseBookName(bookLine);
-        c.author = parseAuthorName(bookLine);
+        // A file holds few books: each book line is read once, its title and author shared.
+        const QStringRef bookLine = p.left(headerAt);
+        auto book = books.constFind(bookLine);
+        if (book == books.constEnd()) {
+            const QString line = bookLine.toString();
+            book = books.insert(bookLine, {parseBookName(line), parseAuthorName(line)});
+        }
+        c.name = book->first;
+        c.author = book->second;
         c.pos0 = h.pos0;
         c.pos1 = h.pos1;
         // The first Chinese form marks a typed note by the configured word wherever it stands.
-        c.bj = isChineseHeader(header)
-                   ? !cfg.kindle_note_mark.isEmpty() && header.contains(cfg.kindle_note_mark)
-                   : h.kind == Kind::Note;
+        c.bj = chinese ? !cfg.kindle_note_mark.isEmpty() && headerRef.contains(cfg.kindle_note_mark)
+                       : h.kind == Kind::Note;
         r.clippings << c;
     }
     return r;
@@ -423,11 +464,60 @@ QString readClippingsFile(const QString& path, bool* ok) {
         return QString();
     }
     *ok = true;
-    const int nul = bytes.indexOf('\0');
-    if (nul >= 0)
-        bytes.truncate(nul);
-    QString text = QString::fromUtf8(ut::byte::removeBom(bytes));
-    text.remove(QLatin1Char('\r'));
+    if (bytes.isNull())
+        return QString();
+    // One pass over the bytes instead of a pass for each: cut at the first NUL, drop every
+    // byte-order mark (EF BB BF, matched left to right in the bytes as read) and most carriage
+    // returns. A carriage return is dropped here only where dropping it cannot change how the
+    // text decodes: after an ASCII byte, which ends any sequence before it, and not before the
+    // first byte kept (a mark left at the start would then be skipped by the decoder). The
+    // others are removed from the decoded text.
+    char* d = bytes.data();
+    const char* nul =
+        static_cast<const char*>(std::memchr(d, 0, static_cast<size_t>(bytes.size())));
+    const int n = nul ? static_cast<int>(nul - d) : bytes.size();
+    // The next carriage return and the next 0xEF (a mark starts with it) at or after i.
+    auto next = [d, n](int i, char c) {
+        const void* p = i < n ? std::memchr(d + i, c, static_cast<size_t>(n - i)) : nullptr;
+        return p ? static_cast<int>(static_cast<const char*>(p) - d) : n;
+    };
+    int cr = next(0, '\r');
+    int ef = next(0, '\xEF');
+    int o = 0;
+    bool afterAscii = true;
+    bool crLeft = false;
+    for (int i = 0; i < n;) {
+        const int j = qMin(cr, ef);
+        if (j > i) {
+            afterAscii = static_cast<unsigned char>(d[j - 1]) < 0x80;
+            std::memmove(d + o, d + i, static_cast<size_t>(j - i));
+            o += j - i;
+            i = j;
+            if (i == n)
+                break;
+        }
+        if (i == ef) {
+            if (i + 2 < n && static_cast<unsigned char>(d[i + 1]) == 0xBB &&
+                static_cast<unsigned char>(d[i + 2]) == 0xBF) {
+                i += 3;
+            } else {
+                d[o++] = d[i++];
+                afterAscii = false;
+            }
+            ef = next(i, '\xEF');
+        } else {
+            if (!afterAscii || o == 0) {
+                d[o++] = '\r';
+                crLeft = true;
+            }
+            ++i;
+            afterAscii = true;
+            cr = next(i, '\r');
+        }
+    }
+    QString text = QString::fromUtf8(d, o);
+    if (crLeft)
+        text.remove(QLatin1Char('\r'));
     return text;
 }
 

@@ -1,6 +1,8 @@
 #include "features/kindle_layouts.h"
 
+#include <QHash>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QVector>
 
 #include <algorithm>
@@ -53,6 +55,9 @@ struct Layout {
     // Every word of the dates, longest first so that "marzo" is tried before "mar" and "日曜日"
     // before "日". Filled from the lists above.
     QVector<Entry> dict = {};
+    // The entries of dict by the folded first character of their word, each list in the order
+    // of dict: a word can only stand where its first character does.
+    QHash<ushort, QVector<int>> byFirst = {};
 };
 
 QStringList w(const char* words) {
@@ -97,6 +102,15 @@ Layout english(const char* id, Order order, Clock clock) {
 }
 
 QVector<Entry> dictionary(const Layout& l);
+
+// A character folded as QString's comparison without regard to case folds it (a surrogate stays
+// as it is: that comparison folds it only together with the one before it).
+inline ushort fold(QChar c) {
+    const ushort u = c.unicode();
+    if (u < 0x80)
+        return u >= 'A' && u <= 'Z' ? static_cast<ushort>(u + ('a' - 'A')) : u;
+    return c.toCaseFolded().unicode();
+}
 
 // The rows, in the order they are tried. The two English rows share their words and differ in
 // the order of the date and the clock.
@@ -272,6 +286,10 @@ const QVector<Layout>& layouts() {
         };
         for (Layout& l : list)
             l.dict = dictionary(l);
+        for (Layout& l : list)
+            for (int e = 0; e < l.dict.size(); ++e)
+                if (!l.dict[e].word.isEmpty())
+                    l.byFirst[fold(l.dict[e].word.at(0))] << e;
         return list;
     }();
     return rows;
@@ -301,8 +319,25 @@ bool isWordLetter(QChar c) {
 
 // `word` at `at` in `s`, without regard to case, not running on into a letter.
 bool wordAt(const QStringRef& s, int at, const QString& word) {
-    if (at + word.size() > s.size() || s.mid(at, word.size()).compare(word, Qt::CaseInsensitive))
+    if (at + word.size() > s.size())
         return false;
+    // Character by character, folded as QString's comparison without regard to case folds them.
+    // That comparison folds a surrogate together with the one before it; a word of ours holds
+    // none, so a surrogate in the text never matches (and a word that held one would go the
+    // long way).
+    for (int k = 0; k < word.size(); ++k) {
+        const QChar a = s.at(at + k);
+        const QChar b = word.at(k);
+        if (a == b)
+            continue;
+        if (b.isSurrogate()) {
+            if (s.mid(at, word.size()).compare(word, Qt::CaseInsensitive))
+                return false;
+            break;
+        }
+        if (a.isSurrogate() || fold(a) != fold(b))
+            return false;
+    }
     const int end = at + word.size();
     return end == s.size() || !isWordLetter(word.back()) || !isWordLetter(s.at(end));
 }
@@ -514,7 +549,9 @@ QVector<Entry> dictionary(const Layout& l) {
 }
 
 // Splits a date into numbers, colons and the layout's words; false at a word it does not know.
-bool tokenize(const Layout& l, const QStringRef& s, QVector<Tok>* out) {
+using Toks = QVarLengthArray<Tok, 32>;
+
+bool tokenize(const Layout& l, const QStringRef& s, Toks* out) {
     const QVector<Entry>& dict = l.dict;
     int i = 0;
     while (i < s.size()) {
@@ -545,11 +582,13 @@ bool tokenize(const Layout& l, const QStringRef& s, QVector<Tok>* out) {
             continue;
         }
         const Entry* hit = nullptr;
-        for (const Entry& e : dict)
-            if (wordAt(s, i, e.word)) {
-                hit = &e;
-                break;
-            }
+        const auto first = l.byFirst.constFind(fold(c));
+        if (first != l.byFirst.constEnd())
+            for (const int e : first.value())
+                if (wordAt(s, i, dict[e].word)) {
+                    hit = &dict[e];
+                    break;
+                }
         if (!hit)
             return false;
         i += hit->word.size();
@@ -574,7 +613,7 @@ bool tokenize(const Layout& l, const QStringRef& s, QVector<Tok>* out) {
 }
 
 bool readDate(const Layout& l, const QStringRef& s, QDate* date, QTime* time) {
-    QVector<Tok> toks;
+    Toks toks;
     if (!tokenize(l, s, &toks))
         return false;
     // The clock: h:mm or h:mm:ss.
@@ -595,7 +634,7 @@ bool readDate(const Layout& l, const QStringRef& s, QDate* date, QTime* time) {
     }
     toks.remove(at, clockLen);
     int am = 0, pm = 0, weekdays = 0;
-    QVector<Tok> rest;
+    Toks rest;
     for (const Tok& t : toks) {
         if (t.t == T::Am)
             ++am;
@@ -662,15 +701,49 @@ const Layout& chinese() {
 
 const QString ADDED_AT = QStringLiteral("添加于");
 
-bool readChinese(const QString& header, Header* out) {
+const QString NOTE_WORD = QStringLiteral("笔记");
+const QString BOOKMARK_WORD = QStringLiteral("书签");
+
+// parsePos over the text itself instead of its UTF-8 form: what counts there is whether a
+// character that is not a digit takes one byte (ASCII) or more. A surrogate, whose byte count
+// depends on its neighbour, sends the header the long way.
+bool parsePosRef(const QStringRef& header, unsigned int* pos0, unsigned int* pos1) {
+    unsigned int pos[2] = {0, 0};
+    int n = 0;
+    bool seen = false;
+    for (const QChar ch : header) {
+        const ushort c = ch.unicode();
+        if (c >= '0' && c <= '9') {
+            const unsigned int d = static_cast<unsigned int>(c - '0');
+            pos[n] = pos[n] > (MAX - d) / 10 ? MAX : pos[n] * 10 + d;
+            seen = true;
+            continue;
+        }
+        if (ch.isSurrogate())
+            return false;
+        if (!seen)
+            continue;
+        // The first byte moves on to the second number; a second byte (of the same
+        // character or the next one) ends the walk.
+        if (n == 1 || c >= 0x80)
+            break;
+        n = 1;
+    }
+    *pos0 = pos[0];
+    *pos1 = pos[1];
+    return true;
+}
+
+bool readChinese(const QStringRef& header, Header* out) {
     Header h;
     h.layout = chinese().id;
-    h.kind = header.contains(QStringLiteral("笔记"))   ? Kind::Note
-             : header.contains(QStringLiteral("书签")) ? Kind::Bookmark
-                                                       : Kind::Highlight;
-    std::tie(h.pos0, h.pos1) = parsePos(header);
+    h.kind = header.contains(NOTE_WORD)       ? Kind::Note
+             : header.contains(BOOKMARK_WORD) ? Kind::Bookmark
+                                              : Kind::Highlight;
+    if (!parsePosRef(header, &h.pos0, &h.pos1))
+        std::tie(h.pos0, h.pos1) = parsePos(header.toString());
     const int at = header.indexOf(ADDED_AT);
-    if (!readDate(chinese(), header.midRef(at + ADDED_AT.size()), &h.date, &h.time))
+    if (!readDate(chinese(), header.mid(at + ADDED_AT.size()), &h.date, &h.time))
         return false;
     *out = h;
     return true;
@@ -720,20 +793,36 @@ std::pair<unsigned int, unsigned int> parsePos(const QString& header) {
     return {pos[0], pos[1]};
 }
 
-bool isChineseHeader(const QString& header) {
+bool isChineseHeader(const QStringRef& header) {
     // A match never spans a line break.
-    for (const QStringRef& line : header.splitRef(QLatin1Char('\n')))
-        if (chineseLine(line))
+    int from = 0;
+    for (;;) {
+        const int end = header.indexOf(QLatin1Char('\n'), from);
+        if (chineseLine(header.mid(from, end < 0 ? -1 : end - from)))
             return true;
-    return false;
+        if (end < 0)
+            return false;
+        from = end + 1;
+    }
+}
+
+bool isChineseHeader(const QString& header) {
+    return isChineseHeader(QStringRef(&header));
 }
 
 bool readHeader(const QString& header, Header* out) {
+    return readHeader(QStringRef(&header), out);
+}
+
+bool readHeader(const QStringRef& header, Header* out, bool* chinese) {
     // The form the first importer read keeps its reading: positions from the first two numbers,
     // a typed note wherever "笔记" stands.
-    if (isChineseHeader(header))
+    const bool first = isChineseHeader(header);
+    if (chinese)
+        *chinese = first;
+    if (first)
         return readChinese(header, out);
-    QString h = header.normalized(QString::NormalizationForm_C);
+    QString h = header.toString().normalized(QString::NormalizationForm_C);
     h.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
     QStringRef s = h.midRef(0).trimmed();
     // "- …" and the Russian "– …"

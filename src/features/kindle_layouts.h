@@ -35,10 +35,14 @@ struct Header {
 // "您在", a digit, "的", a bar and "添加于" in this order, each after the one before with at least
 // one character between (none needed between the digit and "的"), and text after "添加于".
 [[nodiscard]] bool isChineseHeader(const QString& header);
+[[nodiscard]] bool isChineseHeader(const QStringRef& header);
 
 // Reads a header in any known layout. False when it is in none, or its date or clock cannot be
 // read (unknown month or weekday names, an impossible date).
 [[nodiscard]] bool readHeader(const QString& header, Header* out);
+// The same for a header inside a larger text; *chinese (may be null) tells whether it is in the
+// form isChineseHeader describes.
+[[nodiscard]] bool readHeader(const QStringRef& header, Header* out, bool* chinese = nullptr);
 
 // True when a clipping's text is only the device's notice that the book's clipping limit was
 // reached (in any language we know).
