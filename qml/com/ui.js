@@ -6,7 +6,13 @@
 // "qml_theme" fails on one. Add the name here, grouped with its kind, and read it from there.
 // Widths that hold text are not here: take them from the text's implicitWidth (or TextMetrics)
 // plus a padding from here, so they follow the font the desktop gives.
-var platform = $app.getPlatform()
+//
+// A shared script: it runs once for the whole engine, not once for every object that imports
+// it, so it reads the facade through the "Host" singleton rather than the "$app" property.
+.pragma library
+.import Vesperly 1.0 as V
+
+var platform = V.Host.getPlatform()
 var win = platform === 0
 
 function pick(normal, windows) {
@@ -164,4 +170,4 @@ var c_counter = "#767676" // the editor's character counter on white (4.5:1)
 var c_finder_bg = Qt.rgba(0, 0, 0, 0.5)
 var c_notice = "#FFD479" // a note on the dark settings panel
 var ui_separate_color = c_separate
-var ui_highlight_color = $app.getCfgVal("ui_highlight_color")
+var ui_highlight_color = V.Host.getCfgVal("ui_highlight_color")

@@ -19,11 +19,22 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QQmlEngine>
 #include <QWindow>
 
 #include <cstdlib>
 
 App* app = nullptr;
+
+void registerQmlHost(App* facade) {
+    static App* host = nullptr;
+    host = facade;
+    qmlRegisterSingletonType<App>(
+        "Vesperly", 1, 0, "Host", [](QQmlEngine*, QJSEngine*) -> QObject* {
+            QQmlEngine::setObjectOwnership(host, QQmlEngine::CppOwnership);
+            return host;
+        });
+}
 
 App::App() {
     const QFileInfoList entries =

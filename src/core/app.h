@@ -181,3 +181,8 @@ public:
 };
 
 extern App* app;
+
+// Makes the facade known to QML as the singleton "Host" of the module "Vesperly 1.0" as well,
+// for the shared (".pragma library") scripts, which see no context property such as "$app".
+// Called once, before the first engine loads.
+void registerQmlHost(App* facade);

@@ -118,6 +118,7 @@ int initGui(QGuiApplication& application) {
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/images/logo.png")));
     engine = new QQmlApplicationEngine();
     app = new App();
+    registerQmlHost(app);
     engine->rootContext()->setContextProperty(QStringLiteral("$app"), app);
     engine->rootContext()->setContextProperty(QStringLiteral("$l"), new L());
 

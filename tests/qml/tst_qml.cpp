@@ -17,6 +17,7 @@ public slots:
         home.enter();
         QDir().mkpath(cfg.tmp_dir);
         app = new App();
+        registerQmlHost(app);
     }
     void qmlEngineAvailable(QQmlEngine* e) {
         e->rootContext()->setContextProperty(QStringLiteral("$app"), app);
