@@ -3,10 +3,11 @@
 // "bench_scale 1000,10000" for a quick run) and for 100,000 book notes in 1,000 books, it prints
 // the database size, start-up to the first frame, the first page, a page deep in the list,
 // content searches with one and with 1,000 hits, a tag search, the collections list, the books
-// list and the resident memory of the shown window, each next to its floor measured in the same
-// run: the same SQL run bare through the SQLite C API for the queries, an empty
-// QQmlApplicationEngine window for start-up, an empty Qt Quick Controls 2 window for memory.
-// The databases are filled with bare inserts in one transaction.
+// list and the resident memory of the shown window with its anonymous part (heaps, stacks; the
+// rest is mapped libraries and fonts), each next to its floor measured in the same run: the same
+// SQL run bare through the SQLite C API for the queries, an empty QQmlApplicationEngine window for
+// start-up, an empty Qt Quick Controls 2 window for memory. The databases are filled with bare
+// inserts in one transaction.
 #include "core/cfg.h"
 #include "firstframe.h"
 #include "store/coldao.h"
@@ -228,9 +229,12 @@ bool fillNotes(sqlite3* h, int notes, int books) {
 void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
     const QString self = QCoreApplication::applicationFilePath();
     const QString appBin = firstframe::appBinary();
-    std::vector<double> app, floor, appMem, floorMem;
-    auto mem = [](std::vector<double>& into) {
-        return [&into](QProcess& p) { into.push_back(firstframe::settledResidentMB(p)); };
+    std::vector<double> app, floor, appMem, floorMem, appAnon, floorAnon;
+    auto mem = [](std::vector<double>& into, std::vector<double>& anon) {
+        return [&into, &anon](QProcess& p) {
+            into.push_back(firstframe::settledResidentMB(p));
+            anon.push_back(firstframe::anonymousMB(p.processId()));
+        };
     };
     // One start that is not measured brings the database into the file cache.
     firstframe::timeToFirstFrame(d, appBin, {}, d.env(home));
@@ -243,13 +247,15 @@ void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
     for (int i = 0; i < 3; ++i) {
         QTemporaryDir fh;
         firstframe::timeToFirstFrame(d, self, {QStringLiteral("--floor-controls")},
-                                     d.env(fh.path()), mem(floorMem));
-        firstframe::timeToFirstFrame(d, appBin, {}, d.env(home), mem(appMem));
+                                     d.env(fh.path()), mem(floorMem, floorAnon));
+        firstframe::timeToFirstFrame(d, appBin, {}, d.env(home), mem(appMem, appAnon));
     }
     t.add("start-up to first frame", firstframe::summarize(app).median,
           firstframe::summarize(floor).median);
     t.add("resident memory, window shown", firstframe::summarize(appMem).median,
           firstframe::summarize(floorMem).median, "MB");
+    t.add("resident memory, anonymous part", firstframe::summarize(appAnon).median,
+          firstframe::summarize(floorAnon).median, "MB");
 }
 
 const QString PK_COLS = QStringLiteral(

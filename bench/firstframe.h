@@ -158,6 +158,18 @@ inline double residentMB(qint64 pid) {
     return -1;
 }
 
+// The anonymous part of a process's resident memory in MB (its heap, the JavaScript heap, thread
+// stacks; the rest is pages of mapped files: libraries, fonts), -1 when it cannot be read.
+inline double anonymousMB(qint64 pid) {
+    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("Anonymous:"))
+            return line.mid(10).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return -1;
+}
+
 // Waits until the resident memory of a shown window has settled (at least 3 s, so that the lists
 // of a large database have arrived, then no change of more than 0.5 MB for 600 ms; at most 10 s)
 // and returns it in MB.
