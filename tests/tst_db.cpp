@@ -55,9 +55,10 @@ private slots:
         QVERIFY(t.ok());
         QCOMPARE(names("select name from sqlite_master where type='table' order by name"),
                  (QStringList{"col", "env", "note", "pk", "tag", "work"}));
-        QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
-                       "'sqlite_%'"),
-                 (QStringList{"note_time_uindex", "pk_cid_index", "note_wid_index"}));
+        QCOMPARE(
+            names("select name from sqlite_master where type='index' and name not like "
+                  "'sqlite_%'"),
+            (QStringList{"note_time_uindex", "pk_cid_index", "pk_tags_index", "note_wid_index"}));
         QCOMPARE(names("select id||':'||name||':'||i from col order by id"),
                  (QStringList{"1:Default:0", "2:resources:1"}));
         // One item per text and image, numbered in name order; texts in Default, images in
@@ -98,11 +99,21 @@ private slots:
     void olderFileGainsTheIndexes() {
         TestDb t(resInit);
         QVERIFY(QSqlQuery().exec("drop index pk_cid_index"));
+        QVERIFY(QSqlQuery().exec("drop index pk_tags_index"));
         QVERIFY(QSqlQuery().exec("drop index note_wid_index"));
         QVERIFY(t.reopen(resInit));
-        QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
-                       "'sqlite_%' order by name"),
-                 (QStringList{"note_time_uindex", "note_wid_index", "pk_cid_index"}));
+        QCOMPARE(
+            names("select name from sqlite_master where type='index' and name not like "
+                  "'sqlite_%' order by name"),
+            (QStringList{"note_time_uindex", "note_wid_index", "pk_cid_index", "pk_tags_index"}));
+        // The tag counts of the items, asked on every start, are read from an index and not
+        // from every item's text.
+        QSqlQuery plan;
+        QVERIFY(plan.exec("explain query plan select tags,count(*) as n from pk where tags!='' "
+                          "group by tags"));
+        QVERIFY(plan.next());
+        QVERIFY2(plan.value(3).toString().contains("COVERING INDEX pk_tags_index"),
+                 qPrintable(plan.value(3).toString()));
         QCOMPARE(TestDb::scalar("select count(*) from pk").toInt(), 4);
         QCOMPARE(t.logCount("[ERROR]"), 0);
     }

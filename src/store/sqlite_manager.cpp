@@ -179,7 +179,7 @@ void SQLiteManager::createSchema() {
     QSqlQuery q;
     for (const QString& sql :
          {sql_work_table, sql_note_table, sql_note_script, sql_env_table, sql_col_table,
-          sql_pk_table, sql_tag_table, sql_pk_cid_index, sql_note_wid_index}) {
+          sql_pk_table, sql_tag_table, sql_pk_cid_index, sql_pk_tags_index, sql_note_wid_index}) {
         // The unique index has no "if not exists" and fails on every start but the first.
         if (!q.exec(sql) && sql != sql_note_script)
             logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));

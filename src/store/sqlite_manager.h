@@ -101,10 +101,13 @@ inline const QString sql_note_table = QStringLiteral(
 inline const QString sql_note_script =
     QStringLiteral("create unique index note_time_uindex on note (time);");
 // Indexes for what is asked on every start and every book: the items of a collection (counts,
-// pages) and the notes of a book. They leave the tables as they are; an older file gains them
+// pages), the tag counts of the items (read from the index alone, not from every item's text)
+// and the notes of a book. They leave the tables as they are; an older file gains them
 // when it is opened.
 inline const QString sql_pk_cid_index =
     QStringLiteral("create index if not exists pk_cid_index on pk (cid)");
+inline const QString sql_pk_tags_index =
+    QStringLiteral("create index if not exists pk_tags_index on pk (tags)");
 inline const QString sql_note_wid_index =
     QStringLiteral("create index if not exists note_wid_index on note (wid)");
 inline const QString sql_env_table =
