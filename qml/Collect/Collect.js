@@ -148,42 +148,46 @@ function colTotalDecrement() {
 function onBtnClick_addCol() {
     if (!col_list_view.headerItem)
         return
-    col_edit_popup.text = ""
-    col_edit_popup.add = true
-    col_edit_popup.op()
+    var prompt = root.folderPrompt()
+    prompt.text = ""
+    prompt.add = true
+    prompt.op()
 }
 
 function openRenameCol() {
     var c = currentCol()
     if (!c)
         return
-    col_edit_popup.add = false
-    col_edit_popup.editId = c.id
-    col_edit_popup.text = c.name
-    col_edit_popup.op()
+    var prompt = root.folderPrompt()
+    prompt.add = false
+    prompt.editId = c.id
+    prompt.text = c.name
+    prompt.op()
 }
 
 function submitCol(add) {
     if (add)
         addCol()
-    else if (col_edit_popup.editId > 0)
-        editCol(col_edit_popup.editId)
+    else if (root.folderPrompt().editId > 0)
+        editCol(root.folderPrompt().editId)
 }
 
 function closeColPopup() {
-    col_edit_popup.add = false
-    col_edit_popup.editId = 0
-    col_edit_popup.close()
+    var prompt = root.folderPrompt()
+    prompt.add = false
+    prompt.editId = 0
+    prompt.close()
     col_list_view.forceActiveFocus()
 }
 
 // The facade holds the rules for folder names (trimmed, not empty, at most 30 characters, not
 // another folder's) and answers a refused name with the message to show.
 function addCol() {
-    var name = col_edit_popup.text.trim()
+    var prompt = root.folderPrompt()
+    var name = prompt.text.trim()
     if (name === "")
         return
-    $app.addCol(name, col_edit_popup)
+    $app.addCol(name, prompt)
 }
 
 function onColAdded(err, c) {
@@ -196,19 +200,20 @@ function onColAdded(err, c) {
     if (searchKey() === "")
         col_list_model.append(colMap(c))
     col_list_view.forceActiveFocus()
-    col_edit_popup.clear()
+    root.folderPrompt().clear()
     closeColPopup()
 }
 
 function editCol(id) {
-    var name = col_edit_popup.text.trim()
+    var prompt = root.folderPrompt()
+    var name = prompt.text.trim()
     if (name === "")
         return
     renames.track({
                       "id": id,
                       "name": name
                   })
-    $app.editCol(id, name, col_edit_popup)
+    $app.editCol(id, name, prompt)
 }
 
 // A refused name answers with the message to show; the request is used up either way.
@@ -224,7 +229,7 @@ function onColUpdated(err) {
     var row = colRowById(r.id)
     if (row >= 0)
         col_list_model.setProperty(row, "name", r.name)
-    col_edit_popup.clear()
+    root.folderPrompt().clear()
     closeColPopup()
 }
 
@@ -564,7 +569,7 @@ function viewCont(jm, cont, detail) {
 
 function askDelete() {
     if (pk_list_model.count > 0 && currentPK())
-        ensure_popup.open()
+        root.ensurePopup().open()
 }
 
 function onSure(y) {
@@ -584,12 +589,12 @@ function onSure(y) {
                      "pkId": p.id,
                      "cid": p.cid
                  })
-    $app.deletePK(p.id, ensure_popup)
+    $app.deletePK(p.id, root.ensurePopup())
 }
 
 function onDeleted(ref) {
     var d = deletes.answer()
-    ensure_popup.close()
+    root.ensurePopup().close()
     if (!d)
         return
     if (Number(ref) > 0) {
@@ -669,7 +674,7 @@ function openItem(id) {
 }
 
 function openEditPopup(add, pk) {
-    if (edit_pk_popup.visible)
+    if (root.shownEditor())
         return
     if (add) {
         var c = currentCol()
@@ -682,7 +687,7 @@ function openEditPopup(add, pk) {
         return
     $app.getPK(p.id, Com.putFunc(function (full) {
         // The answer comes later: the item may have been locked or the editor opened meanwhile.
-        if (edit_pk_popup.visible || full.jm)
+        if (root.shownEditor() || full.jm)
             return
         openEditor(Number(full.cid), Number(full.id), Com.text(full.cont))
     }))
@@ -691,15 +696,16 @@ function openEditPopup(add, pk) {
 function openEditor(cid, id, cont) {
     root.editor_saved = cont
     root.editor_dirty = false
-    edit_pk_popup.op(cid, id, cont)
+    root.editor().op(cid, id, cont)
 }
 
 // The editor's save (every five seconds, Ctrl+S, and before it closes). A new item is added
 // once: while its add is unanswered, later saves only mark the text dirty, and the answer sends
 // the text as it is then. Unchanged text sends nothing.
 function submitPK() {
-    var text = edit_pk_popup.text
-    if (edit_pk_popup.bid <= 0) {
+    var editor = root.editor()
+    var text = editor.text
+    if (editor.bid <= 0) {
         if (adds.busy()) {
             root.editor_dirty = true
             return
@@ -709,12 +715,12 @@ function submitPK() {
             return
         }
         var r = adds.ask({
-                             "cid": edit_pk_popup.gid,
+                             "cid": editor.gid,
                              "text": text
                          })
         if (Com.isDebug)
             Com.trace("addPK cid", r.cid, "len", text.length)
-        $app.addPK(r.cid, text, edit_pk_popup)
+        $app.addPK(r.cid, text, editor)
         return
     }
     if (text === root.editor_saved) {
@@ -722,7 +728,7 @@ function submitPK() {
         return
     }
     var u = updates.track({
-                              "id": edit_pk_popup.bid,
+                              "id": editor.bid,
                               "text": text
                           })
     root.editor_saved = text
@@ -740,7 +746,7 @@ function saving() {
 }
 
 function closeIfDone() {
-    if (edit_pk_popup.pending_close && !saving())
+    if (root.pkEditor && root.pkEditor.pending_close && !saving())
         closeEditPK()
 }
 
@@ -750,7 +756,7 @@ function onPKAdded(err, pk) {
         return
     if (err) {
         // Nothing was stored: the editor stays open with its text.
-        edit_pk_popup.pending_close = false
+        root.editor().pending_close = false
         root.closeDone = null
         root.tipsInfo(err)
         return
@@ -770,12 +776,13 @@ function onPKAdded(err, pk) {
         pk_list_model.insert(0, p)
         pk_list.showRow(0)
     }
-    if (edit_pk_popup.visible && edit_pk_popup.bid <= 0) {
-        edit_pk_popup.bid = p.id
+    var editor = root.editor()
+    if (editor.visible && editor.bid <= 0) {
+        editor.bid = p.id
         root.editor_saved = r.text
     }
     // Text typed while the add was on its way goes as one update.
-    if (root.editor_dirty || edit_pk_popup.text !== r.text) {
+    if (root.editor_dirty || editor.text !== r.text) {
         root.editor_dirty = false
         submitPK()
     }
@@ -802,14 +809,14 @@ function onPKUpdated(u, res) {
 
 // The editor's close: save first, close when the save is answered.
 function cancelEditPK() {
-    edit_pk_popup.pending_close = true
+    root.editor().pending_close = true
     submitPK()
 }
 
 function closeEditPK() {
-    edit_pk_popup.cl()
-    if (finder.visible)
-        finder.close()
+    root.editor().cl()
+    if (root.findBar && root.findBar.visible)
+        root.findBar.close()
     col_list_view.forceActiveFocus()
     var d = window.shownDetail()
     if (d && typeof d.reopen === "function" && !d.reopen())
@@ -822,16 +829,17 @@ function closeEditPK() {
 
 // Before the window closes: an open editor saves and calls done() once it is closed.
 function saveBeforeClose(done) {
-    if (!edit_pk_popup.visible)
+    if (!root.shownEditor())
         return false
     root.closeDone = done
     cancelEditPK()
-    return edit_pk_popup.visible
+    return !!root.shownEditor()
 }
 
 // Find in the editor, or in the detail view's plain text.
 function find() {
-    if (finder.findIn(edit_pk_popup))
+    var finder = root.finder()
+    if (finder.findIn(root.pkEditor))
         return
     var d = window.shownDetail()
     if (!d)
@@ -848,8 +856,9 @@ function find() {
 }
 
 function clearFind() {
+    var finder = root.finder()
     var d = window.detailView
-    if (!finder.clearIn(edit_pk_popup) && d && typeof d.clearSelect === "function")
+    if (!finder.clearIn(root.pkEditor) && d && typeof d.clearSelect === "function")
         d.clearSelect()
     finder.contCache = ""
 }
@@ -959,7 +968,7 @@ function openMenu(row) {
     // The entries follow the row through their bindings.
     root.menu_row = -1
     root.menu_row = row
-    menu_right_pk.popup()
+    root.itemMenu().popup()
 }
 
 // Keys of the screen, first match wins. `mods` is the exact set of modifiers; null means any.

@@ -38,10 +38,60 @@ Rectangle {
     property var closeDone: null
     // The screen's logic, for the Qt Quick tests to read its requests in flight.
     readonly property var logic: Collect
+    // The menus and popups are made the first time they are needed (itemMenu(), folderMenu(),
+    // editor(), folderPrompt(), ensurePopup(), finder()) and kept; until then these read null.
+    property var pkMenu: null
+    property var colMenu: null
+    property var pkEditor: null
+    property var colPrompt: null
+    property var deletePrompt: null
+    property var findBar: null
 
     signal st(int type, string tip)
     signal key(var e)
     signal tipsInfo(string txt)
+
+    // Makes one of the screen's menus or popups; null (and a log line) when it cannot be made.
+    function makeOnce(com) {
+        var o = com.createObject(root)
+        if (!o)
+            console.error("cannot make", com.errorString())
+        return o
+    }
+    function itemMenu() {
+        if (!pkMenu)
+            pkMenu = makeOnce(pk_menu_com)
+        return pkMenu
+    }
+    function folderMenu() {
+        if (!colMenu)
+            colMenu = makeOnce(col_menu_com)
+        return colMenu
+    }
+    function editor() {
+        if (!pkEditor)
+            pkEditor = makeOnce(editor_com)
+        return pkEditor
+    }
+    function folderPrompt() {
+        if (!colPrompt)
+            colPrompt = makeOnce(col_prompt_com)
+        return colPrompt
+    }
+    function ensurePopup() {
+        if (!deletePrompt)
+            deletePrompt = makeOnce(ensure_com)
+        return deletePrompt
+    }
+    function finder() {
+        if (!findBar)
+            findBar = makeOnce(finder_com)
+        return findBar
+    }
+    // The editor when it is made and open, else null.
+    function shownEditor() {
+        return pkEditor && pkEditor.visible ? pkEditor : null
+    }
 
     // Called by the window.
     function init(data) {
@@ -73,8 +123,9 @@ Rectangle {
         var d = window.shownDetail()
         if (d && d.pk && d.pk.id === pk.id)
             d.update(pk)
-        if (edit_pk_popup.visible && edit_pk_popup.bid === Number(pk.id))
-            edit_pk_popup.updateText(pk.cont)
+        var e = shownEditor()
+        if (e && e.bid === Number(pk.id))
+            e.updateText(pk.cont)
     }
 
     // Called by the window before it closes: true when an open editor is saving and done() will
@@ -85,7 +136,7 @@ Rectangle {
 
     // Called by the window when it hides: an open editor saves what it holds.
     function saveNow() {
-        if (edit_pk_popup.visible)
+        if (shownEditor())
             Collect.submitPK()
     }
 
@@ -188,7 +239,7 @@ Rectangle {
                     col_list_view.forceActiveFocus()
                     col_list_view.currentIndex = index
                 }
-                onMenuRequested: colRightMenu.popup()
+                onMenuRequested: root.folderMenu().popup()
                 onStroked: Collect.onColStroke(index, line)
             }
             onCurrentIndexChanged: Collect.onColCurrentChanged()
@@ -275,8 +326,9 @@ Rectangle {
             pk_list_view.currentIndex = i
             pk_list_view.positionViewAtIndex(i, ListView.Contain)
         }
+        // The editor is made when it first opens.
         function canEdit() {
-            return typeof edit_pk_popup !== "undefined"
+            return true
         }
 
         MyList {
@@ -399,180 +451,184 @@ Rectangle {
         }
     }
 
-    Menu {
-        id: colRightMenu
-        objectName: "col_menu"
-        MenuItem {
-            text: qsTr("Edit")
-            onTriggered: Collect.openRenameCol()
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "col_menu_delete"
-            text: qsTr("Delete")
-            onTriggered: Collect.delCol()
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: qsTr("Generate PDF")
-            onTriggered: Collect.genColFile(Com.file_type_pdf)
-        }
-        MenuItem {
-            text: qsTr("Generate HTML")
-            onTriggered: Collect.genColFile(Com.file_type_html)
-        }
-        MenuSeparator {}
-        MenuItem {
-            text: qsTr("Export Single VY")
-            onTriggered: Collect.genColFile(Com.file_type_vy, 0)
-        }
-        MenuItem {
-            text: qsTr("Export Batch VY")
-            onTriggered: Collect.genColFile(Com.file_type_vy, 1)
-        }
-        MenuSeparator {
-            visible: window.isWin
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            id: wallpaper_item
-            visible: window.isWin
-            text: root.wallpaper_cid > 0 && col_list_view.currentIndex >= 0
-                  && col_list_view.currentIndex < col_list_model.count
-                  && Number(col_list_model.get(col_list_view.currentIndex).id) === root.wallpaper_cid
-                  ? qsTr("Cancel Wallpaper Folder") : qsTr("As Wallpaper Folder")
-            height: visible ? implicitHeight : 0
-            onTriggered: Collect.toggleWallpaper()
+    Component {
+        id: col_menu_com
+        Menu {
+            objectName: "col_menu"
+            MenuItem {
+                text: qsTr("Edit")
+                onTriggered: Collect.openRenameCol()
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "col_menu_delete"
+                text: qsTr("Delete")
+                onTriggered: Collect.delCol()
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: qsTr("Generate PDF")
+                onTriggered: Collect.genColFile(Com.file_type_pdf)
+            }
+            MenuItem {
+                text: qsTr("Generate HTML")
+                onTriggered: Collect.genColFile(Com.file_type_html)
+            }
+            MenuSeparator {}
+            MenuItem {
+                text: qsTr("Export Single VY")
+                onTriggered: Collect.genColFile(Com.file_type_vy, 0)
+            }
+            MenuItem {
+                text: qsTr("Export Batch VY")
+                onTriggered: Collect.genColFile(Com.file_type_vy, 1)
+            }
+            MenuSeparator {
+                visible: window.isWin
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                id: wallpaper_item
+                visible: window.isWin
+                text: root.wallpaper_cid > 0 && col_list_view.currentIndex >= 0
+                      && col_list_view.currentIndex < col_list_model.count
+                      && Number(col_list_model.get(col_list_view.currentIndex).id) === root.wallpaper_cid
+                      ? qsTr("Cancel Wallpaper Folder") : qsTr("As Wallpaper Folder")
+                height: visible ? implicitHeight : 0
+                onTriggered: Collect.toggleWallpaper()
+            }
         }
     }
 
-    Menu {
-        id: menu_right_pk
-        objectName: "menu_right_pk"
-        // As wide as its widest entry, so no text with its key is cut.
-        width: {
-            var w = 0
-            for (var i = 0; i < count; i++) {
-                var it = itemAt(i)
-                if (it && it.visible)
-                    w = Math.max(w, it.implicitWidth)
+    Component {
+        id: pk_menu_com
+        Menu {
+            objectName: "menu_right_pk"
+            // As wide as its widest entry, so no text with its key is cut.
+            width: {
+                var w = 0
+                for (var i = 0; i < count; i++) {
+                    var it = itemAt(i)
+                    if (it && it.visible)
+                        w = Math.max(w, it.implicitWidth)
+                }
+                return Math.max(implicitWidth, w)
             }
-            return Math.max(implicitWidth, w)
-        }
-        // Each entry and the separator above it follow the row the menu was opened on.
-        MenuItem {
-            text: qsTr("Detail") + " (Space)"
-            onTriggered: Collect.detail()
-        }
-        MenuItem {
-            id: mi_pic_model
-            objectName: "mi_pic_model"
-            visible: root.menu_plain && (root.menu_pk.img !== "" || Com.text(root.menu_pk.imgs) !== "")
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            text: qsTr("Picture Model") + " (Enter)"
-            onTriggered: Collect.openImgView()
-        }
-        MenuItem {
-            objectName: "mi_edit"
-            text: qsTr("Edit") + " (Ctrl+Enter)"
-            onTriggered: Collect.openEditPopup()
-        }
-        MenuItem {
-            objectName: "mi_out_edit"
-            text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
-            onTriggered: Collect.openOutEdit()
-        }
-        MenuSeparator {
-            visible: root.menu_has_img
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            id: mi_cp_main_img
-            objectName: "mi_cp_main_img"
-            visible: root.menu_has_img
-            text: qsTr("Copy main image") + " (Ctrl+" + Com.getWinKey() + "+C)"
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.copyPK(0)
-        }
-        MenuItem {
-            id: mi_cp_link
-            objectName: "mi_cp_link"
-            visible: root.menu_has_img
-            text: qsTr("Copy main image link") + " (Ctrl+Alt+C)"
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.copyPK(1)
-        }
-        MenuSeparator {
-            visible: root.menu_has_text
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            id: mi_cont
-            objectName: "mi_cont"
-            visible: root.menu_has_text
-            text: qsTr("Copy content") + " (Ctrl+Shift+C)"
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.copyPK(2)
-        }
-        MenuSeparator {}
-        MenuItem {
-            id: mi_del
-            objectName: "mi_del"
-            text: qsTr("Delete") + " (Backspace/Del)"
-            onTriggered: Collect.askDelete()
-        }
-        MenuSeparator {
-            visible: root.menu_can_lock
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            id: mi_en_de
-            objectName: "mi_en_de"
-            visible: root.menu_can_lock
-            text: qsTr("Encrypt | Decrypt") + " (Ctrl+E)"
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.openEncryptPopup()
-        }
-        MenuSeparator {
-            visible: root.menu_plain
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            id: mi_exp_pdf
-            objectName: "mi_exp_pdf"
-            visible: root.menu_plain
-            text: qsTr("Export PDF")
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.genPKFile(Com.file_type_pdf)
-        }
-        MenuItem {
-            id: mi_exp_html
-            objectName: "mi_exp_html"
-            visible: root.menu_plain
-            text: qsTr("Export HTML")
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.genPKFile(Com.file_type_html)
-        }
-        MenuItem {
-            id: mi_exp_vy
-            objectName: "mi_exp_vy"
-            visible: root.menu_plain
-            text: qsTr("Export VY")
-            height: visible ? implicitHeight : 0
-            enabled: visible
-            onTriggered: Collect.genPKFile(Com.file_type_vy)
-        }
-        onClosed: {
-            if (!edit_pk_popup.visible && !ensure_popup.visible
-                    && !(window.passwordPopup && window.passwordPopup.visible))
-                col_list_view.forceActiveFocus()
+            // Each entry and the separator above it follow the row the menu was opened on.
+            MenuItem {
+                text: qsTr("Detail") + " (Space)"
+                onTriggered: Collect.detail()
+            }
+            MenuItem {
+                id: mi_pic_model
+                objectName: "mi_pic_model"
+                visible: root.menu_plain && (root.menu_pk.img !== "" || Com.text(root.menu_pk.imgs) !== "")
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                text: qsTr("Picture Model") + " (Enter)"
+                onTriggered: Collect.openImgView()
+            }
+            MenuItem {
+                objectName: "mi_edit"
+                text: qsTr("Edit") + " (Ctrl+Enter)"
+                onTriggered: Collect.openEditPopup()
+            }
+            MenuItem {
+                objectName: "mi_out_edit"
+                text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
+                onTriggered: Collect.openOutEdit()
+            }
+            MenuSeparator {
+                visible: root.menu_has_img
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                id: mi_cp_main_img
+                objectName: "mi_cp_main_img"
+                visible: root.menu_has_img
+                text: qsTr("Copy main image") + " (Ctrl+" + Com.getWinKey() + "+C)"
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.copyPK(0)
+            }
+            MenuItem {
+                id: mi_cp_link
+                objectName: "mi_cp_link"
+                visible: root.menu_has_img
+                text: qsTr("Copy main image link") + " (Ctrl+Alt+C)"
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.copyPK(1)
+            }
+            MenuSeparator {
+                visible: root.menu_has_text
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                id: mi_cont
+                objectName: "mi_cont"
+                visible: root.menu_has_text
+                text: qsTr("Copy content") + " (Ctrl+Shift+C)"
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.copyPK(2)
+            }
+            MenuSeparator {}
+            MenuItem {
+                id: mi_del
+                objectName: "mi_del"
+                text: qsTr("Delete") + " (Backspace/Del)"
+                onTriggered: Collect.askDelete()
+            }
+            MenuSeparator {
+                visible: root.menu_can_lock
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                id: mi_en_de
+                objectName: "mi_en_de"
+                visible: root.menu_can_lock
+                text: qsTr("Encrypt | Decrypt") + " (Ctrl+E)"
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.openEncryptPopup()
+            }
+            MenuSeparator {
+                visible: root.menu_plain
+                height: visible ? implicitHeight : 0
+            }
+            MenuItem {
+                id: mi_exp_pdf
+                objectName: "mi_exp_pdf"
+                visible: root.menu_plain
+                text: qsTr("Export PDF")
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.genPKFile(Com.file_type_pdf)
+            }
+            MenuItem {
+                id: mi_exp_html
+                objectName: "mi_exp_html"
+                visible: root.menu_plain
+                text: qsTr("Export HTML")
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.genPKFile(Com.file_type_html)
+            }
+            MenuItem {
+                id: mi_exp_vy
+                objectName: "mi_exp_vy"
+                visible: root.menu_plain
+                text: qsTr("Export VY")
+                height: visible ? implicitHeight : 0
+                enabled: visible
+                onTriggered: Collect.genPKFile(Com.file_type_vy)
+            }
+            onClosed: {
+                if (!root.shownEditor() && !(root.deletePrompt && root.deletePrompt.visible)
+                        && !(window.passwordPopup && window.passwordPopup.visible))
+                    col_list_view.forceActiveFocus()
+            }
         }
     }
 
@@ -614,67 +670,75 @@ Rectangle {
         }
     }
 
-    MyFieldPopup {
-        id: col_edit_popup
-        objectName: "col_edit_popup"
-        property bool add: false
-        property int editId: 0
-        title: add ? qsTr("New folder") : qsTr("Rename folder")
-        placeholder: title
-        function submit() {
-            Collect.submitCol(add)
-        }
-        function cancel() {
-            close()
-            col_list_view.forceActiveFocus()
-            add = false
-        }
-        function onAdded(err, c) {
-            Collect.onColAdded(err, c)
-        }
-        function onUpdated(err) {
-            Collect.onColUpdated(err)
-        }
-    }
-
-    MyEditorPopup {
-        id: edit_pk_popup
-        objectName: "edit_pk_popup"
-        top_inset: finder.visible ? finder.height : 0
-        function submit() {
-            Collect.submitPK()
-        }
-        function cancel() {
-            Collect.cancelEditPK()
-        }
-        function openFinder() {
-            finder.op()
-        }
-        function onAdded(err, pk) {
-            Collect.onPKAdded(err, pk)
+    Component {
+        id: col_prompt_com
+        MyFieldPopup {
+            objectName: "col_edit_popup"
+            property bool add: false
+            property int editId: 0
+            title: add ? qsTr("New folder") : qsTr("Rename folder")
+            placeholder: title
+            function submit() {
+                Collect.submitCol(add)
+            }
+            function cancel() {
+                close()
+                col_list_view.forceActiveFocus()
+                add = false
+            }
+            function onAdded(err, c) {
+                Collect.onColAdded(err, c)
+            }
+            function onUpdated(err) {
+                Collect.onColUpdated(err)
+            }
         }
     }
 
-    Finder {
-        id: finder
-        objectName: "finder"
-        property string contCache: ""
-        function find() {
-            Collect.find()
-        }
-        function clear() {
-            Collect.clearFind()
+    Component {
+        id: editor_com
+        MyEditorPopup {
+            objectName: "edit_pk_popup"
+            top_inset: root.findBar && root.findBar.visible ? root.findBar.height : 0
+            function submit() {
+                Collect.submitPK()
+            }
+            function cancel() {
+                Collect.cancelEditPK()
+            }
+            function openFinder() {
+                root.finder().op()
+            }
+            function onAdded(err, pk) {
+                Collect.onPKAdded(err, pk)
+            }
         }
     }
 
-    EnsurePopup {
-        id: ensure_popup
-        objectName: "ensure_popup"
-        function onSure(y) {
-            Collect.onSure(y)
+    Component {
+        id: finder_com
+        Finder {
+            objectName: "finder"
+            property string contCache: ""
+            function find() {
+                Collect.find()
+            }
+            function clear() {
+                Collect.clearFind()
+            }
         }
-        function onDeleted(ref) {
-            Collect.onDeleted(ref)
+    }
+
+    Component {
+        id: ensure_com
+        EnsurePopup {
+            objectName: "ensure_popup"
+            function onSure(y) {
+                Collect.onSure(y)
+            }
+            function onDeleted(ref) {
+                Collect.onDeleted(ref)
+            }
         }
     }
 }

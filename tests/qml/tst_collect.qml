@@ -58,15 +58,6 @@ TestCase {
         return r
     }
 
-    // A popup is no visual child: look among the page's objects.
-    function pageObject(name) {
-        for (var j = 0; j < page.data.length; j++) {
-            if (page.data[j].objectName === name)
-                return page.data[j]
-        }
-        return null
-    }
-
     // A fresh window with its first folders loaded: the tags come first, then the folders.
     function open(folders) {
         var c = Qt.createComponent(Qt.resolvedUrl("../../qml/Main.qml"))
@@ -200,7 +191,7 @@ TestCase {
         pkList.pushPK([pk(10, 1)]) // the first folder's page, stale
         pkList.pushPK([pk(30, 2), pk(29, 2), pk(28, 2)])
         compare(ids(), [30, 29, 28])
-        var ensure = pageObject("ensure_popup")
+        var ensure = page.ensurePopup()
         verify(ensure)
         // Row 30 is confirmed twice before its answer arrives, then row 28 once.
         pkView.currentIndex = 0
@@ -218,7 +209,7 @@ TestCase {
     function test_refusals_data() {
         var prompt = function (add, editId, name) {
             return function () {
-                var p = pageObject("col_edit_popup")
+                var p = page.folderPrompt()
                 p.add = add
                 p.editId = editId
                 p.text = name
@@ -228,7 +219,7 @@ TestCase {
         var del = function (row) {
             return function () {
                 colView.currentIndex = row
-                findChild(pageObject("col_menu"), "col_menu_delete").triggered()
+                findChild(page.folderMenu(), "col_menu_delete").triggered()
             }
         }
         // The facade holds the name rules: the window sends the name and shows the refusal the
@@ -236,7 +227,7 @@ TestCase {
         var refused = function (add, editId, name) {
             return function () {
                 prompt(add, editId, name)()
-                var p = pageObject("col_edit_popup")
+                var p = page.folderPrompt()
                 if (add)
                     p.onAdded("Exists Already", {})
                 else
@@ -270,7 +261,7 @@ TestCase {
     // The prompt says what it asks.
     function test_promptTitles() {
         open()
-        var p = pageObject("col_edit_popup")
+        var p = page.folderPrompt()
         p.add = true
         compare(p.title, "New folder")
         compare(p.placeholder, "New folder")
@@ -308,13 +299,84 @@ TestCase {
         verify(!pkView.footerItem || !pkView.footerItem.text)
     }
 
+    // The menus and popups are made the first time they are needed, over the page, and that
+    // one object serves every later use: the window's first frame makes none of them.
+    function test_madeOnFirstUse_data() {
+        return [
+            {"tag": "item menu", "held": "pkMenu", "make": "itemMenu", "name": "menu_right_pk"},
+            {"tag": "folder menu", "held": "colMenu", "make": "folderMenu", "name": "col_menu"},
+            {"tag": "editor", "held": "pkEditor", "make": "editor", "name": "edit_pk_popup"},
+            {"tag": "folder prompt", "held": "colPrompt", "make": "folderPrompt",
+             "name": "col_edit_popup"},
+            {"tag": "delete prompt", "held": "deletePrompt", "make": "ensurePopup",
+             "name": "ensure_popup"},
+            {"tag": "finder", "held": "findBar", "make": "finder", "name": "finder"}
+        ]
+    }
+
+    function test_madeOnFirstUse(data) {
+        open()
+        pkList.pushPK([pk(10, 1), pk(9, 1)])
+        var held = ["pkMenu", "colMenu", "pkEditor", "colPrompt", "deletePrompt", "findBar"]
+        for (var i = 0; i < held.length; i++)
+            compare(page[held[i]], null, held[i])
+        var o = page[data.make]()
+        verify(o)
+        compare(o.objectName, data.name)
+        compare(o.parent, page)
+        compare(page[data.held], o)
+        compare(page[data.make](), o)
+        for (var j = 0; j < held.length; j++) {
+            if (held[j] !== data.held)
+                compare(page[held[j]], null, held[j])
+        }
+    }
+
+    // The screen's own ways in make each one once, and open it.
+    function test_openedThroughTheScreen() {
+        open()
+        pkList.pushPK([pk(10, 1), pk(9, 1)])
+        page.openMenu(0)
+        var menu = page.pkMenu
+        verify(menu && menu.visible)
+        menu.close()
+        page.openMenu(1)
+        compare(page.pkMenu, menu)
+        verify(menu.visible)
+        menu.close()
+        page.logic.askDelete()
+        var ensure = page.deletePrompt
+        verify(ensure && ensure.visible)
+        ensure.close()
+        page.logic.askDelete()
+        compare(page.deletePrompt, ensure)
+        verify(ensure.visible)
+        ensure.close()
+        page.logic.onBtnClick_addCol()
+        var prompt = page.colPrompt
+        verify(prompt && prompt.visible)
+        compare(prompt.title, "New folder")
+        prompt.cancel()
+        page.logic.openRenameCol()
+        compare(page.colPrompt, prompt)
+        verify(prompt.visible)
+        compare(prompt.text, "Default")
+        prompt.cancel()
+        page.openEditPopup(1)
+        var editor = page.pkEditor
+        verify(editor && editor.visible)
+        editor.openFinder()
+        verify(page.findBar && page.findBar.visible)
+        compare(editor.top_inset, page.findBar.height)
+    }
+
     // The item menu offers what the row it was opened on allows.
     function test_menuFollowsTheRow() {
         open()
         var enc = pk(9, 1)
         enc.jm = 1
         pkList.pushPK([pk(10, 1), enc])
-        var menu = pageObject("menu_right_pk")
+        var menu = page.itemMenu()
         verify(menu)
         var pdf = findChild(menu, "mi_exp_pdf")
         var cont = findChild(menu, "mi_cont")

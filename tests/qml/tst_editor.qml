@@ -47,14 +47,6 @@ TestCase {
                 "imgs": "", "uuid": "", "file": ""}
     }
 
-    function pageObject(name) {
-        for (var j = 0; j < page.data.length; j++) {
-            if (page.data[j].objectName === name)
-                return page.data[j]
-        }
-        return null
-    }
-
     function open(items) {
         var c = Qt.createComponent(Qt.resolvedUrl("../../qml/Main.qml"))
         compare(c.status, Component.Ready, c.errorString())
@@ -63,7 +55,7 @@ TestCase {
         pkList = findChild(win.contentItem, "pk_list")
         page = pkList.parent
         pkView = findChild(page, "pk_list_view")
-        editor = pageObject("edit_pk_popup")
+        editor = page.editor()
         verify(editor)
         page.tagManager.tag_view.onTagList(true, [])
         page.onGetCollects([{"id": 1, "name": "Default", "total": 2, "i": 0, "x": 0},
@@ -212,8 +204,9 @@ TestCase {
         editor.op(1, 10, "one two one two")
         editor.area.forceActiveFocus()
         verify(key(Qt.Key_F, Qt.ControlModifier))
-        var finder = pageObject("finder")
-        verify(finder.visible)
+        var finder = page.findBar
+        verify(finder && finder.visible)
+        compare(page.finder(), finder)
         finder.text = "TWO"
         var hits = []
         for (var d of [0, 0, 1]) {
@@ -378,7 +371,7 @@ TestCase {
         p.img = data.img
         p.jm = data.jm
         open([p])
-        var menu = pageObject("menu_right_pk")
+        var menu = page.itemMenu()
         page.openMenu(0)
         for (var i = 0; i < data.shown.length; i++)
             verify(findChild(menu, data.shown[i]).visible, data.shown[i])
