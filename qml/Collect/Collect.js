@@ -1138,6 +1138,17 @@ function onKeysPressed(event) {
     root.key(event)
 }
 
+// The screen's tags; the panel is made on its first opening.
+function makeTagManager() {
+    var m = new Tag.TagManager(root.tagCom, Com.type_pk, search_bar, null, col_list_view,
+                               new PKTagDelegate())
+    m.answers = tag_answers
+    m.makeView = function () {
+        return root.tagView()
+    }
+    return m
+}
+
 // The tag side of the items: the current row and how its tag set is stored.
 var PKTagDelegate = Tag.derive(function () {
     Tag.TagDelegate.call(this)

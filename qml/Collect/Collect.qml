@@ -12,8 +12,7 @@ Rectangle {
     id: root
 
     property var tagCom: Qt.createComponent(Qt.resolvedUrl("../com/Tag.qml"))
-    property var tagManager: new Tag.TagManager(tagCom, Com.type_pk, search_bar, tag_view,
-                                                col_list_view, new Collect.PKTagDelegate())
+    property var tagManager: Collect.makeTagManager()
     property int sorting_col_index: 0
     property int pre_cid: 0
     property int pre_pkid: 0
@@ -46,6 +45,8 @@ Rectangle {
     property var colPrompt: null
     property var deletePrompt: null
     property var findBar: null
+    // The tag panel, made on its first opening (tagView()).
+    property var tagPanel: null
 
     signal st(int type, string tip)
     signal key(var e)
@@ -87,6 +88,11 @@ Rectangle {
         if (!findBar)
             findBar = makeOnce(finder_com)
         return findBar
+    }
+    function tagView() {
+        if (!tagPanel)
+            tagPanel = makeOnce(tag_view_com)
+        return tagPanel
     }
     // The editor when it is made and open, else null.
     function shownEditor() {
@@ -312,7 +318,7 @@ Rectangle {
             col_list_view.forceActiveFocus()
         }
         function getTagManager() {
-            return tag_view.tagManager
+            return root.tagManager
         }
         function openEditPopup(add, pk) {
             Collect.openEditPopup(add, pk)
@@ -350,7 +356,7 @@ Rectangle {
                 encrypted: !!model.jm
                 asking: !!model.jm_ensure
                 tags: model.tags
-                tagDelegate: tag_view.tagManager
+                tagDelegate: root.tagManager
                 current: ListView.isCurrentItem
                 onSelected: {
                     pk_list_view.currentIndex = index
@@ -653,20 +659,28 @@ Rectangle {
         }
     }
 
-    TagView {
-        id: tag_view
-        objectName: "tag_view"
-        tagManager: root.tagManager
+    // The store's answers about tags, also while the tag panel is not made.
+    QtObject {
+        id: tag_answers
         function onTagList(all, list) {
-            tagManager.loadTagList(all, list)
+            root.tagManager.loadTagList(all, list)
             if (col_list_model.count === 0 && !Collect.cols.busy())
                 Collect.loadCollects()
         }
         function onAddTag(st, tag) {
-            clearInput()
+            if (root.tagPanel)
+                root.tagPanel.clearInput()
         }
         function onDelete(tid, ref) {
-            tagManager.delTagInView(tid, ref)
+            root.tagManager.delTagInView(tid, ref)
+        }
+    }
+
+    Component {
+        id: tag_view_com
+        TagView {
+            objectName: "tag_view"
+            tagManager: root.tagManager
         }
     }
 

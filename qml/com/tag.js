@@ -3,12 +3,18 @@
 // Tags of one screen: the manager owns the tag panel, the tag list and its link to the search
 // field; the delegate is the item side (which item is current, how its tag set is stored), and
 // each screen derives its own.
+//
+// A screen may make its panel on the first opening: it then gives no tag_view but sets
+// makeView (returns the panel) and answers (gets the store's answers, onTagList, onAddTag and
+// onDelete, also before the panel exists). Otherwise the panel gets the answers itself.
 
 function TagManager(tagCom, type, search_bar, tag_view, focus_view, tagDelegate) {
     this.tagCom = tagCom
     this.type = type
     this.search_bar = search_bar
     this.tag_view = tag_view
+    this.makeView = null
+    this.answers = null
     this.focus_view = focus_view
     this.tag_list = []
     this.tag_list_all = []
@@ -82,14 +88,24 @@ TagManager.prototype.initData = function () {
     this.searchTags()
 }
 
+// The object the store answers.
+TagManager.prototype.answerTo = function () {
+    return this.answers || this.tag_view
+}
+
 TagManager.prototype.openTagView = function () {
-    this.tag_view.op()
+    if (!this.tag_view && this.makeView) {
+        this.tag_view = this.makeView()
+        this.refreshTagView()
+    }
+    if (this.tag_view)
+        this.tag_view.op()
 }
 
 TagManager.prototype.searchTags = function (k) {
     if (Com.isDebug)
         Com.trace("tag.js searchTags", "k", k, "type", this.type, "tag_view", !!this.tag_view)
-    $app.tagList(k || "", this.type, this.tag_view)
+    $app.tagList(k || "", this.type, this.answerTo())
 }
 
 TagManager.prototype.loadTagList = function (all, list) {
@@ -215,7 +231,7 @@ TagManager.prototype.addTag = function (tag) {
             o.click()
         return
     }
-    $app.addTag(tag, this.tag_view)
+    $app.addTag(tag, this.answerTo())
 }
 
 TagManager.prototype.setTagForItem = function (tag) {
@@ -276,7 +292,7 @@ TagDelegate.prototype.onMoved = function (flag, mouse, btn, tag) {
     if (flag === 0) {
         var view = this.tagManager.tag_view
         if (btn.x < -btn.width / 2 || btn.x > view.width - btn.width / 2)
-            $app.delTag(tag.id, view)
+            $app.delTag(tag.id, this.tagManager.answerTo())
         return
     }
     var item = this.getCurrentItem()

@@ -70,7 +70,7 @@ TestCase {
         pkView = findChild(page, "pk_list_view")
         colView = findChild(page, "col_list_view")
         verify(pkView && colView)
-        page.tagManager.tag_view.onTagList(true, [])
+        page.tagManager.answerTo().onTagList(true, [])
         page.onGetCollects(folders || [col(1, "Default", 3, 0), col(2, "Two", 2, 1)])
         compare(colView.model.count, (folders || [1, 2]).length)
         compare(colView.currentIndex, 0)
@@ -310,14 +310,16 @@ TestCase {
              "name": "col_edit_popup"},
             {"tag": "delete prompt", "held": "deletePrompt", "make": "ensurePopup",
              "name": "ensure_popup"},
-            {"tag": "finder", "held": "findBar", "make": "finder", "name": "finder"}
+            {"tag": "finder", "held": "findBar", "make": "finder", "name": "finder"},
+            {"tag": "tag panel", "held": "tagPanel", "make": "tagView", "name": "tag_view"}
         ]
     }
 
     function test_madeOnFirstUse(data) {
         open()
         pkList.pushPK([pk(10, 1), pk(9, 1)])
-        var held = ["pkMenu", "colMenu", "pkEditor", "colPrompt", "deletePrompt", "findBar"]
+        var held = ["pkMenu", "colMenu", "pkEditor", "colPrompt", "deletePrompt", "findBar",
+                    "tagPanel"]
         for (var i = 0; i < held.length; i++)
             compare(page[held[i]], null, held[i])
         var o = page[data.make]()
@@ -368,6 +370,23 @@ TestCase {
         editor.openFinder()
         verify(page.findBar && page.findBar.visible)
         compare(editor.top_inset, page.findBar.height)
+        editor.cl()
+        page.findBar.close()
+        // Tags listed before the panel exists are in it when it first opens.
+        page.tagManager.answerTo().onTagList(true, [{"id": 1, "tag": "red", "n": 2},
+                                                    {"id": 2, "tag": "blue", "n": 1}])
+        compare(page.tagPanel, null)
+        page.tagManager.openTagView()
+        var panel = page.tagPanel
+        verify(panel && panel.visible)
+        compare(page.tagManager.tag_view, panel)
+        compare(panel.flows.children.length, 2)
+        compare(panel.flows.children[0].tag.tag, "red")
+        panel.close()
+        page.tagManager.openTagView()
+        compare(page.tagPanel, panel)
+        compare(panel.flows.children.length, 2)
+        panel.close()
     }
 
     // The item menu offers what the row it was opened on allows.

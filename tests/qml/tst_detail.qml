@@ -50,7 +50,7 @@ TestCase {
         compare(detail.parent, win.contentItem)
         compare(win.detail(), detail)
         compare(win.viewer(), viewer)
-        page.tagManager.tag_view.onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
+        page.tagManager.answerTo().onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
         page.onGetCollects([{"id": 1, "name": "Default", "total": items.length, "i": 0, "x": 0}])
         pkList.pushPK(items)
         compare(pkView.model.count, items.length)

@@ -57,7 +57,7 @@ TestCase {
         pkView = findChild(page, "pk_list_view")
         editor = page.editor()
         verify(editor)
-        page.tagManager.tag_view.onTagList(true, [])
+        page.tagManager.answerTo().onTagList(true, [])
         page.onGetCollects([{"id": 1, "name": "Default", "total": 2, "i": 0, "x": 0},
                             {"id": 2, "name": "Two", "total": 0, "i": 1, "x": 0}])
         pkList.pushPK(items || [pk(10, 1), pk(9, 1)])
