@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -400,10 +401,44 @@ namespace {
 
 const QString NBSP = QStringLiteral("&nbsp;");
 
-// Whether no rule can change the text, judged from the characters that escaping and keepPre
-// write for it, and the line feed markdown adds. Most excerpts and notes are prose of this kind.
-bool noRuleApplies(const QString& text, const std::vector<TagRule>& rules) {
-    const CharSet chars(text);
+// What each character of a text that no rule changes becomes in its HTML: the entity, one
+// "&nbsp;" for a blank and three for a tab, "<br/>" for a line feed; null for itself. Index 128
+// stands for every character beyond ASCII.
+struct PlainForms {
+    const char* text[129] = {};
+    unsigned char width[129] = {};
+
+    constexpr PlainForms() {
+        for (int c = 0; c < 129; ++c)
+            width[c] = 1;
+        for (int c = 0; c < 128; ++c) {
+            if (ESCAPE_KEEP.size[c]) {
+                text[c] = ESCAPE_KEEP.text[c];
+                width[c] = ESCAPE_KEEP.size[c];
+            }
+        }
+        text[int('\n')] = "<br/>";
+        width[int('\n')] = 5;
+    }
+};
+
+constexpr PlainForms PLAIN;
+
+// docToHtml of a text that no rule can change, in one pass: what escaping, keepPre, filter and
+// breakBetweenWords make of it. Each character becomes its plain form, except that the last
+// blank of a run between two words (within a line) is a normal space. Nothing when a rule may
+// apply, judged from the characters that escaping and keepPre write for the text and the line
+// feed markdown adds; most excerpts and notes are prose of this kind.
+std::optional<QString> plainHtml(const QString& text, const std::vector<TagRule>& rules) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    CharSet chars;
+    qsizetype size = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        chars.seen[c & 127] = 1;
+        size += PLAIN.width[c < 128 ? c : 128];
+    }
     Mask present(chars);
     present.add(u'\n');
     for (int c = 0; c < 128; ++c) {
@@ -412,25 +447,12 @@ bool noRuleApplies(const QString& text, const std::vector<TagRule>& rules) {
                 present.add(char16_t(*p));
         }
     }
-    return std::none_of(rules.cbegin(), rules.cend(),
-                        [&](const TagRule& r) { return r.need.metBy(present); });
-}
-
-// docToHtml of a text that no rule changes, in one pass: what escaping, keepPre, filter and
-// breakBetweenWords make of it. Each line feed becomes "<br/>", each blank "&nbsp;" and each
-// tab three, except that the last blank of a run between two words (within a line) is a
-// normal space.
-QString plainHtml(const QString& text) {
-    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
-    const int n = int(text.size());
-    const QLatin1String br("<br/>");
-    qsizetype size = 0;
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = src[i];
-        size += c == u'\n' ? br.size() : (c < 128 && ESCAPE_KEEP.size[c]) ? ESCAPE_KEEP.size[c] : 1;
-    }
+    if (std::any_of(rules.cbegin(), rules.cend(),
+                    [&](const TagRule& r) { return r.need.metBy(present); }))
+        return std::nullopt;
     if (size == n)
         return text;
+
     QString out(int(size), Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* dst = begin;
@@ -438,29 +460,28 @@ QString plainHtml(const QString& text) {
         while (*p)
             *dst++ = char16_t(*p++);
     };
+    const auto plain = [&](int i) { return src[i] >= 128 || !PLAIN.text[src[i]]; };
     int i = 0;
-    while (i < n) {
+    for (;;) {
+        const int from = i;
+        while (i < n && plain(i))
+            ++i;
+        dst = std::copy(src + from, src + i, dst);
+        if (i == n)
+            break;
         const char16_t c = src[i];
-        if (c == u' ' || c == u'\t') {
-            int end = i;
-            while (end < n && (src[end] == u' ' || src[end] == u'\t'))
-                put(ESCAPE_KEEP.text[src[end++]]);
-            const bool afterWord = i > 0 && src[i - 1] != u'\n';
-            const bool beforeWord = end < n && src[end] != u'\n';
-            if (afterWord && beforeWord) {
-                dst -= NBSP.size();
-                *dst++ = u' ';
-            }
-            i = end;
+        if (c != u' ' && c != u'\t') {
+            put(PLAIN.text[c]);
+            ++i;
             continue;
         }
-        if (c == u'\n')
-            put(br.data());
-        else if (c < 128 && ESCAPE_KEEP.size[c])
-            put(ESCAPE_KEEP.text[c]);
-        else
-            *dst++ = c;
-        ++i;
+        const bool afterWord = i > 0 && src[i - 1] != u'\n';
+        while (i < n && (src[i] == u' ' || src[i] == u'\t'))
+            put(PLAIN.text[src[i++]]);
+        if (afterWord && i < n && src[i] != u'\n') {
+            dst -= NBSP.size();
+            *dst++ = u' ';
+        }
     }
     out.truncate(int(dst - begin));
     return out;
@@ -469,8 +490,8 @@ QString plainHtml(const QString& text) {
 } // namespace
 
 QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    if (noRuleApplies(text, rulesFor(NBSP)))
-        return plainHtml(text);
+    if (std::optional<QString> plain = plainHtml(text, rulesFor(NBSP)))
+        return *std::move(plain);
     return breakBetweenWords(filter(markdown(keepPre(text, ESCAPE_KEEP), NBSP, width)));
 }
 
