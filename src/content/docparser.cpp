@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -192,10 +191,10 @@ constexpr Replacements KEEP(false);
 
 // One pass to size the result, one to write it: item texts reach megabytes, and growing a
 // string piece by piece costs more than the work itself.
-QString keepPre(const QString& text, const Replacements& r) {
+QString keepPre(const QString& text, const Replacements& r, bool lineFeed = false) {
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
-    qsizetype size = 0;
+    qsizetype size = lineFeed ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         const char16_t c = src[i];
         size += (c < 128 && r.size[c]) ? r.size[c] : 1;
@@ -213,6 +212,8 @@ QString keepPre(const QString& text, const Replacements& r) {
             *dst++ = c;
         }
     }
+    if (lineFeed)
+        *dst = u'\n';
     return out;
 }
 
@@ -424,32 +425,50 @@ struct PlainForms {
 
 constexpr PlainForms PLAIN;
 
-// docToHtml of a text that no rule can change, in one pass: what escaping, keepPre, filter and
-// breakBetweenWords make of it. Each character becomes its plain form, except that the last
-// blank of a run between two words (within a line) is a normal space. Nothing when a rule may
-// apply, judged from the characters that escaping and keepPre write for the text and the line
-// feed markdown adds; most excerpts and notes are prose of this kind.
-std::optional<QString> plainHtml(const QString& text, const std::vector<TagRule>& rules) {
+// The characters that ESCAPE_KEEP replaces, every one of them.
+constexpr char REPLACED[] = {' ', '\t', '<', '>', '&', '"'};
+constexpr bool replacesExactly(const Replacements& r) {
+    int count = 0;
+    for (int c = 0; c < 128; ++c)
+        count += r.size[c] != 0 ? 1 : 0;
+    for (const char c : REPLACED)
+        count -= r.size[int(c)] != 0 ? 1 : 0;
+    return count == 0;
+}
+static_assert(replacesExactly(ESCAPE_KEEP),
+              "REPLACED must name every character ESCAPE_KEEP replaces");
+
+// The characters that escaping and keepPre write for a text, and the line feed markdown adds
+// (some more, never fewer); `size` gets the length of the text's plain HTML (see plainHtml).
+Mask renderedChars(const QString& text, qsizetype* size) {
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
     CharSet chars;
-    qsizetype size = 0;
+    qsizetype width = 0;
     for (int i = 0; i < n; ++i) {
         const char16_t c = src[i];
         chars.seen[c & 127] = 1;
-        size += PLAIN.width[c < 128 ? c : 128];
+        width += PLAIN.width[c < 128 ? c : 128];
     }
+    *size = width;
     Mask present(chars);
     present.add(u'\n');
-    for (int c = 0; c < 128; ++c) {
-        if (chars.seen[c] && ESCAPE_KEEP.size[c]) {
-            for (const char* p = ESCAPE_KEEP.text[c]; *p; ++p)
+    for (const char c : REPLACED) {
+        if (chars.seen[int(c)]) {
+            for (const char* p = ESCAPE_KEEP.text[int(c)]; *p; ++p)
                 present.add(char16_t(*p));
         }
     }
-    if (std::any_of(rules.cbegin(), rules.cend(),
-                    [&](const TagRule& r) { return r.need.metBy(present); }))
-        return std::nullopt;
+    return present;
+}
+
+// docToHtml of a text that no rule changes, in one pass: what escaping, keepPre, filter and
+// breakBetweenWords make of it. Each character becomes its plain form, except that the last
+// blank of a run between two words (within a line) is a normal space. `size` is the length
+// renderedChars gave.
+QString plainHtml(const QString& text, qsizetype size) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
     if (size == n)
         return text;
 
@@ -489,32 +508,27 @@ std::optional<QString> plainHtml(const QString& text, const std::vector<TagRule>
 
 } // namespace
 
-QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    if (std::optional<QString> plain = plainHtml(text, rulesFor(NBSP)))
-        return *std::move(plain);
-    return breakBetweenWords(filter(markdown(keepPre(text, ESCAPE_KEEP), NBSP, width)));
-}
+namespace {
 
-QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
-                            Rules which) const {
-    const std::vector<TagRule>& rules = rulesFor(space);
+// Runs the rules over `out`, which ends with a line feed; with `skip` only those whose tags'
+// characters are all in `present`, the characters of `out` (or more).
+QString runRules(QString out, const std::vector<TagRule>& rules, unsigned int width, bool skip,
+                 Mask present) {
     // Attribute values wait as tokens until every rule has run (see AttrValues).
     AttrValues values;
     values.values.append(quoteStyle());
     AttrValues* const outer = attrValues;
     attrValues = &values;
 
-    const QString extra = QString::number(width);
-    QString out = text + QLatin1Char('\n');
+    QString extra;
     // Two buffers take turns, so a rule that changes the text allocates nothing new.
     QString spare;
-    const bool skip = which == Rules::Present;
-    Mask present;
-    if (skip)
-        present = Mask(CharSet(out));
     for (const TagRule& r : rules) {
         if (skip && !r.need.metBy(present))
             continue;
+        // The width is only for the rules that fill values.
+        if (r.callback && extra.isNull())
+            extra = QString::number(width);
         if (ut::str::replaceAllTagInto(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode,
                                        extra, r.callback, &spare)) {
             out.swap(spare);
@@ -527,6 +541,26 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         out.chop(1);
     attrValues = outer;
     return fillValues(out, values.values);
+}
+
+} // namespace
+
+QString DocParser::docToHtml(const QString& text, unsigned int width) const {
+    const std::vector<TagRule>& rules = rulesFor(NBSP);
+    qsizetype size = 0;
+    const Mask present = renderedChars(text, &size);
+    if (std::none_of(rules.cbegin(), rules.cend(),
+                     [&](const TagRule& r) { return r.need.metBy(present); }))
+        return plainHtml(text, size);
+    return breakBetweenWords(
+        filter(runRules(keepPre(text, ESCAPE_KEEP, true), rules, width, true, present)));
+}
+
+QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
+                            Rules which) const {
+    const QString out = text + QLatin1Char('\n');
+    const bool skip = which == Rules::Present;
+    return runRules(out, rulesFor(space), width, skip, skip ? Mask(CharSet(out)) : Mask());
 }
 
 QString DocParser::filter(const QString& text) const {
