@@ -1,6 +1,7 @@
 // Renders arbitrary text: the renderer must end, stay in bounds and never recurse deeply, and a
 // browser's parser must find in the output only the elements and attributes the rules write. On
-// short inputs the tag engine is also checked against the plain character-by-character reading.
+// short inputs the tag engine is also checked against the plain character-by-character reading,
+// and the renderer against its steps run one by one with every rule.
 #include "../tests/support/htmlcheck.h"
 #include "../tests/support/tagoracle.h"
 #include "content/docparser.h"
@@ -48,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::fprintf(stderr, "%s\n in %s\n", qPrintable(foreign.join("; ")), qPrintable(html));
         std::abort();
     }
+
+    // The quick paths (one pass for text no rule changes, rules passed over when their tags
+    // cannot occur) give what every step and every rule give.
+    if (text.size() <= 4096 &&
+        html != doc_parser.breakBetweenWords(doc_parser.filter(
+                    doc_parser.markdown(doc_parser.txtKeepPre(text.toHtmlEscaped()),
+                                        QStringLiteral("&nbsp;"), width, DocParser::Rules::Every))))
+        std::abort();
 
     if (text.size() <= 1024) {
         const Rule& r = RULES[data[0] % std::size(RULES)];

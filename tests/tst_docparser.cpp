@@ -362,6 +362,19 @@ void TstDocParser::plainTextInOnePass_data() {
     QTest::newRow("beyond ASCII") << QStringLiteral(
         "\u4e2d\u6587 \u00a0 \U0001F600 x\u3000y \u0123 \u00e0");
     QTest::newRow("marks that open nothing") << QStringLiteral("a-b (c) [d] e/f g:h 100% ~x");
+    // A first-line heading with prose after it takes a quick path too.
+    QTest::newRow("heading, then prose") << QStringLiteral("# Title  here\nbody  text \n\nend");
+    QTest::newRow("heading alone") << QStringLiteral("# T");
+    QTest::newRow("heading and line feed") << QStringLiteral("# T\n");
+    QTest::newRow("heading starting with blanks") << QStringLiteral("#   T x\n y");
+    QTest::newRow("empty heading") << QStringLiteral("# \nx");
+    QTest::newRow("heading of blanks") << QStringLiteral("#  \n\tx");
+    QTest::newRow("heading, then another") << QStringLiteral("# A\n# B");
+    QTest::newRow("heading with a backtick at its end") << QStringLiteral("# A`\nb\nc");
+    QTest::newRow("heading with escapes") << QStringLiteral("# <a> & \"b\"\n<c>");
+    QTest::newRow("heading, then bold") << QStringLiteral("# A\n**b**");
+    QTest::newRow("heading with an address") << QStringLiteral("# see http://x\nhttp://y");
+    QTest::newRow("second level") << QStringLiteral("## A\nb");
 }
 
 void TstDocParser::plainTextInOnePass() {
@@ -374,8 +387,9 @@ void TstDocParser::plainTextInOnePass() {
     // The same on random text of characters that open no rule.
     QRandomGenerator rng(qHash(text));
     static const QString alphabet = QStringLiteral("<>&\"' \t\n\rab;\u4e2d\u00a0-");
-    for (int round = 0; round < 200; ++round) {
-        QString t;
+    for (int round = 0; round < 400; ++round) {
+        // Half of them behind a heading.
+        QString t = round % 2 ? QStringLiteral("# ") : QString();
         const int len = rng.bounded(30);
         for (int i = 0; i < len; ++i)
             t += alphabet.at(rng.bounded(alphabet.size()));

@@ -1,4 +1,5 @@
 // Books and notes: the search text, the book and note lists, the batch insert, the soft delete.
+#include "content/docparser.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"
@@ -344,7 +345,25 @@ private slots:
         n.time = 3;
         n.cont = "a\r\nb\rc\r\n\r\n!(2021/x.1.1.png)";
         n.bj = true;
+        n.pos0 = 4;
+        n.pos1 = 5;
+        n.tags = "#6#";
+        n.refids = "#7#";
+        n.refimgids = "#8#";
         const QVariantMap m = n.toVMap();
+        // Each key holds its own value.
+        QCOMPARE(m, (QVariantMap{{"id", 1u},
+                                 {"wid", 2u},
+                                 {"time", 3u},
+                                 {"pos0", 4u},
+                                 {"pos1", 5u},
+                                 {"cont", n.cont},
+                                 {"html", doc_parser.docToHtml(n.cont, 0)},
+                                 {"imgs", "2021/x.1.1.png,"},
+                                 {"tags", "#6#"},
+                                 {"bj", true},
+                                 {"refids", "#7#"},
+                                 {"refimgids", "#8#"}}));
         QCOMPARE(n.cont, QStringLiteral("a\nb\nc\n\n!(2021/x.1.1.png)"));
         QCOMPARE(m.value("cont").toString(), n.cont);
         QCOMPARE(m.value("imgs").toString(), QStringLiteral("2021/x.1.1.png,"));

@@ -1,5 +1,6 @@
 // Picked items: paging, search keys, the rotation order, removal with the image, the map, and
 // the reference lists computed from the text.
+#include "content/docparser.h"
 #include "core/cfg.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
@@ -368,6 +369,32 @@ private slots:
         QCOMPARE(full.value("img").toString(), QStringLiteral("2021/m.png"));
         const QVariantMap brief = pk.toVMap(false);
         QVERIFY(!brief.contains("cont") && !brief.contains("html"));
+        // Each key holds its own value.
+        pk.time = 4;
+        pk.lst = 5;
+        pk.refids = "#6#";
+        pk.refimgids = "#7#";
+        pk.uuid = "u";
+        pk.file = "f.vy";
+        QVariantMap expected{{"id", 3u},
+                             {"cid", 1u},
+                             {"simple_cont", "**hi**"},
+                             {"simple_html", "<b>hi</b>"},
+                             {"img", "2021/m.png"},
+                             {"time", 4u},
+                             {"lst", 5u},
+                             {"bj", true},
+                             {"jm", 1u},
+                             {"tags", "#1#"},
+                             {"imgs", "2021/a.1.1.png,2021/a.1.1.png,"},
+                             {"uuid", "u"},
+                             {"file", "f.vy"},
+                             {"refids", "#6#"},
+                             {"refimgids", "#7#"}};
+        QCOMPARE(pk.toVMap(false), expected);
+        expected.insert("cont", pk.cont);
+        expected.insert("html", doc_parser.docToHtml(pk.cont, 0));
+        QCOMPARE(pk.toVMap(true), expected);
         QCOMPARE(
             QSet<QString>(brief.keyBegin(), brief.keyEnd()),
             (QSet<QString>{"id", "cid", "simple_cont", "simple_html", "img", "time", "lst", "bj",

@@ -191,10 +191,10 @@ constexpr Replacements KEEP(false);
 
 // One pass to size the result, one to write it: item texts reach megabytes, and growing a
 // string piece by piece costs more than the work itself.
-QString keepPre(const QString& text, const Replacements& r) {
+QString keepPre(const QString& text, const Replacements& r, bool lineFeed = false) {
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
-    qsizetype size = 0;
+    qsizetype size = lineFeed ? 1 : 0;
     for (int i = 0; i < n; ++i) {
         const char16_t c = src[i];
         size += (c < 128 && r.size[c]) ? r.size[c] : 1;
@@ -212,6 +212,8 @@ QString keepPre(const QString& text, const Replacements& r) {
             *dst++ = c;
         }
     }
+    if (lineFeed)
+        *dst = u'\n';
     return out;
 }
 
@@ -400,37 +402,76 @@ namespace {
 
 const QString NBSP = QStringLiteral("&nbsp;");
 
-// Whether no rule can change the text, judged from the characters that escaping and keepPre
-// write for it, and the line feed markdown adds. Most excerpts and notes are prose of this kind.
-bool noRuleApplies(const QString& text, const std::vector<TagRule>& rules) {
-    const CharSet chars(text);
+// What each character of a text that no rule changes becomes in its HTML: the entity, one
+// "&nbsp;" for a blank and three for a tab, "<br/>" for a line feed; null for itself. Index 128
+// stands for every character beyond ASCII.
+struct PlainForms {
+    const char* text[129] = {};
+    unsigned char width[129] = {};
+
+    constexpr PlainForms() {
+        for (int c = 0; c < 129; ++c)
+            width[c] = 1;
+        for (int c = 0; c < 128; ++c) {
+            if (ESCAPE_KEEP.size[c]) {
+                text[c] = ESCAPE_KEEP.text[c];
+                width[c] = ESCAPE_KEEP.size[c];
+            }
+        }
+        text[int('\n')] = "<br/>";
+        width[int('\n')] = 5;
+    }
+};
+
+constexpr PlainForms PLAIN;
+
+// The characters that ESCAPE_KEEP replaces, every one of them.
+constexpr char REPLACED[] = {' ', '\t', '<', '>', '&', '"'};
+constexpr bool replacesExactly(const Replacements& r) {
+    int count = 0;
+    for (int c = 0; c < 128; ++c)
+        count += r.size[c] != 0 ? 1 : 0;
+    for (const char c : REPLACED)
+        count -= r.size[int(c)] != 0 ? 1 : 0;
+    return count == 0;
+}
+static_assert(replacesExactly(ESCAPE_KEEP),
+              "REPLACED must name every character ESCAPE_KEEP replaces");
+
+// The characters that escaping and keepPre write for a text, and the line feed markdown adds
+// (some more, never fewer); `size` gets the length of the text's plain HTML (see plainHtml).
+Mask renderedChars(const QString& text, qsizetype* size) {
+    const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
+    const int n = int(text.size());
+    CharSet chars;
+    qsizetype width = 0;
+    for (int i = 0; i < n; ++i) {
+        const char16_t c = src[i];
+        chars.seen[c & 127] = 1;
+        width += PLAIN.width[c < 128 ? c : 128];
+    }
+    *size = width;
     Mask present(chars);
     present.add(u'\n');
-    for (int c = 0; c < 128; ++c) {
-        if (chars.seen[c] && ESCAPE_KEEP.size[c]) {
-            for (const char* p = ESCAPE_KEEP.text[c]; *p; ++p)
+    for (const char c : REPLACED) {
+        if (chars.seen[int(c)]) {
+            for (const char* p = ESCAPE_KEEP.text[int(c)]; *p; ++p)
                 present.add(char16_t(*p));
         }
     }
-    return std::none_of(rules.cbegin(), rules.cend(),
-                        [&](const TagRule& r) { return r.need.metBy(present); });
+    return present;
 }
 
 // docToHtml of a text that no rule changes, in one pass: what escaping, keepPre, filter and
-// breakBetweenWords make of it. Each line feed becomes "<br/>", each blank "&nbsp;" and each
-// tab three, except that the last blank of a run between two words (within a line) is a
-// normal space.
-QString plainHtml(const QString& text) {
+// breakBetweenWords make of it. Each character becomes its plain form, except that the last
+// blank of a run between two words (within a line) is a normal space. `size` is the length
+// renderedChars gave.
+QString plainHtml(const QString& text, qsizetype size) {
     const char16_t* src = reinterpret_cast<const char16_t*>(text.utf16());
     const int n = int(text.size());
-    const QLatin1String br("<br/>");
-    qsizetype size = 0;
-    for (int i = 0; i < n; ++i) {
-        const char16_t c = src[i];
-        size += c == u'\n' ? br.size() : (c < 128 && ESCAPE_KEEP.size[c]) ? ESCAPE_KEEP.size[c] : 1;
-    }
     if (size == n)
         return text;
+
     QString out(int(size), Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
     char16_t* dst = begin;
@@ -438,29 +479,28 @@ QString plainHtml(const QString& text) {
         while (*p)
             *dst++ = char16_t(*p++);
     };
+    const auto plain = [&](int i) { return src[i] >= 128 || !PLAIN.text[src[i]]; };
     int i = 0;
-    while (i < n) {
+    for (;;) {
+        const int from = i;
+        while (i < n && plain(i))
+            ++i;
+        dst = std::copy(src + from, src + i, dst);
+        if (i == n)
+            break;
         const char16_t c = src[i];
-        if (c == u' ' || c == u'\t') {
-            int end = i;
-            while (end < n && (src[end] == u' ' || src[end] == u'\t'))
-                put(ESCAPE_KEEP.text[src[end++]]);
-            const bool afterWord = i > 0 && src[i - 1] != u'\n';
-            const bool beforeWord = end < n && src[end] != u'\n';
-            if (afterWord && beforeWord) {
-                dst -= NBSP.size();
-                *dst++ = u' ';
-            }
-            i = end;
+        if (c != u' ' && c != u'\t') {
+            put(PLAIN.text[c]);
+            ++i;
             continue;
         }
-        if (c == u'\n')
-            put(br.data());
-        else if (c < 128 && ESCAPE_KEEP.size[c])
-            put(ESCAPE_KEEP.text[c]);
-        else
-            *dst++ = c;
-        ++i;
+        const bool afterWord = i > 0 && src[i - 1] != u'\n';
+        while (i < n && (src[i] == u' ' || src[i] == u'\t'))
+            put(PLAIN.text[src[i++]]);
+        if (afterWord && i < n && src[i] != u'\n') {
+            dst -= NBSP.size();
+            *dst++ = u' ';
+        }
     }
     out.truncate(int(dst - begin));
     return out;
@@ -468,32 +508,27 @@ QString plainHtml(const QString& text) {
 
 } // namespace
 
-QString DocParser::docToHtml(const QString& text, unsigned int width) const {
-    if (noRuleApplies(text, rulesFor(NBSP)))
-        return plainHtml(text);
-    return breakBetweenWords(filter(markdown(keepPre(text, ESCAPE_KEEP), NBSP, width)));
-}
+namespace {
 
-QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
-                            Rules which) const {
-    const std::vector<TagRule>& rules = rulesFor(space);
+// Runs the rules over `out`, which ends with a line feed; with `skip` only those whose tags'
+// characters are all in `present`, the characters of `out` (or more).
+QString runRules(QString out, const std::vector<TagRule>& rules, unsigned int width, bool skip,
+                 Mask present) {
     // Attribute values wait as tokens until every rule has run (see AttrValues).
     AttrValues values;
     values.values.append(quoteStyle());
     AttrValues* const outer = attrValues;
     attrValues = &values;
 
-    const QString extra = QString::number(width);
-    QString out = text + QLatin1Char('\n');
+    QString extra;
     // Two buffers take turns, so a rule that changes the text allocates nothing new.
     QString spare;
-    const bool skip = which == Rules::Present;
-    Mask present;
-    if (skip)
-        present = Mask(CharSet(out));
     for (const TagRule& r : rules) {
         if (skip && !r.need.metBy(present))
             continue;
+        // The width is only for the rules that fill values.
+        if (r.callback && extra.isNull())
+            extra = QString::number(width);
         if (ut::str::replaceAllTagInto(out, r.startTag, r.endTag, r.newStart, r.newEnd, r.mode,
                                        extra, r.callback, &spare)) {
             out.swap(spare);
@@ -506,6 +541,49 @@ QString DocParser::markdown(const QString& text, const QString& space, unsigned 
         out.chop(1);
     attrValues = outer;
     return fillValues(out, values.values);
+}
+
+} // namespace
+
+QString DocParser::docToHtml(const QString& text, unsigned int width) const {
+    const std::vector<TagRule>& rules = rulesFor(NBSP);
+    const auto noneMet = [&](const Mask& present) {
+        return std::none_of(rules.cbegin(), rules.cend(),
+                            [&](const TagRule& r) { return r.need.metBy(present); });
+    };
+    qsizetype size = 0;
+    const Mask present = renderedChars(text, &size);
+    if (noneMet(present))
+        return plainHtml(text, size);
+    // Many items begin with a heading and are prose after it. When the heading's "# " is the
+    // only markup, the first rule turns the first line into <h1>, which no later rule nor the
+    // line breaks reach into, and no other rule finds its tags in what is left.
+    const int lf = int(text.indexOf(QLatin1Char('\n')));
+    if (text.startsWith(QLatin1String("# ")) && lf != 2 && text.size() > 2 &&
+        text.indexOf(QLatin1Char('#'), 1) < 0 && !text.contains(QLatin1Char('`'))) {
+        const QString title = text.mid(2, lf < 0 ? -1 : lf - 2);
+        const QString rest = lf < 0 ? QString() : text.mid(lf + 1);
+        qsizetype titleSize = 0;
+        qsizetype restSize = 0;
+        Mask after = renderedChars(title, &titleSize);
+        const Mask restChars = renderedChars(rest, &restSize);
+        after.low |= restChars.low;
+        after.high |= restChars.high;
+        for (const QChar c : QLatin1String("<h1></h1>"))
+            after.add(c.unicode());
+        if (noneMet(after))
+            return QLatin1String("<h1>") + plainHtml(title, titleSize) + QLatin1String("</h1>") +
+                   plainHtml(rest, restSize);
+    }
+    return breakBetweenWords(
+        filter(runRules(keepPre(text, ESCAPE_KEEP, true), rules, width, true, present)));
+}
+
+QString DocParser::markdown(const QString& text, const QString& space, unsigned int width,
+                            Rules which) const {
+    const QString out = text + QLatin1Char('\n');
+    const bool skip = which == Rules::Present;
+    return runRules(out, rulesFor(space), width, skip, skip ? Mask(CharSet(out)) : Mask());
 }
 
 QString DocParser::filter(const QString& text) const {

@@ -3,24 +3,19 @@
 #include "content/docparser.h"
 #include "content/global.h"
 #include "store/basedao.h"
+#include "store/recordmap.h"
 #include "util/ut.h"
 
 QVariantMap Note::toVMap() {
     cont = toLineFeeds(cont);
-    QVariantMap m;
-    m.insert(QStringLiteral("id"), id);
-    m.insert(QStringLiteral("wid"), wid);
-    m.insert(QStringLiteral("time"), time);
-    m.insert(QStringLiteral("pos0"), pos0);
-    m.insert(QStringLiteral("pos1"), pos1);
-    m.insert(QStringLiteral("cont"), cont);
-    m.insert(QStringLiteral("html"), doc_parser.docToHtml(cont, 0));
-    m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
-    m.insert(QStringLiteral("tags"), tags);
-    m.insert(QStringLiteral("bj"), bj);
-    m.insert(QStringLiteral("refids"), refids);
-    m.insert(QStringLiteral("refimgids"), refimgids);
-    return m;
+    static const RecordMap MAP{
+        QLatin1String("bj"),   QLatin1String("cont"),   QLatin1String("html"),
+        QLatin1String("id"),   QLatin1String("imgs"),   QLatin1String("pos0"),
+        QLatin1String("pos1"), QLatin1String("refids"), QLatin1String("refimgids"),
+        QLatin1String("tags"), QLatin1String("time"),   QLatin1String("wid")};
+    // The values come in the order of the keys.
+    return MAP.make(bj, cont, doc_parser.docToHtml(cont, 0), id, extractImgs(cont, false), pos0,
+                    pos1, refids, refimgids, tags, time, wid);
 }
 
 QString Note::toString() const {

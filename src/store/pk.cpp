@@ -3,31 +3,34 @@
 #include "content/docparser.h"
 #include "content/global.h"
 #include "store/basedao.h"
+#include "store/recordmap.h"
 #include "util/ut.h"
 
 QVariantMap PK::toVMap(bool full) {
     cont = toLineFeeds(cont);
-    QVariantMap m;
-    m.insert(QStringLiteral("id"), id);
-    m.insert(QStringLiteral("cid"), cid);
-    m.insert(QStringLiteral("simple_cont"), simple_cont);
-    m.insert(QStringLiteral("simple_html"), doc_parser.docToHtml(simple_cont, 0));
+    const QString imgs = extractImgs(cont, false);
+    const QString simpleHtml = doc_parser.docToHtml(simple_cont, 0);
+    // The values come in the order of the keys.
     if (full) {
-        m.insert(QStringLiteral("cont"), cont);
-        m.insert(QStringLiteral("html"), doc_parser.docToHtml(cont, 0));
+        static const RecordMap FULL{
+            QLatin1String("bj"),          QLatin1String("cid"),         QLatin1String("cont"),
+            QLatin1String("file"),        QLatin1String("html"),        QLatin1String("id"),
+            QLatin1String("img"),         QLatin1String("imgs"),        QLatin1String("jm"),
+            QLatin1String("lst"),         QLatin1String("refids"),      QLatin1String("refimgids"),
+            QLatin1String("simple_cont"), QLatin1String("simple_html"), QLatin1String("tags"),
+            QLatin1String("time"),        QLatin1String("uuid")};
+        return FULL.make(bj, cid, cont, file, doc_parser.docToHtml(cont, 0), id, img, imgs, jm, lst,
+                         refids, refimgids, simple_cont, simpleHtml, tags, time, uuid);
     }
-    m.insert(QStringLiteral("img"), img);
-    m.insert(QStringLiteral("time"), time);
-    m.insert(QStringLiteral("lst"), lst);
-    m.insert(QStringLiteral("bj"), bj);
-    m.insert(QStringLiteral("jm"), jm);
-    m.insert(QStringLiteral("tags"), tags);
-    m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
-    m.insert(QStringLiteral("uuid"), uuid);
-    m.insert(QStringLiteral("file"), file);
-    m.insert(QStringLiteral("refids"), refids);
-    m.insert(QStringLiteral("refimgids"), refimgids);
-    return m;
+    // Lists leave out the full text and its HTML.
+    static const RecordMap LIST{
+        QLatin1String("bj"),        QLatin1String("cid"),         QLatin1String("file"),
+        QLatin1String("id"),        QLatin1String("img"),         QLatin1String("imgs"),
+        QLatin1String("jm"),        QLatin1String("lst"),         QLatin1String("refids"),
+        QLatin1String("refimgids"), QLatin1String("simple_cont"), QLatin1String("simple_html"),
+        QLatin1String("tags"),      QLatin1String("time"),        QLatin1String("uuid")};
+    return LIST.make(bj, cid, file, id, img, imgs, jm, lst, refids, refimgids, simple_cont,
+                     simpleHtml, tags, time, uuid);
 }
 
 QString PK::toString() const {
