@@ -95,19 +95,32 @@ private:
     static constexpr qint64 UNIX_EPOCH_DAY = 2440588; // Julian day of 1970-01-01
     static constexpr qint64 SECS_PER_DAY = 86400;
     static constexpr qint64 MARGIN = 26 * 3600;
+    // Seconds checked stay within the range the fast way is taken in.
+    static constexpr qint64 LAST_CHECKED = std::numeric_limits<qint32>::max();
 
     // Whether the offset holds from lo to hi (hi - lo being 52 hours), checking what the span
     // checked before does not cover.
     bool holds(qint64 lo, qint64 hi) {
         if (spanKnown && lo >= spanLo && hi <= spanHi)
             return true;
+        // Reaching past an end, the span grows by as much as it may at once (52 hours), so that
+        // clippings that follow need no check; where the offset differs there, by as much as
+        // this clipping needs.
         if (spanKnown && lo >= spanLo && lo <= spanHi) {
+            if (spanHi + 2 * MARGIN < LAST_CHECKED && sameOffset(spanHi + 2 * MARGIN)) {
+                spanHi += 2 * MARGIN;
+                return true;
+            }
             if (!sameOffset(hi))
                 return false;
             spanHi = hi;
             return true;
         }
         if (spanKnown && hi >= spanLo && hi <= spanHi) {
+            if (spanLo - 2 * MARGIN > 0 && sameOffset(spanLo - 2 * MARGIN)) {
+                spanLo -= 2 * MARGIN;
+                return true;
+            }
             if (!sameOffset(lo))
                 return false;
             spanLo = lo;
@@ -168,6 +181,7 @@ QString counted(int n, const char* one, const char* many) {
 struct Occupant {
     bool stored = false; // a note in the database; otherwise placed by this import
     bool deleted = false;
+    bool orphan = false; // deleted, and its book is gone
     unsigned int wid = 0;
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
@@ -241,6 +255,8 @@ public:
         loaded = true;
     }
 
+    void reserve(int seconds) { taken.reserve(seconds); }
+
     bool isTaken(quint64 s) { return at(s) != nullptr; }
 
     // The first free second from s on (past the last second when there is none).
@@ -261,16 +277,28 @@ public:
         o.cont = cont;
         taken.insert(s, o);
         free.remove(s);
-        byText[cont].insert(s);
+        if (indexed)
+            byText[cont].insert(s);
     }
 
     // Whether a second in [from, to) holds a note that may be this clipping: its text, or, for a
     // stored note, the same book, positions and kind (its text edited by the user), or a deleted
     // note of the book (or of a book that is gone), whose text is no longer there to compare.
     bool mayHold(quint64 from, quint64 to, const QString& cont, unsigned int wid, unsigned int pos0,
-                 unsigned int pos1, bool bj) const {
+                 unsigned int pos1, bool bj) {
         if (to <= from)
             return false;
+        // A few seconds are looked at one by one; only a long run of taken ones (a device whose
+        // clock stood still) needs the indexes, made the first time one comes.
+        if (to - from <= SCAN) {
+            for (quint64 s = from; s < to; ++s) {
+                const auto it = taken.constFind(s);
+                if (it != taken.constEnd() && mayBe(it.value(), cont, wid, pos0, pos1, bj))
+                    return true;
+            }
+            return false;
+        }
+        index();
         if (anyIn(find(byText, cont), from, to))
             return true;
         if (textOnly)
@@ -282,6 +310,41 @@ public:
     }
 
 private:
+    static constexpr quint64 SCAN = 64;
+
+    // Whether the note at a second may be this clipping (as mayHold says).
+    bool mayBe(const Occupant& o, const QString& cont, unsigned int wid, unsigned int pos0,
+               unsigned int pos1, bool bj) const {
+        if (!o.deleted && o.cont == cont)
+            return true;
+        if (textOnly || !o.stored)
+            return false;
+        if (o.deleted)
+            return o.orphan || (wid != 0 && o.wid == wid);
+        return wid != 0 && o.wid == wid && o.pos0 == pos0 && o.pos1 == pos1 && o.bj == bj;
+    }
+
+    void index() {
+        if (indexed)
+            return;
+        indexed = true;
+        for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+            addToIndex(it.key(), it.value());
+    }
+
+    void addToIndex(quint64 s, const Occupant& o) {
+        if (!o.stored)
+            byText[o.cont].insert(s);
+        else if (!o.deleted) {
+            byText[o.cont].insert(s);
+            byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
+        } else if (!o.orphan) {
+            deletedOf[o.wid].insert(s);
+        } else {
+            orphans.insert(s);
+        }
+    }
+
     const Occupant* at(quint64 s) {
         const auto it = taken.constFind(s);
         if (it != taken.constEnd())
@@ -318,15 +381,10 @@ private:
         return o;
     }
 
-    const Occupant* place(quint64 s, const Occupant& o) {
-        if (!o.deleted) {
-            byText[o.cont].insert(s);
-            byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
-        } else if (bookExists(o.wid)) {
-            deletedOf[o.wid].insert(s);
-        } else {
-            orphans.insert(s);
-        }
+    const Occupant* place(quint64 s, Occupant o) {
+        o.orphan = o.deleted && !bookExists(o.wid);
+        if (indexed)
+            addToIndex(s, o);
         return &taken.insert(s, o).value();
     }
 
@@ -348,6 +406,7 @@ private:
     QHash<EditKey, std::set<quint64>> byEdit;
     QHash<unsigned int, std::set<quint64>> deletedOf;
     std::set<quint64> orphans;
+    bool indexed = false;
     QHash<unsigned int, bool> books;
     bool loaded = false;
     quint64 loadedFrom = 0;
@@ -545,6 +604,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
             first = qMin<quint64>(first, c.time);
             last = qMax<quint64>(last, c.time);
         }
+        line.reserve(n);
         line.preload(first, last, n);
     }
     QVector<quint64> at(n, 0); // the second each new clipping gets, 0 for none
@@ -626,6 +686,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
     }
 
     // In file order, which gives the ids.
+    out.notes.reserve(n);
     for (int i = 0; i < n; ++i)
         if (at[i] != 0) {
             const Clipping& c = clippings[i];
