@@ -30,6 +30,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace kindle {
 
@@ -432,6 +434,89 @@ QString parseAuthorName(const QString& line) {
     return group >= 0 ? l.mid(group + 1, l.size() - group - 2).trimmed() : QString();
 }
 
+namespace {
+
+// Reads pieces[from..to) into counts and out, in order. One reader serves one thread.
+class PieceReader final {
+public:
+    template <typename List>
+    void read(const QVector<QStringRef>& pieces, int from, int to, Reading* counts, List* out) {
+        Reading& r = *counts;
+        auto unreadable = [&r](const QStringRef& header) {
+            if (r.unreadable++ == 0)
+                r.firstUnreadable = header.trimmed().toString();
+        };
+        for (int i = from; i < to; ++i) {
+            // The book line, the header, then the text from the third line on.
+            const QStringRef p = pieces[i].trimmed();
+            if (p.isEmpty())
+                continue;
+            ++r.total;
+            const int headerAt = p.indexOf(QLatin1Char('\n'));
+            if (headerAt < 0) {
+                unreadable(p);
+                continue;
+            }
+            const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
+            const QStringRef headerRef =
+                textAt < 0 ? p.mid(headerAt + 1) : p.mid(headerAt + 1, textAt - headerAt - 1);
+            Header h;
+            bool chinese = false;
+            if (!readHeader(headerRef, &h, &chinese)) {
+                unreadable(headerRef);
+                continue;
+            }
+            if (h.kind == Kind::Bookmark) {
+                ++r.bookmarks;
+                continue;
+            }
+            const QStringRef cont = textAt < 0 ? QStringRef() : p.mid(textAt + 1).trimmed();
+            if (cont.isEmpty()) {
+                ++r.empty;
+                continue;
+            }
+            Clipping c;
+            c.cont = cont.toString();
+            if (isClippingLimit(c.cont)) {
+                ++r.limits;
+                continue;
+            }
+            c.time = clock.toSecs(h.date, h.time);
+            if (c.time == 0) {
+                unreadable(headerRef);
+                continue;
+            }
+            // A file holds few books: each book line is read once, its title and author shared.
+            const QStringRef bookLine = p.left(headerAt);
+            auto book = books.constFind(bookLine);
+            if (book == books.constEnd()) {
+                const QString line = bookLine.toString();
+                book = books.insert(bookLine, {parseBookName(line), parseAuthorName(line)});
+            }
+            c.name = book->first;
+            c.author = book->second;
+            c.pos0 = h.pos0;
+            c.pos1 = h.pos1;
+            // The first Chinese form marks a typed note by the configured word wherever it
+            // stands.
+            c.bj = chinese
+                       ? !cfg.kindle_note_mark.isEmpty() && headerRef.contains(cfg.kindle_note_mark)
+                       : h.kind == Kind::Note;
+            *out << c;
+        }
+    }
+
+private:
+    LocalClock clock;
+    QHash<QStringRef, QPair<QString, QString>> books; // views into the text
+};
+
+// Pieces one thread reads when a text is shared out; a smaller text is read on one.
+constexpr int PIECES_PER_THREAD = 2000;
+constexpr int MAX_THREADS = 4;
+
+} // namespace
+
 Reading readClippings(const QString& text) {
     Reading r;
     const QString& sep = cfg.kindle_separator;
@@ -445,68 +530,46 @@ Reading readClippings(const QString& text) {
         clean.remove(QLatin1Char('\r'));
     // Views into the text: a large file holds tens of thousands of pieces.
     const QVector<QStringRef> pieces = clean.splitRef(sep);
-    r.clippings.reserve(pieces.size());
-    LocalClock clock;
-    QHash<QStringRef, QPair<QString, QString>> books; // views into clean
-    auto unreadable = [&r](const QStringRef& header) {
-        if (r.unreadable++ == 0)
-            r.firstUnreadable = header.trimmed().toString();
+    const int n = pieces.size();
+    const int threads = qBound(
+        1, qMin(n / PIECES_PER_THREAD, static_cast<int>(std::thread::hardware_concurrency())),
+        MAX_THREADS);
+    if (threads == 1) {
+        r.clippings.reserve(n);
+        PieceReader().read(pieces, 0, n, &r, &r.clippings);
+        return r;
+    }
+    // Every piece stands on its own: consecutive runs of them are read at the same time and the
+    // results joined in file order.
+    std::vector<Reading> counts(threads);
+    std::vector<QVector<Clipping>> parts(threads);
+    std::vector<std::thread> running;
+    auto share = [&](int t) {
+        const int from = static_cast<int>(qint64(n) * t / threads);
+        const int to = static_cast<int>(qint64(n) * (t + 1) / threads);
+        parts[t].reserve(to - from);
+        PieceReader().read(pieces, from, to, &counts[t], &parts[t]);
     };
-    for (const QStringRef& piece : pieces) {
-        // The book line, the header, then the text from the third line on.
-        const QStringRef p = piece.trimmed();
-        if (p.isEmpty())
-            continue;
-        ++r.total;
-        const int headerAt = p.indexOf(QLatin1Char('\n'));
-        if (headerAt < 0) {
-            unreadable(p);
-            continue;
-        }
-        const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
-        const QStringRef headerRef =
-            textAt < 0 ? p.mid(headerAt + 1) : p.mid(headerAt + 1, textAt - headerAt - 1);
-        Header h;
-        bool chinese = false;
-        if (!readHeader(headerRef, &h, &chinese)) {
-            unreadable(headerRef);
-            continue;
-        }
-        if (h.kind == Kind::Bookmark) {
-            ++r.bookmarks;
-            continue;
-        }
-        const QStringRef cont = textAt < 0 ? QStringRef() : p.mid(textAt + 1).trimmed();
-        if (cont.isEmpty()) {
-            ++r.empty;
-            continue;
-        }
-        Clipping c;
-        c.cont = cont.toString();
-        if (isClippingLimit(c.cont)) {
-            ++r.limits;
-            continue;
-        }
-        c.time = clock.toSecs(h.date, h.time);
-        if (c.time == 0) {
-            unreadable(headerRef);
-            continue;
-        }
-        // A file holds few books: each book line is read once, its title and author shared.
-        const QStringRef bookLine = p.left(headerAt);
-        auto book = books.constFind(bookLine);
-        if (book == books.constEnd()) {
-            const QString line = bookLine.toString();
-            book = books.insert(bookLine, {parseBookName(line), parseAuthorName(line)});
-        }
-        c.name = book->first;
-        c.author = book->second;
-        c.pos0 = h.pos0;
-        c.pos1 = h.pos1;
-        // The first Chinese form marks a typed note by the configured word wherever it stands.
-        c.bj = chinese ? !cfg.kindle_note_mark.isEmpty() && headerRef.contains(cfg.kindle_note_mark)
-                       : h.kind == Kind::Note;
-        r.clippings << c;
+    for (int t = 1; t < threads; ++t)
+        running.emplace_back(share, t);
+    share(0);
+    for (std::thread& t : running)
+        t.join();
+    int total = 0;
+    for (const QVector<Clipping>& part : parts)
+        total += part.size();
+    r.clippings.reserve(total);
+    for (int t = 0; t < threads; ++t) {
+        const Reading& c = counts[t];
+        r.total += c.total;
+        r.bookmarks += c.bookmarks;
+        r.empty += c.empty;
+        r.limits += c.limits;
+        if (c.unreadable > 0 && r.unreadable == 0)
+            r.firstUnreadable = c.firstUnreadable;
+        r.unreadable += c.unreadable;
+        for (const Clipping& clipping : parts[t])
+            r.clippings << clipping;
     }
     return r;
 }
