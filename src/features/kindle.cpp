@@ -188,7 +188,12 @@ struct Occupant {
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
     bool bj = false;
-    QString cont;
+    // The text: a stored note's own, or one of the clippings this import places, which outlives
+    // the timeline (so that taking a second does not touch the text's shared data).
+    QString storedCont;
+    const QString* placed = nullptr;
+
+    const QString& cont() const { return placed ? *placed : storedCont; }
 };
 
 using EditKey = QPair<QPair<unsigned int, unsigned int>, QPair<unsigned int, bool>>;
@@ -274,9 +279,10 @@ public:
         return s;
     }
 
+    // cont must outlive the timeline.
     void take(quint64 s, const QString& cont) {
         Occupant o;
-        o.cont = cont;
+        o.placed = &cont;
         taken.insert(s, o);
         free.remove(s);
         if (indexed)
@@ -317,7 +323,7 @@ private:
     // Whether the note at a second may be this clipping (as mayHold says).
     bool mayBe(const Occupant& o, const QString& cont, unsigned int wid, unsigned int pos0,
                unsigned int pos1, bool bj) const {
-        if (!o.deleted && o.cont == cont)
+        if (!o.deleted && o.cont() == cont)
             return true;
         if (textOnly || !o.stored)
             return false;
@@ -336,9 +342,9 @@ private:
 
     void addToIndex(quint64 s, const Occupant& o) {
         if (!o.stored)
-            byText[o.cont].insert(s);
+            byText[o.cont()].insert(s);
         else if (!o.deleted) {
-            byText[o.cont].insert(s);
+            byText[o.cont()].insert(s);
             byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
         } else if (!o.orphan) {
             deletedOf[o.wid].insert(s);
@@ -378,7 +384,7 @@ private:
         o.pos0 = r.value(first + 1).toUInt();
         o.pos1 = r.value(first + 2).toUInt();
         o.bj = r.value(first + 3).toBool();
-        o.cont = r.value(first + 4).toString();
+        o.storedCont = r.value(first + 4).toString();
         o.deleted = r.value(first + 5).toInt() != 0;
         return o;
     }
@@ -777,7 +783,8 @@ int redoDuplicates(const QList<Note>& notes) {
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
     Timeline line(true);
-    for (Note n : notes) {
+    for (const Note& given : notes) {
+        Note n = given;
         LOG_DEBUG(QStringLiteral("-> ") + n.toString());
         const quint64 t = n.time;
         const quint64 f = line.nextFree(t);
@@ -786,7 +793,7 @@ int redoDuplicates(const QList<Note>& notes) {
             continue;
         n.time = static_cast<unsigned int>(f);
         noteDao.insert(n);
-        line.take(f, n.cont);
+        line.take(f, given.cont);
         ++stored;
         LOG_DEBUG(QStringLiteral("<- ") + n.toString());
     }
