@@ -442,15 +442,28 @@ QString parseAuthorName(const QString& line) {
 
 namespace {
 
-// Reads pieces[from..to) into counts and out, in order. One reader serves one thread.
+// A clipping as its piece gives it: its moment still a local date and clock.
+struct ReadPiece {
+    Clipping clipping;
+    QDate date;
+    QTime time;
+    int piece = 0;
+    QStringRef header;
+};
+
+// Reads pieces[from..to) in order: the counts into *counts (with the index of the first
+// unreadable piece in *firstAt, -1 for none), the clippings into *out. Nothing it does depends on
+// the time zone, so readers may run on several threads at once.
 class PieceReader final {
 public:
-    template <typename List>
-    void read(const QVector<QStringRef>& pieces, int from, int to, Reading* counts, List* out) {
+    void read(const QVector<QStringRef>& pieces, int from, int to, Reading* counts, int* firstAt,
+              QVector<ReadPiece>* out) {
         Reading& r = *counts;
-        auto unreadable = [&r](const QStringRef& header) {
-            if (r.unreadable++ == 0)
+        auto unreadable = [&r, firstAt](int i, const QStringRef& header) {
+            if (r.unreadable++ == 0) {
+                *firstAt = i;
                 r.firstUnreadable = header.trimmed().toString();
+            }
         };
         for (int i = from; i < to; ++i) {
             // The book line, the header, then the text from the third line on.
@@ -460,7 +473,7 @@ public:
             ++r.total;
             const int headerAt = p.indexOf(QLatin1Char('\n'));
             if (headerAt < 0) {
-                unreadable(p);
+                unreadable(i, p);
                 continue;
             }
             const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
@@ -469,7 +482,7 @@ public:
             Header h;
             bool chinese = false;
             if (!readHeader(headerRef, &h, &chinese)) {
-                unreadable(headerRef);
+                unreadable(i, headerRef);
                 continue;
             }
             if (h.kind == Kind::Bookmark) {
@@ -481,15 +494,11 @@ public:
                 ++r.empty;
                 continue;
             }
-            Clipping c;
+            ReadPiece x;
+            Clipping& c = x.clipping;
             c.cont = cont.toString();
             if (isClippingLimit(c.cont)) {
                 ++r.limits;
-                continue;
-            }
-            c.time = clock.toSecs(h.date, h.time);
-            if (c.time == 0) {
-                unreadable(headerRef);
                 continue;
             }
             // A file holds few books: each book line is read once, its title and author shared.
@@ -508,12 +517,15 @@ public:
             c.bj = chinese
                        ? !cfg.kindle_note_mark.isEmpty() && headerRef.contains(cfg.kindle_note_mark)
                        : h.kind == Kind::Note;
-            *out << c;
+            x.date = h.date;
+            x.time = h.time;
+            x.piece = i;
+            x.header = headerRef;
+            *out << x;
         }
     }
 
 private:
-    LocalClock clock;
     QHash<QStringRef, QPair<QString, QString>> books; // views into the text
 };
 
@@ -537,45 +549,58 @@ Reading readClippings(const QString& text) {
     // Views into the text: a large file holds tens of thousands of pieces.
     const QVector<QStringRef> pieces = clean.splitRef(sep);
     const int n = pieces.size();
+    // Every piece stands on its own: a large text's consecutive runs of pieces are read at the
+    // same time and joined in file order.
     const int threads = qBound(
         1, qMin(n / PIECES_PER_THREAD, static_cast<int>(std::thread::hardware_concurrency())),
         MAX_THREADS);
-    if (threads == 1) {
-        r.clippings.reserve(n);
-        PieceReader().read(pieces, 0, n, &r, &r.clippings);
-        return r;
-    }
-    // Every piece stands on its own: consecutive runs of them are read at the same time and the
-    // results joined in file order.
     std::vector<Reading> counts(threads);
-    std::vector<QVector<Clipping>> parts(threads);
-    std::vector<std::thread> running;
+    std::vector<int> firstAt(threads, -1);
+    std::vector<QVector<ReadPiece>> parts(threads);
     auto share = [&](int t) {
         const int from = static_cast<int>(qint64(n) * t / threads);
         const int to = static_cast<int>(qint64(n) * (t + 1) / threads);
         parts[t].reserve(to - from);
-        PieceReader().read(pieces, from, to, &counts[t], &parts[t]);
+        PieceReader().read(pieces, from, to, &counts[t], &firstAt[t], &parts[t]);
     };
+    std::vector<std::thread> running;
     for (int t = 1; t < threads; ++t)
         running.emplace_back(share, t);
     share(0);
     for (std::thread& t : running)
         t.join();
     int total = 0;
-    for (const QVector<Clipping>& part : parts)
+    for (const QVector<ReadPiece>& part : parts)
         total += part.size();
     r.clippings.reserve(total);
+    // The moments are turned into seconds here, one after the other in file order: the C
+    // library's local time conversion keeps state between calls (which of a repeated hour it
+    // gives may depend on the calls before), so it must see the calls one thread makes.
+    LocalClock clock;
+    int firstUnreadableAt = std::numeric_limits<int>::max();
     for (int t = 0; t < threads; ++t) {
         const Reading& c = counts[t];
         r.total += c.total;
         r.bookmarks += c.bookmarks;
         r.empty += c.empty;
         r.limits += c.limits;
-        if (c.unreadable > 0 && r.unreadable == 0)
-            r.firstUnreadable = c.firstUnreadable;
         r.unreadable += c.unreadable;
-        for (const Clipping& clipping : parts[t])
-            r.clippings << clipping;
+        if (firstAt[t] >= 0 && firstAt[t] < firstUnreadableAt) {
+            firstUnreadableAt = firstAt[t];
+            r.firstUnreadable = c.firstUnreadable;
+        }
+        for (ReadPiece& x : parts[t]) {
+            x.clipping.time = clock.toSecs(x.date, x.time);
+            if (x.clipping.time == 0) {
+                ++r.unreadable;
+                if (x.piece < firstUnreadableAt) {
+                    firstUnreadableAt = x.piece;
+                    r.firstUnreadable = x.header.trimmed().toString();
+                }
+                continue;
+            }
+            r.clippings << x.clipping;
+        }
     }
     return r;
 }
