@@ -725,6 +725,62 @@ private slots:
         QCOMPARE(count("from note where del=0"), 2);
     }
 
+    // A stored note the user changed keeps its clipping out as long as it may still be that
+    // clipping: its text edited in place, deleted, or deleted with its book. One whose place in
+    // the book changed too is another note: the clipping comes back, at the next free second.
+    // Alone, the clipping meets only its own second; in a run of 100 clippings of one second,
+    // the 51st walks past all the others.
+    void changedNoteKeepsItsClipping_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("run");
+        QTest::addColumn<int>("added");
+        for (const int run : {1, 100}) {
+            const QByteArray n = QByteArray::number(run);
+            QTest::newRow("edited, " + n) << "edit" << run << 0;
+            QTest::newRow("edited and moved, " + n) << "move" << run << 1;
+            QTest::newRow("deleted, " + n) << "delete" << run << 0;
+            QTest::newRow("deleted with its book, " + n) << "delete book" << run << 0;
+        }
+    }
+    void changedNoteKeepsItsClipping() {
+        QFETCH(QString, change);
+        QFETCH(int, run);
+        QFETCH(int, added);
+        QString text;
+        for (int i = 0; i < run; ++i)
+            text += clipping(QStringLiteral("书 (者)"),
+                             highlightAt(QStringLiteral("上午9:00:00"), 10 * (i + 1)),
+                             QStringLiteral("段 %1").arg(i));
+        const QString path = home.path() + QStringLiteral("/changed.txt");
+        writeFile(path, text.toUtf8());
+        importFile(path);
+        QCOMPARE(count("from note"), run);
+        const int k = run / 2; // the clipping at 09:00:00 + k
+        const uint t = 1704416400u + uint(k);
+        runOnDb([&] {
+            const unsigned int id = noteDao.getIdByTime(t);
+            const std::unique_ptr<Note> n = noteDao.get(id);
+            if (change == "edit")
+                noteDao.updateNote(id, n->pos0, n->pos1, n->cont + QStringLiteral("，改过"), n->bj);
+            else if (change == "move")
+                noteDao.updateNote(id, n->pos0 + 1, n->pos1 + 1, QStringLiteral("改过"), n->bj);
+            else
+                noteDao.deleteNote(id);
+            if (change == "delete book")
+                workDao.del(n->wid);
+        });
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(st.ok);
+        QCOMPARE(st.notes, added);
+        QCOMPARE(st.known, run - added);
+        QCOMPARE(count("from note"), run + added);
+        if (added)
+            QCOMPARE(scalar(QStringLiteral("select cont from note where time=%1")
+                                .arg(1704416400u + uint(run)))
+                         .toString(),
+                     QStringLiteral("段 %1").arg(k));
+    }
+
     // Clippings in pairs at consecutive seconds with different texts: every one is stored once,
     // the second of each pair after the run of first ones; a second import adds nothing.
     void pairsAtConsecutiveSeconds() {

@@ -476,6 +476,37 @@ private slots:
         row("zh old location #",
             "- 我的标注 位置 #465-466 | 添加于2013年12月18日星期三 下午04:55:44", "zh-CN", "H", 465,
             466, "2013-12-18 16:55:44");
+        // Words are compared without regard to case, letters outside ASCII included, and text in
+        // decomposed form is composed before it is read.
+        row("en upper case",
+            "- YOUR HIGHLIGHT ON PAGE 3 | LOCATION 145-146 | ADDED ON MONDAY, JULY 31, 2017 "
+            "11:11:20 PM",
+            "en-US", "H", 145, 146, "2017-07-31 23:11:20");
+        row("fr upper case accents",
+            "- VOTRE SURLIGNEMENT SUR LA PAGE 3 | EMPLACEMENT 10-12 | AJOUTÉ LE DIMANCHE 5 FÉVRIER "
+            "2017 10:00:00",
+            "fr", "H", 10, 12, "2017-02-05 10:00:00");
+        row("fr decomposed accents",
+            "- Votre surlignement sur la page 3 | emplacement 10-12 | Ajoute\u0301 le dimanche 5 "
+            "fe\u0301vrier 2017 10:00:00",
+            "fr", "H", 10, 12, "2017-02-05 10:00:00");
+        // The first form's positions count the UTF-8 bytes after the first number: one byte
+        // moves on to the second number, a second one ends the walk.
+        row("zh two-byte character between the numbers",
+            "- 您在位置 #12¦13的标注 | 添加于 2020年4月12日星期日 下午3:04:05", "zh-CN", "H", 12, 0,
+            "2020-04-12 15:04:05");
+        row("zh dash of three bytes",
+            "- 您在位置 #12–13的标注 | 添加于 2020年4月12日星期日 下午3:04:05", "zh-CN", "H", 12, 0,
+            "2020-04-12 15:04:05");
+        row("zh character of four bytes",
+            "- 您在位置 #12😀13的标注 | 添加于 2020年4月12日星期日 下午3:04:05", "zh-CN", "H", 12, 0,
+            "2020-04-12 15:04:05");
+        row("zh four-byte character before",
+            "- 您在😀位置 #12-13的标注 | 添加于 2020年4月12日星期日 下午3:04:05", "zh-CN", "H", 12,
+            13, "2020-04-12 15:04:05");
+        row("zh blank then digits",
+            "- 您在位置 #12 13的标注 | 添加于 2020年4月12日星期日 下午3:04:05", "zh-CN", "H", 12,
+            13, "2020-04-12 15:04:05");
     }
     void headers() {
         QFETCH(QString, header);
@@ -495,11 +526,18 @@ private slots:
         QCOMPARE(kindle::parseTime(header),
                  uint(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                           .toSecsSinceEpoch()));
+        if (kindle::isChineseHeader(header)) {
+            const auto bytes = kindle::parsePos(header);
+            QCOMPARE(h.pos0, bytes.first);
+            QCOMPARE(h.pos1, bytes.second);
+        }
     }
 
     // Headers no layout reads: they are counted as unreadable, never stored with a made-up time.
     void unreadableHeaders_data() {
         QTest::addColumn<QString>("header");
+        QTest::newRow("a character of four bytes in a word")
+            << "- Your Highlight on page 3 | Added on M\U0001F600nday, July 31, 2017 11:11:20 PM";
         QTest::newRow("unknown month")
             << "- Your Highlight at location 47-49 | Added on Sunday, 9 Juli 2023 23:51:27";
         QTest::newRow("unknown weekday") << "- Ihre Markierung bei Position 47-48 | Hinzugefügt am "
@@ -619,6 +657,68 @@ private slots:
                                                 .arg(backwards ? "backwards" : "forwards")
                                                 .arg(first)));
         }
+    }
+
+    // A large text is read in parts at the same time: what comes out is what reading its pieces
+    // one by one gives, in file order, with the counts added up and the first unreadable header
+    // the first in the file (here in a later part).
+    void largeTextReadInParts() {
+        const QString sep = QStringLiteral("==========");
+        QString text;
+        QStringList pieces;
+        for (int i = 0; i < 12000; ++i) {
+            const QString book = QStringLiteral("书 %1 (者 %2)").arg(i % 37).arg(i % 5);
+            QString header = QStringLiteral("- 您在位置 #%1-%2的标注 | 添加于 2023年3月%3日星期日 "
+                                            "下午4:%4:%5")
+                                 .arg(i)
+                                 .arg(i + 1)
+                                 .arg(1 + i % 28)
+                                 .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
+                                 .arg(i % 60, 2, 10, QLatin1Char('0'));
+            QString body = QStringLiteral("文本 %1").arg(i);
+            if (i % 101 == 7)
+                header = H_MARK;
+            else if (i % 103 == 9)
+                body.clear();
+            else if (i > 7000 && i % 97 == 3)
+                header = QStringLiteral("- Your Highlight %1 | Added on Someday").arg(i);
+            else if (i % 89 == 5)
+                header = QStringLiteral("- Your Note on Location %1 | Added on Sunday, March 5, "
+                                        "2023 1:05:34 AM")
+                             .arg(i);
+            pieces << book + "\n" + header + "\n\n" + body + "\n";
+            text += pieces.last() + sep + "\n";
+        }
+        const kindle::Reading whole = kindle::readClippings(text);
+        kindle::Reading one;
+        for (const QString& piece : pieces) {
+            const kindle::Reading r = kindle::readClippings(piece + sep);
+            one.total += r.total;
+            one.bookmarks += r.bookmarks;
+            one.empty += r.empty;
+            if (one.unreadable == 0)
+                one.firstUnreadable = r.firstUnreadable;
+            one.unreadable += r.unreadable;
+            one.clippings += r.clippings;
+        }
+        QCOMPARE(whole.total, 12000);
+        QCOMPARE(whole.total, one.total);
+        QCOMPARE(whole.bookmarks, one.bookmarks);
+        QCOMPARE(whole.empty, one.empty);
+        QCOMPARE(whole.unreadable, one.unreadable);
+        QVERIFY(one.unreadable > 1);
+        QCOMPARE(whole.firstUnreadable, one.firstUnreadable);
+        QCOMPARE(whole.firstUnreadable, QStringLiteral("- Your Highlight 7084 | Added on Someday"));
+        QCOMPARE(whole.clippings.size(), one.clippings.size());
+        int wrong = 0;
+        for (int i = 0; i < whole.clippings.size(); ++i) {
+            const kindle::Clipping& a = whole.clippings[i];
+            const kindle::Clipping& b = one.clippings[i];
+            if (a.name != b.name || a.author != b.author || a.time != b.time || a.pos0 != b.pos0 ||
+                a.pos1 != b.pos1 || a.cont != b.cont || a.bj != b.bj)
+                ++wrong;
+        }
+        QCOMPARE(wrong, 0);
     }
 
     void readClippingsFile() {

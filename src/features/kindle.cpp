@@ -30,6 +30,8 @@
 #include <limits>
 #include <memory>
 #include <set>
+#include <thread>
+#include <vector>
 
 namespace kindle {
 
@@ -95,19 +97,32 @@ private:
     static constexpr qint64 UNIX_EPOCH_DAY = 2440588; // Julian day of 1970-01-01
     static constexpr qint64 SECS_PER_DAY = 86400;
     static constexpr qint64 MARGIN = 26 * 3600;
+    // Seconds checked stay within the range the fast way is taken in.
+    static constexpr qint64 LAST_CHECKED = std::numeric_limits<qint32>::max();
 
     // Whether the offset holds from lo to hi (hi - lo being 52 hours), checking what the span
     // checked before does not cover.
     bool holds(qint64 lo, qint64 hi) {
         if (spanKnown && lo >= spanLo && hi <= spanHi)
             return true;
+        // Reaching past an end, the span grows by as much as it may at once (52 hours), so that
+        // clippings that follow need no check; where the offset differs there, by as much as
+        // this clipping needs.
         if (spanKnown && lo >= spanLo && lo <= spanHi) {
+            if (spanHi + 2 * MARGIN < LAST_CHECKED && sameOffset(spanHi + 2 * MARGIN)) {
+                spanHi += 2 * MARGIN;
+                return true;
+            }
             if (!sameOffset(hi))
                 return false;
             spanHi = hi;
             return true;
         }
         if (spanKnown && hi >= spanLo && hi <= spanHi) {
+            if (spanLo - 2 * MARGIN > 0 && sameOffset(spanLo - 2 * MARGIN)) {
+                spanLo -= 2 * MARGIN;
+                return true;
+            }
             if (!sameOffset(lo))
                 return false;
             spanLo = lo;
@@ -168,11 +183,17 @@ QString counted(int n, const char* one, const char* many) {
 struct Occupant {
     bool stored = false; // a note in the database; otherwise placed by this import
     bool deleted = false;
+    bool orphan = false; // deleted, and its book is gone
     unsigned int wid = 0;
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
     bool bj = false;
-    QString cont;
+    // The text: a stored note's own, or one of the clippings this import places, which outlives
+    // the timeline (so that taking a second does not touch the text's shared data).
+    QString storedCont;
+    const QString* placed = nullptr;
+
+    const QString& cont() const { return placed ? *placed : storedCont; }
 };
 
 using EditKey = QPair<QPair<unsigned int, unsigned int>, QPair<unsigned int, bool>>;
@@ -241,6 +262,8 @@ public:
         loaded = true;
     }
 
+    void reserve(int seconds) { taken.reserve(seconds); }
+
     bool isTaken(quint64 s) { return at(s) != nullptr; }
 
     // The first free second from s on (past the last second when there is none).
@@ -256,21 +279,34 @@ public:
         return s;
     }
 
+    // cont must outlive the timeline.
     void take(quint64 s, const QString& cont) {
         Occupant o;
-        o.cont = cont;
+        o.placed = &cont;
         taken.insert(s, o);
         free.remove(s);
-        byText[cont].insert(s);
+        if (indexed)
+            byText[cont].insert(s);
     }
 
     // Whether a second in [from, to) holds a note that may be this clipping: its text, or, for a
     // stored note, the same book, positions and kind (its text edited by the user), or a deleted
     // note of the book (or of a book that is gone), whose text is no longer there to compare.
     bool mayHold(quint64 from, quint64 to, const QString& cont, unsigned int wid, unsigned int pos0,
-                 unsigned int pos1, bool bj) const {
+                 unsigned int pos1, bool bj) {
         if (to <= from)
             return false;
+        // A few seconds are looked at one by one; only a long run of taken ones (a device whose
+        // clock stood still) needs the indexes, made the first time one comes.
+        if (to - from <= SCAN) {
+            for (quint64 s = from; s < to; ++s) {
+                const auto it = taken.constFind(s);
+                if (it != taken.constEnd() && mayBe(it.value(), cont, wid, pos0, pos1, bj))
+                    return true;
+            }
+            return false;
+        }
+        index();
         if (anyIn(find(byText, cont), from, to))
             return true;
         if (textOnly)
@@ -282,6 +318,41 @@ public:
     }
 
 private:
+    static constexpr quint64 SCAN = 64;
+
+    // Whether the note at a second may be this clipping (as mayHold says).
+    bool mayBe(const Occupant& o, const QString& cont, unsigned int wid, unsigned int pos0,
+               unsigned int pos1, bool bj) const {
+        if (!o.deleted && o.cont() == cont)
+            return true;
+        if (textOnly || !o.stored)
+            return false;
+        if (o.deleted)
+            return o.orphan || (wid != 0 && o.wid == wid);
+        return wid != 0 && o.wid == wid && o.pos0 == pos0 && o.pos1 == pos1 && o.bj == bj;
+    }
+
+    void index() {
+        if (indexed)
+            return;
+        indexed = true;
+        for (auto it = taken.constBegin(); it != taken.constEnd(); ++it)
+            addToIndex(it.key(), it.value());
+    }
+
+    void addToIndex(quint64 s, const Occupant& o) {
+        if (!o.stored)
+            byText[o.cont()].insert(s);
+        else if (!o.deleted) {
+            byText[o.cont()].insert(s);
+            byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
+        } else if (!o.orphan) {
+            deletedOf[o.wid].insert(s);
+        } else {
+            orphans.insert(s);
+        }
+    }
+
     const Occupant* at(quint64 s) {
         const auto it = taken.constFind(s);
         if (it != taken.constEnd())
@@ -313,20 +384,15 @@ private:
         o.pos0 = r.value(first + 1).toUInt();
         o.pos1 = r.value(first + 2).toUInt();
         o.bj = r.value(first + 3).toBool();
-        o.cont = r.value(first + 4).toString();
+        o.storedCont = r.value(first + 4).toString();
         o.deleted = r.value(first + 5).toInt() != 0;
         return o;
     }
 
-    const Occupant* place(quint64 s, const Occupant& o) {
-        if (!o.deleted) {
-            byText[o.cont].insert(s);
-            byEdit[editKey(o.wid, o.pos0, o.pos1, o.bj)].insert(s);
-        } else if (bookExists(o.wid)) {
-            deletedOf[o.wid].insert(s);
-        } else {
-            orphans.insert(s);
-        }
+    const Occupant* place(quint64 s, Occupant o) {
+        o.orphan = o.deleted && !bookExists(o.wid);
+        if (indexed)
+            addToIndex(s, o);
         return &taken.insert(s, o).value();
     }
 
@@ -348,6 +414,7 @@ private:
     QHash<EditKey, std::set<quint64>> byEdit;
     QHash<unsigned int, std::set<quint64>> deletedOf;
     std::set<quint64> orphans;
+    bool indexed = false;
     QHash<unsigned int, bool> books;
     bool loaded = false;
     quint64 loadedFrom = 0;
@@ -373,6 +440,101 @@ QString parseAuthorName(const QString& line) {
     return group >= 0 ? l.mid(group + 1, l.size() - group - 2).trimmed() : QString();
 }
 
+namespace {
+
+// A clipping as its piece gives it: its moment still a local date and clock.
+struct ReadPiece {
+    Clipping clipping;
+    QDate date;
+    QTime time;
+    int piece = 0;
+    QStringRef header;
+};
+
+// Reads pieces[from..to) in order: the counts into *counts (with the index of the first
+// unreadable piece in *firstAt, -1 for none), the clippings into *out. Nothing it does depends on
+// the time zone, so readers may run on several threads at once.
+class PieceReader final {
+public:
+    void read(const QVector<QStringRef>& pieces, int from, int to, Reading* counts, int* firstAt,
+              QVector<ReadPiece>* out) {
+        Reading& r = *counts;
+        auto unreadable = [&r, firstAt](int i, const QStringRef& header) {
+            if (r.unreadable++ == 0) {
+                *firstAt = i;
+                r.firstUnreadable = header.trimmed().toString();
+            }
+        };
+        for (int i = from; i < to; ++i) {
+            // The book line, the header, then the text from the third line on.
+            const QStringRef p = pieces[i].trimmed();
+            if (p.isEmpty())
+                continue;
+            ++r.total;
+            const int headerAt = p.indexOf(QLatin1Char('\n'));
+            if (headerAt < 0) {
+                unreadable(i, p);
+                continue;
+            }
+            const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
+            const QStringRef headerRef =
+                textAt < 0 ? p.mid(headerAt + 1) : p.mid(headerAt + 1, textAt - headerAt - 1);
+            Header h;
+            bool chinese = false;
+            if (!readHeader(headerRef, &h, &chinese)) {
+                unreadable(i, headerRef);
+                continue;
+            }
+            if (h.kind == Kind::Bookmark) {
+                ++r.bookmarks;
+                continue;
+            }
+            const QStringRef cont = textAt < 0 ? QStringRef() : p.mid(textAt + 1).trimmed();
+            if (cont.isEmpty()) {
+                ++r.empty;
+                continue;
+            }
+            ReadPiece x;
+            Clipping& c = x.clipping;
+            c.cont = cont.toString();
+            if (isClippingLimit(c.cont)) {
+                ++r.limits;
+                continue;
+            }
+            // A file holds few books: each book line is read once, its title and author shared.
+            const QStringRef bookLine = p.left(headerAt);
+            auto book = books.constFind(bookLine);
+            if (book == books.constEnd()) {
+                const QString line = bookLine.toString();
+                book = books.insert(bookLine, {parseBookName(line), parseAuthorName(line)});
+            }
+            c.name = book->first;
+            c.author = book->second;
+            c.pos0 = h.pos0;
+            c.pos1 = h.pos1;
+            // The first Chinese form marks a typed note by the configured word wherever it
+            // stands.
+            c.bj = chinese
+                       ? !cfg.kindle_note_mark.isEmpty() && headerRef.contains(cfg.kindle_note_mark)
+                       : h.kind == Kind::Note;
+            x.date = h.date;
+            x.time = h.time;
+            x.piece = i;
+            x.header = headerRef;
+            *out << x;
+        }
+    }
+
+private:
+    QHash<QStringRef, QPair<QString, QString>> books; // views into the text
+};
+
+// Pieces one thread reads when a text is shared out; a smaller text is read on one.
+constexpr int PIECES_PER_THREAD = 2000;
+constexpr int MAX_THREADS = 4;
+
+} // namespace
+
 Reading readClippings(const QString& text) {
     Reading r;
     const QString& sep = cfg.kindle_separator;
@@ -386,68 +548,59 @@ Reading readClippings(const QString& text) {
         clean.remove(QLatin1Char('\r'));
     // Views into the text: a large file holds tens of thousands of pieces.
     const QVector<QStringRef> pieces = clean.splitRef(sep);
-    r.clippings.reserve(pieces.size());
-    LocalClock clock;
-    QHash<QStringRef, QPair<QString, QString>> books; // views into clean
-    auto unreadable = [&r](const QStringRef& header) {
-        if (r.unreadable++ == 0)
-            r.firstUnreadable = header.trimmed().toString();
+    const int n = pieces.size();
+    // Every piece stands on its own: a large text's consecutive runs of pieces are read at the
+    // same time and joined in file order.
+    const int threads = qBound(
+        1, qMin(n / PIECES_PER_THREAD, static_cast<int>(std::thread::hardware_concurrency())),
+        MAX_THREADS);
+    std::vector<Reading> counts(threads);
+    std::vector<int> firstAt(threads, -1);
+    std::vector<QVector<ReadPiece>> parts(threads);
+    auto share = [&](int t) {
+        const int from = static_cast<int>(qint64(n) * t / threads);
+        const int to = static_cast<int>(qint64(n) * (t + 1) / threads);
+        parts[t].reserve(to - from);
+        PieceReader().read(pieces, from, to, &counts[t], &firstAt[t], &parts[t]);
     };
-    for (const QStringRef& piece : pieces) {
-        // The book line, the header, then the text from the third line on.
-        const QStringRef p = piece.trimmed();
-        if (p.isEmpty())
-            continue;
-        ++r.total;
-        const int headerAt = p.indexOf(QLatin1Char('\n'));
-        if (headerAt < 0) {
-            unreadable(p);
-            continue;
+    std::vector<std::thread> running;
+    for (int t = 1; t < threads; ++t)
+        running.emplace_back(share, t);
+    share(0);
+    for (std::thread& t : running)
+        t.join();
+    int total = 0;
+    for (const QVector<ReadPiece>& part : parts)
+        total += part.size();
+    r.clippings.reserve(total);
+    // The moments are turned into seconds here, one after the other in file order: the C
+    // library's local time conversion keeps state between calls (which of a repeated hour it
+    // gives may depend on the calls before), so it must see the calls one thread makes.
+    LocalClock clock;
+    int firstUnreadableAt = std::numeric_limits<int>::max();
+    for (int t = 0; t < threads; ++t) {
+        const Reading& c = counts[t];
+        r.total += c.total;
+        r.bookmarks += c.bookmarks;
+        r.empty += c.empty;
+        r.limits += c.limits;
+        r.unreadable += c.unreadable;
+        if (firstAt[t] >= 0 && firstAt[t] < firstUnreadableAt) {
+            firstUnreadableAt = firstAt[t];
+            r.firstUnreadable = c.firstUnreadable;
         }
-        const int textAt = p.indexOf(QLatin1Char('\n'), headerAt + 1);
-        const QStringRef headerRef =
-            textAt < 0 ? p.mid(headerAt + 1) : p.mid(headerAt + 1, textAt - headerAt - 1);
-        Header h;
-        bool chinese = false;
-        if (!readHeader(headerRef, &h, &chinese)) {
-            unreadable(headerRef);
-            continue;
+        for (ReadPiece& x : parts[t]) {
+            x.clipping.time = clock.toSecs(x.date, x.time);
+            if (x.clipping.time == 0) {
+                ++r.unreadable;
+                if (x.piece < firstUnreadableAt) {
+                    firstUnreadableAt = x.piece;
+                    r.firstUnreadable = x.header.trimmed().toString();
+                }
+                continue;
+            }
+            r.clippings << x.clipping;
         }
-        if (h.kind == Kind::Bookmark) {
-            ++r.bookmarks;
-            continue;
-        }
-        const QStringRef cont = textAt < 0 ? QStringRef() : p.mid(textAt + 1).trimmed();
-        if (cont.isEmpty()) {
-            ++r.empty;
-            continue;
-        }
-        Clipping c;
-        c.cont = cont.toString();
-        if (isClippingLimit(c.cont)) {
-            ++r.limits;
-            continue;
-        }
-        c.time = clock.toSecs(h.date, h.time);
-        if (c.time == 0) {
-            unreadable(headerRef);
-            continue;
-        }
-        // A file holds few books: each book line is read once, its title and author shared.
-        const QStringRef bookLine = p.left(headerAt);
-        auto book = books.constFind(bookLine);
-        if (book == books.constEnd()) {
-            const QString line = bookLine.toString();
-            book = books.insert(bookLine, {parseBookName(line), parseAuthorName(line)});
-        }
-        c.name = book->first;
-        c.author = book->second;
-        c.pos0 = h.pos0;
-        c.pos1 = h.pos1;
-        // The first Chinese form marks a typed note by the configured word wherever it stands.
-        c.bj = chinese ? !cfg.kindle_note_mark.isEmpty() && headerRef.contains(cfg.kindle_note_mark)
-                       : h.kind == Kind::Note;
-        r.clippings << c;
     }
     return r;
 }
@@ -545,6 +698,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
             first = qMin<quint64>(first, c.time);
             last = qMax<quint64>(last, c.time);
         }
+        line.reserve(n);
         line.preload(first, last, n);
     }
     QVector<quint64> at(n, 0); // the second each new clipping gets, 0 for none
@@ -626,6 +780,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
     }
 
     // In file order, which gives the ids.
+    out.notes.reserve(n);
     for (int i = 0; i < n; ++i)
         if (at[i] != 0) {
             const Clipping& c = clippings[i];
@@ -653,7 +808,8 @@ int redoDuplicates(const QList<Note>& notes) {
     // Every single insert outside a transaction would wait for the disk on its own.
     const bool tx = !notes.isEmpty() && db.transaction();
     Timeline line(true);
-    for (Note n : notes) {
+    for (const Note& given : notes) {
+        Note n = given;
         LOG_DEBUG(QStringLiteral("-> ") + n.toString());
         const quint64 t = n.time;
         const quint64 f = line.nextFree(t);
@@ -662,7 +818,7 @@ int redoDuplicates(const QList<Note>& notes) {
             continue;
         n.time = static_cast<unsigned int>(f);
         noteDao.insert(n);
-        line.take(f, n.cont);
+        line.take(f, given.cont);
         ++stored;
         LOG_DEBUG(QStringLiteral("<- ") + n.toString());
     }

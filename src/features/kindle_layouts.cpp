@@ -58,6 +58,8 @@ struct Layout {
     // The entries of dict by the folded first character of their word, each list in the order
     // of dict: a word can only stand where its first character does.
     QHash<ushort, QVector<int>> byFirst = {};
+    // The folded first characters of the location and page words.
+    QVector<ushort> positionFirst = {};
 };
 
 QStringList w(const char* words) {
@@ -110,6 +112,24 @@ inline ushort fold(QChar c) {
     if (u < 0x80)
         return u >= 'A' && u <= 'Z' ? static_cast<ushort>(u + ('a' - 'A')) : u;
     return c.toCaseFolded().unicode();
+}
+
+// Where `word` (not empty) first stands in `s` at or after `from`, -1 when nowhere: the same as
+// QStringRef::indexOf, found through its first character, which the library finds fast.
+int indexIn(const QStringRef& s, const QString& word, int from = 0) {
+    const int last = s.size() - word.size();
+    const QChar first = word.at(0);
+    for (int i = qMax(from, 0); i <= last; ++i) {
+        i = s.indexOf(first, i);
+        if (i < 0 || i > last)
+            return -1;
+        int k = 1;
+        while (k < word.size() && s.at(i + k) == word.at(k))
+            ++k;
+        if (k == word.size())
+            return i;
+    }
+    return -1;
 }
 
 // The rows, in the order they are tried. The two English rows share their words and differ in
@@ -290,6 +310,11 @@ const QVector<Layout>& layouts() {
             for (int e = 0; e < l.dict.size(); ++e)
                 if (!l.dict[e].word.isEmpty())
                     l.byFirst[fold(l.dict[e].word.at(0))] << e;
+        for (Layout& l : list)
+            for (const QStringList* words : {&l.location, &l.page})
+                for (const QString& word : *words)
+                    if (!word.isEmpty() && !l.positionFirst.contains(fold(word.at(0))))
+                        l.positionFirst << fold(word.at(0));
         return list;
     }();
     return rows;
@@ -317,8 +342,9 @@ bool isWordLetter(QChar c) {
     return c.isLetter() && c.unicode() < 0x2E80;
 }
 
-// `word` at `at` in `s`, without regard to case, not running on into a letter.
-bool wordAt(const QStringRef& s, int at, const QString& word) {
+// `word` at `at` in `s`, without regard to case (the same as comparing that part with
+// Qt::CaseInsensitive).
+bool foldedAt(const QStringRef& s, int at, const QString& word) {
     if (at + word.size() > s.size())
         return false;
     // Character by character, folded as QString's comparison without regard to case folds them.
@@ -338,6 +364,13 @@ bool wordAt(const QStringRef& s, int at, const QString& word) {
         if (a.isSurrogate() || fold(a) != fold(b))
             return false;
     }
+    return true;
+}
+
+// `word` at `at` in `s`, without regard to case, not running on into a letter.
+bool wordAt(const QStringRef& s, int at, const QString& word) {
+    if (!foldedAt(s, at, word))
+        return false;
     const int end = at + word.size();
     return end == s.size() || !isWordLetter(word.back()) || !isWordLetter(s.at(end));
 }
@@ -465,6 +498,11 @@ void readPositions(const Layout& l, const QStringRef& field, Positions* p) {
             }
             continue;
         }
+        // Only where one of the words can start.
+        if (!l.positionFirst.contains(fold(field.at(i)))) {
+            ++i;
+            continue;
+        }
         const int loc = longestAt(field, i, l.location);
         const int page = loc > 0 ? -1 : longestAt(field, i, l.page);
         if (loc <= 0 && page <= 0) {
@@ -505,7 +543,9 @@ bool kindAt(const Layout& l, const QStringRef& field, const QStringList& words) 
 }
 
 // The kind named in the fields before the date; false when none of the layout's words is there.
-bool readKind(const Layout& l, const QVector<QStringRef>& fields, Kind* kind) {
+using Fields = QVarLengthArray<QStringRef, 8>;
+
+bool readKind(const Layout& l, const Fields& fields, Kind* kind) {
     const std::pair<const QStringList*, Kind> kinds[] = {{&l.note, Kind::Note},
                                                          {&l.bookmark, Kind::Bookmark},
                                                          {&l.clip, Kind::Clip},
@@ -702,6 +742,7 @@ const Layout& chinese() {
 const QString ADDED_AT = QStringLiteral("添加于");
 
 const QString NOTE_WORD = QStringLiteral("笔记");
+const QString YOU_AT = QStringLiteral("您在");
 const QString BOOKMARK_WORD = QStringLiteral("书签");
 
 // parsePos over the text itself instead of its UTF-8 form: what counts there is whether a
@@ -737,12 +778,12 @@ bool parsePosRef(const QStringRef& header, unsigned int* pos0, unsigned int* pos
 bool readChinese(const QStringRef& header, Header* out) {
     Header h;
     h.layout = chinese().id;
-    h.kind = header.contains(NOTE_WORD)       ? Kind::Note
-             : header.contains(BOOKMARK_WORD) ? Kind::Bookmark
-                                              : Kind::Highlight;
+    h.kind = indexIn(header, NOTE_WORD) >= 0       ? Kind::Note
+             : indexIn(header, BOOKMARK_WORD) >= 0 ? Kind::Bookmark
+                                                   : Kind::Highlight;
     if (!parsePosRef(header, &h.pos0, &h.pos1))
         std::tie(h.pos0, h.pos1) = parsePos(header.toString());
-    const int at = header.indexOf(ADDED_AT);
+    const int at = indexIn(header, ADDED_AT);
     if (!readDate(chinese(), header.mid(at + ADDED_AT.size()), &h.date, &h.time))
         return false;
     *out = h;
@@ -754,7 +795,7 @@ bool chineseLine(const QStringRef& s) {
     const int dash = s.indexOf(QLatin1Char('-'));
     if (dash < 0)
         return false;
-    const int you = s.indexOf(QStringLiteral("您在"), dash + 2);
+    const int you = indexIn(s, YOU_AT, dash + 2);
     if (you < 0)
         return false;
     int digit = you + 3;
@@ -768,7 +809,7 @@ bool chineseLine(const QStringRef& s) {
     const int bar = s.indexOf(QLatin1Char('|'), of + 2);
     if (bar < 0)
         return false;
-    const int added = s.indexOf(ADDED_AT, bar + 2);
+    const int added = indexIn(s, ADDED_AT, bar + 2);
     return added >= 0 && added + ADDED_AT.size() < s.size();
 }
 
@@ -822,23 +863,32 @@ bool readHeader(const QStringRef& header, Header* out, bool* chinese) {
         *chinese = first;
     if (first)
         return readChinese(header, out);
-    QString h = header.toString().normalized(QString::NormalizationForm_C);
+    QString h = header.toString();
+    // Below U+0300 every text is in its composed form already.
+    if (std::any_of(h.cbegin(), h.cend(), [](QChar c) { return c.unicode() >= 0x300; }))
+        h = h.normalized(QString::NormalizationForm_C);
     h.replace(QChar(0xA0), QLatin1Char(' ')).replace(QChar(0x202F), QLatin1Char(' '));
     QStringRef s = h.midRef(0).trimmed();
     // "- …" and the Russian "– …"
     if (s.isEmpty() || (s.at(0) != QLatin1Char('-') && s.at(0) != QChar(0x2013)))
         return false;
     s = s.mid(1).trimmed();
-    QVector<QStringRef> fields = s.split(QLatin1Char('|'));
+    Fields fields;
+    for (int from = 0;;) {
+        const int bar = s.indexOf(QLatin1Char('|'), from);
+        fields << s.mid(from, bar < 0 ? -1 : bar - from).trimmed();
+        if (bar < 0)
+            break;
+        from = bar + 1;
+    }
     if (fields.size() < 2)
         return false;
-    for (QStringRef& f : fields)
-        f = f.trimmed();
-    const QStringRef dateField = fields.takeLast();
+    const QStringRef dateField = fields.back();
+    fields.removeLast();
     for (const Layout& l : layouts()) {
         int added = -1;
         for (const QString& a : l.added)
-            if (dateField.startsWith(a, Qt::CaseInsensitive))
+            if (foldedAt(dateField, 0, a))
                 added = qMax(added, a.size());
         if (added < 0)
             continue;

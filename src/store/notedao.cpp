@@ -48,6 +48,10 @@ QList<Note> readNotes(QSqlQuery& q) {
 }
 
 void fillRefs(Note& note) {
+    // Both kinds of reference start with "!": a text without one (most notes) refers to
+    // nothing, and one quick scan tells.
+    if (!note.cont.contains(QLatin1Char('!')))
+        return;
     if (note.refids.isEmpty())
         note.refids = extractRefIDs(note.cont);
     if (note.refimgids.isEmpty())
@@ -140,13 +144,17 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, "
                              "refimgids)values(?,?,?,?,?,?,?,?,?,?)"));
+    // The levels are asked once for the batch, and the clock only when its figure is logged.
+    const bool trace = logger.isOn(LOG_LEVEL_TRACE_VAL);
+    const bool debug = logger.isOn(LOG_LEVEL_DEBUG_VAL);
     for (int i = 0; i < notes.size(); ++i) {
         Note& note = notes[i];
-        const qint64 start = QDateTime::currentMSecsSinceEpoch();
+        const qint64 start = debug ? QDateTime::currentMSecsSinceEpoch() : 0;
         if (note.id == 0)
             note.id = increID();
         fillRefs(note);
-        LOG_TRACE(QStringLiteral("insert note %1").arg(note.toString()));
+        if (trace)
+            logger.trace(QStringLiteral("insert note %1").arg(note.toString()));
         q.bindValue(0, note.id);
         q.bindValue(1, note.wid);
         q.bindValue(2, note.pos0);
@@ -168,10 +176,11 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
             else
                 db.fail();
         }
-        LOG_DEBUG(QStringLiteral("insert %1 cost %2 ms st %3")
-                      .arg(note.id)
-                      .arg(QDateTime::currentMSecsSinceEpoch() - start)
-                      .arg(ok ? 1 : 0));
+        if (debug)
+            logger.debug(QStringLiteral("insert %1 cost %2 ms st %3")
+                             .arg(note.id)
+                             .arg(QDateTime::currentMSecsSinceEpoch() - start)
+                             .arg(ok ? 1 : 0));
         if (progress)
             progress(i);
     }
