@@ -140,10 +140,12 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         logger.error(QStringLiteral("insert note failed to start transaction mode"));
         return collisions;
     }
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, "
-                             "refimgids)values(?,?,?,?,?,?,?,?,?,?)"));
+    // Written through SQLite's own interface: the texts go in as the UTF-8 they are stored as,
+    // without a round through QVariant and UTF-16 for every value. Values are bound, never
+    // pasted into the statement.
+    const QString sql = QStringLiteral(
+        "insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, refimgids) "
+        "values(:id,:wid,:pos0,:pos1,:time,:cont,:tags,:bj,:refids,:refimgids)");
     // The levels are asked once for the batch, and the clock only when its figure is logged.
     const bool trace = logger.isOn(LOG_LEVEL_TRACE_VAL);
     const bool debug = logger.isOn(LOG_LEVEL_DEBUG_VAL);
@@ -155,19 +157,21 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         fillRefs(note);
         if (trace)
             logger.trace(QStringLiteral("insert note %1").arg(note.toString()));
-        q.bindValue(0, note.id);
-        q.bindValue(1, note.wid);
-        q.bindValue(2, note.pos0);
-        q.bindValue(3, note.pos1);
-        q.bindValue(4, note.time);
-        q.bindValue(5, notNull(note.cont));
-        q.bindValue(6, notNull(note.tags));
-        q.bindValue(7, note.bj);
-        q.bindValue(8, notNull(note.refids));
-        q.bindValue(9, notNull(note.refimgids));
-        const bool ok = q.exec();
+        Rows q = db.rows(sql);
+        q.bind(":id", note.id);
+        q.bind(":wid", note.wid);
+        q.bind(":pos0", note.pos0);
+        q.bind(":pos1", note.pos1);
+        q.bind(":time", note.time);
+        q.bind(":cont", notNull(note.cont));
+        q.bind(":tags", notNull(note.tags));
+        q.bind(":bj", note.bj);
+        q.bind(":refids", notNull(note.refids));
+        q.bind(":refimgids", notNull(note.refimgids));
+        (void)q.next();
+        const bool ok = q.ok();
         if (!ok) {
-            const QString err = q.lastError().text();
+            const QString& err = q.error();
             logger.error(QStringLiteral("insert note(%1) error: %2").arg(note.toString(), err));
             // A taken second is for the caller to resolve; any other failure dooms the batch
             // and the work it is part of.
