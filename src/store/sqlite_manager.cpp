@@ -176,6 +176,10 @@ void SQLiteManager::init(const QString& resDir) {
 
 void SQLiteManager::createSchema() {
     logger.debug(QStringLiteral("init db"));
+    // One transaction for the whole schema: a new home's file is written and synced once, not
+    // once for every table and index.
+    QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
+    const bool inOne = d.transaction();
     QSqlQuery q;
     for (const QString& sql :
          {sql_work_table, sql_note_table, sql_note_script, sql_env_table, sql_col_table,
@@ -184,6 +188,8 @@ void SQLiteManager::createSchema() {
         if (!q.exec(sql) && sql != sql_note_script)
             logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
     }
+    if (inOne && !d.commit())
+        logger.error(QStringLiteral("init db error %1").arg(d.lastError().text()));
 }
 
 bool SQLiteManager::seed(const QString& resDir) {
