@@ -14,12 +14,8 @@
 #include "util/ut.h"
 
 #include <QDir>
-#include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QtTest>
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -32,17 +28,6 @@ QStringList names(const QString& sql) {
     while (q.next())
         out << q.value(0).toString();
     return out;
-}
-
-// Bytes of page cache the open connection holds.
-int cacheUsed() {
-    const QVariant h = QSqlDatabase::database().driver()->handle();
-    auto* handle = h.isValid() ? *static_cast<sqlite3* const*>(h.constData()) : nullptr;
-    int used = -1;
-    int highwater = 0;
-    if (!handle || sqlite3_db_status(handle, SQLITE_DBSTATUS_CACHE_USED, &used, &highwater, 0))
-        return -1;
-    return used;
 }
 
 } // namespace
@@ -116,32 +101,6 @@ private slots:
                  qPrintable(plan.value(3).toString()));
         QCOMPARE(TestDb::scalar("select count(*) from pk").toInt(), 4);
         QCOMPARE(t.logCount("[ERROR]"), 0);
-    }
-
-    // A scan over a table far larger than the page cache (as the tag counts at start-up and the
-    // content searches are) leaves no more than the cache's bound in memory, also after the
-    // database is opened again.
-    void scansKeepThePageCacheSmall() {
-        TestDb t;
-        QVERIFY(t.ok());
-        QVERIFY(QSqlDatabase::database().transaction());
-        QSqlQuery ins;
-        QVERIFY(ins.prepare("insert into pk(cid,cont,img,time,lst,tags,jm,bj,refids,refimgids) "
-                            "values(1,:cont,'',0,0,'',0,0,'','')"));
-        for (int i = 0; i < 1500; ++i) {
-            ins.bindValue(":cont", QString(4000, QLatin1Char('a' + i % 26)));
-            QVERIFY(ins.exec());
-        }
-        QVERIFY(QSqlDatabase::database().commit());
-        for (int round = 0; round < 2; ++round) {
-            if (round == 1)
-                QVERIFY(t.reopen());
-            QCOMPARE(TestDb::scalar("select count(*) from pk where cont like '%b%'").toInt(),
-                     1500 / 26 + 1);
-            const int used = cacheUsed();
-            QVERIFY(used > 0);
-            QVERIFY2(used <= 300 * 1024, qPrintable(QString::number(used)));
-        }
     }
 
     void seedOrderAndEntries() {

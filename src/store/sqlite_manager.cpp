@@ -49,12 +49,6 @@ struct KeptStatements {
     }
 };
 
-// The connection's page cache, in KiB (SQLite's default is 2,000). The screens read a page of
-// rows at a time; the scans over a whole table (the tag counts at start-up, the content
-// searches) read each page once, so a larger cache does not make them faster, it only keeps
-// every page they passed through in memory for as long as the program runs.
-constexpr int PAGE_CACHE_KIB = 256;
-
 KeptStatements& keptStatements() {
     static KeptStatements kept;
     return kept;
@@ -153,8 +147,6 @@ bool SQLiteManager::openDB() {
         ok = probe.exec(QStringLiteral("select count(*) from sqlite_master"));
         if (!ok)
             reason = probe.lastError().text();
-        else if (!probe.exec(QStringLiteral("pragma cache_size=-%1").arg(PAGE_CACHE_KIB)))
-            logger.warn(QStringLiteral("page cache not set: %1").arg(probe.lastError().text()));
     }
     if (!ok) {
         logger.error(QStringLiteral("open db %1 error %2").arg(cfg.db_file, reason));
