@@ -147,27 +147,26 @@ inline double timeToFirstFrame(XScreen& d, const QString& program, const QString
     return ms;
 }
 
-// Resident memory of a process in MB (VmRSS), -1 when it cannot be read.
-inline double residentMB(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+// The figure of a "Key:   N kB" line of a file under /proc/PID in MB, -1 when it cannot be read.
+inline double procKiBAsMB(qint64 pid, const char* file, const QByteArray& key) {
+    QFile f(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(file)));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return -1;
+}
+
+// Resident memory of a process in MB (VmRSS), -1 when it cannot be read.
+inline double residentMB(qint64 pid) {
+    return procKiBAsMB(pid, "status", "VmRSS:");
 }
 
 // The anonymous part of a process's resident memory in MB (its heap, the JavaScript heap, thread
 // stacks; the rest is pages of mapped files: libraries, fonts), -1 when it cannot be read.
 inline double anonymousMB(qint64 pid) {
-    QFile f(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("Anonymous:"))
-            return line.mid(10).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
+    return procKiBAsMB(pid, "smaps_rollup", "Anonymous:");
 }
 
 // Waits until the resident memory of a shown window has settled (at least 3 s, so that the lists

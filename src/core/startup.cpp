@@ -43,6 +43,19 @@ void initLog() {
     logger.init(cfg.log_file);
 }
 
+namespace {
+
+// Reads each store's id counter from the open database.
+void initStores() {
+    workDao.init();
+    noteDao.init();
+    colDao.init();
+    pkDao.init();
+    tagDao.init();
+}
+
+} // namespace
+
 bool openDatabase(const QString& resDir, bool seed) {
     if (!db.openDB()) {
         qDebug() << "db open error";
@@ -51,22 +64,14 @@ bool openDatabase(const QString& resDir, bool seed) {
     db.createSchema();
     if (seed)
         db.seed(resDir);
-    workDao.init();
-    noteDao.init();
-    colDao.init();
-    pkDao.init();
-    tagDao.init();
+    initStores();
     return true;
 }
 
 bool seedDatabase(const QString& resDir) {
     if (!db.isOpen() || !db.seed(resDir))
         return false;
-    workDao.init();
-    noteDao.init();
-    colDao.init();
-    pkDao.init();
-    tagDao.init();
+    initStores();
     return true;
 }
 
