@@ -362,7 +362,7 @@ void TstDocParser::plainTextInOnePass_data() {
     QTest::newRow("beyond ASCII") << QStringLiteral(
         "\u4e2d\u6587 \u00a0 \U0001F600 x\u3000y \u0123 \u00e0");
     QTest::newRow("marks that open nothing") << QStringLiteral("a-b (c) [d] e/f g:h 100% ~x");
-    // A first-line heading with prose after it takes a quick path too.
+    // Headings with prose after them: only the heading rule applies, the rest are passed over.
     QTest::newRow("heading, then prose") << QStringLiteral("# Title  here\nbody  text \n\nend");
     QTest::newRow("heading alone") << QStringLiteral("# T");
     QTest::newRow("heading and line feed") << QStringLiteral("# T\n");

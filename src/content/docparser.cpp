@@ -555,26 +555,6 @@ QString DocParser::docToHtml(const QString& text, unsigned int width) const {
     const Mask present = renderedChars(text, &size);
     if (noneMet(present))
         return plainHtml(text, size);
-    // Many items begin with a heading and are prose after it. When the heading's "# " is the
-    // only markup, the first rule turns the first line into <h1>, which no later rule nor the
-    // line breaks reach into, and no other rule finds its tags in what is left.
-    const int lf = int(text.indexOf(QLatin1Char('\n')));
-    if (text.startsWith(QLatin1String("# ")) && lf != 2 && text.size() > 2 &&
-        text.indexOf(QLatin1Char('#'), 1) < 0 && !text.contains(QLatin1Char('`'))) {
-        const QString title = text.mid(2, lf < 0 ? -1 : lf - 2);
-        const QString rest = lf < 0 ? QString() : text.mid(lf + 1);
-        qsizetype titleSize = 0;
-        qsizetype restSize = 0;
-        Mask after = renderedChars(title, &titleSize);
-        const Mask restChars = renderedChars(rest, &restSize);
-        after.low |= restChars.low;
-        after.high |= restChars.high;
-        for (const QChar c : QLatin1String("<h1></h1>"))
-            after.add(c.unicode());
-        if (noneMet(after))
-            return QLatin1String("<h1>") + plainHtml(title, titleSize) + QLatin1String("</h1>") +
-                   plainHtml(rest, restSize);
-    }
     return breakBetweenWords(
         filter(runRules(keepPre(text, ESCAPE_KEEP, true), rules, width, true, present)));
 }
