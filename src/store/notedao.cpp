@@ -17,31 +17,21 @@ NoteDao noteDao;
 
 namespace {
 
-QList<Note> readNotes(QSqlQuery& q) {
+// Notes from rows of the columns id, wid, pos0, pos1, time, cont, tags, bj, refids, refimgids.
+QList<Note> readNotes(Rows& rows) {
     QList<Note> notes;
-    const QSqlRecord r = q.record();
-    const int id = r.indexOf(QStringLiteral("id"));
-    const int wid = r.indexOf(QStringLiteral("wid"));
-    const int pos0 = r.indexOf(QStringLiteral("pos0"));
-    const int pos1 = r.indexOf(QStringLiteral("pos1"));
-    const int time = r.indexOf(QStringLiteral("time"));
-    const int cont = r.indexOf(QStringLiteral("cont"));
-    const int tags = r.indexOf(QStringLiteral("tags"));
-    const int bj = r.indexOf(QStringLiteral("bj"));
-    const int refids = r.indexOf(QStringLiteral("refids"));
-    const int refimgids = r.indexOf(QStringLiteral("refimgids"));
-    while (q.next()) {
+    while (rows.next()) {
         Note n;
-        n.id = q.value(id).toUInt();
-        n.wid = q.value(wid).toUInt();
-        n.pos0 = q.value(pos0).toUInt();
-        n.pos1 = q.value(pos1).toUInt();
-        n.time = q.value(time).toUInt();
-        n.cont = q.value(cont).toString();
-        n.tags = q.value(tags).toString();
-        n.bj = q.value(bj).toBool();
-        n.refids = q.value(refids).toString();
-        n.refimgids = q.value(refimgids).toString();
+        n.id = static_cast<unsigned int>(rows.integer(0));
+        n.wid = static_cast<unsigned int>(rows.integer(1));
+        n.pos0 = static_cast<unsigned int>(rows.integer(2));
+        n.pos1 = static_cast<unsigned int>(rows.integer(3));
+        n.time = static_cast<unsigned int>(rows.integer(4));
+        n.cont = rows.text(5);
+        n.tags = rows.text(6);
+        n.bj = rows.integer(7) != 0;
+        n.refids = rows.text(8);
+        n.refimgids = rows.text(9);
         notes << n;
     }
     return notes;
@@ -91,14 +81,14 @@ unsigned int NoteDao::Lookup::idByTime(unsigned int time) {
 }
 
 std::unique_ptr<Note> NoteDao::Lookup::get(unsigned int id) {
-    ready(byId, QStringLiteral("select * from note where id=:id"));
-    byId.bindValue(QStringLiteral(":id"), id);
-    if (!byId.exec()) {
-        logger.error(QStringLiteral("get note error %1").arg(byId.lastError().text()));
+    Rows rows = db.rows(QStringLiteral(
+        "select id,wid,pos0,pos1,time,cont,tags,bj,refids,refimgids from note where id=:id"));
+    rows.bind(":id", id);
+    QList<Note> notes = readNotes(rows);
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("get note error %1").arg(rows.error()));
         return nullptr;
     }
-    QList<Note> notes = readNotes(byId);
-    byId.finish();
     if (notes.isEmpty())
         return nullptr;
     return std::make_unique<Note>(notes.first());
@@ -323,21 +313,7 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     rows.bind(":size", PAGE_SIZE);
     if (!cont.isEmpty())
         rows.bind(":k", likeText(word));
-    QList<Note> notes;
-    while (rows.next()) {
-        Note n;
-        n.id = static_cast<unsigned int>(rows.integer(0));
-        n.wid = static_cast<unsigned int>(rows.integer(1));
-        n.pos0 = static_cast<unsigned int>(rows.integer(2));
-        n.pos1 = static_cast<unsigned int>(rows.integer(3));
-        n.time = static_cast<unsigned int>(rows.integer(4));
-        n.cont = rows.text(5);
-        n.tags = rows.text(6);
-        n.bj = rows.integer(7) != 0;
-        n.refids = rows.text(8);
-        n.refimgids = rows.text(9);
-        notes << n;
-    }
+    QList<Note> notes = readNotes(rows);
     if (!rows.ok()) {
         logger.error(QStringLiteral("getNoteList error %1").arg(rows.error()));
         return {};

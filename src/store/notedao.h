@@ -33,7 +33,6 @@ public:
 
     private:
         QSqlQuery byTime;
-        QSqlQuery byId;
     };
 
     [[nodiscard]] unsigned int getMaxId() const override;

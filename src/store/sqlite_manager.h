@@ -8,7 +8,8 @@
 
 struct sqlite3_stmt;
 
-// A statement of the paged lists, run through SQLite's own interface on the connection's handle.
+// A statement of the store's busiest reads and writes (the paged lists, single items and notes,
+// the batch note insert), run through SQLite's own interface on the connection's handle.
 // Qt's driver asks SQLite for every text as UTF-16, which SQLite converts character by character
 // into a buffer of its own before Qt copies it again, and that costs more than the query itself;
 // here the stored UTF-8 is read in place and decoded once. Values are bound to the statement's
