@@ -62,6 +62,14 @@
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
     </message>
+    <message>
+        <source>Nothing was exported: %1</source>
+        <translation>Nothing was exported: %1</translation>
+    </message>
+    <message>
+        <source>Exported %1; encrypted items left out: %2</source>
+        <translation>Exported %1; encrypted items left out: %2</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
@@ -388,13 +396,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -415,6 +416,13 @@
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
     </message>
 </context>
 <context>
@@ -626,6 +634,70 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>1 note</source>
+        <translation>1 note</translation>
+    </message>
+    <message>
+        <source>%1 notes</source>
+        <translation>%1 notes</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder</source>
+        <translation>%1 is a file, not a folder</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>cannot write into %1</source>
+        <translation>cannot write into %1</translation>
+    </message>
+    <message>
+        <source>%1 is not an export and stays as it is</source>
+        <translation>%1 is not an export and stays as it is</translation>
+    </message>
+    <message>
+        <source>cannot replace %1</source>
+        <translation>cannot replace %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>no book %1</source>
+        <translation>no book %1</translation>
+    </message>
+    <message>
+        <source>no item %1</source>
+        <translation>no item %1</translation>
+    </message>
+    <message>
+        <source>item %1 is encrypted: encrypted items are not exported</source>
+        <translation>item %1 is encrypted: encrypted items are not exported</translation>
+    </message>
+    <message>
+        <source>no collection %1</source>
+        <translation>no collection %1</translation>
+    </message>
+    <message>
+        <source>CSV, Anki and JSON exports are of books</source>
+        <translation>CSV, Anki and JSON exports are of books</translation>
+    </message>
+    <message>
+        <source>there are no books to export</source>
+        <translation>there are no books to export</translation>
     </message>
 </context>
 <context>

@@ -58,6 +58,14 @@
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
     </message>
+    <message>
+        <source>Nothing was exported: %1</source>
+        <translation>没有导出任何内容：%1</translation>
+    </message>
+    <message>
+        <source>Exported %1; encrypted items left out: %2</source>
+        <translation>已导出 %1；未导出的加密条目：%2</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
@@ -384,13 +392,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -411,6 +412,13 @@
     <message>
         <source>Picture</source>
         <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
     </message>
 </context>
 <context>
@@ -622,6 +630,70 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
+    <message>
+        <source>1 note</source>
+        <translation>1 条笔记</translation>
+    </message>
+    <message>
+        <source>%1 notes</source>
+        <translation>%1 条笔记</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder</source>
+        <translation>%1 是文件，不是文件夹</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
+        <source>cannot write into %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>%1 is not an export and stays as it is</source>
+        <translation>%1 不是导出的内容，保持原样</translation>
+    </message>
+    <message>
+        <source>cannot replace %1</source>
+        <translation>无法替换 %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1，第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>no book %1</source>
+        <translation>没有书籍 %1</translation>
+    </message>
+    <message>
+        <source>no item %1</source>
+        <translation>没有条目 %1</translation>
+    </message>
+    <message>
+        <source>item %1 is encrypted: encrypted items are not exported</source>
+        <translation>条目 %1 已加密：加密的条目不会导出</translation>
+    </message>
+    <message>
+        <source>no collection %1</source>
+        <translation>没有收藏夹 %1</translation>
+    </message>
+    <message>
+        <source>CSV, Anki and JSON exports are of books</source>
+        <translation>CSV、Anki 和 JSON 只能导出书籍</translation>
+    </message>
+    <message>
+        <source>there are no books to export</source>
+        <translation>没有可导出的书籍</translation>
     </message>
 </context>
 <context>
