@@ -209,7 +209,7 @@ Popup {
 
         Row {
             spacing: UI.about_row_space
-            visible: $app.getPlatform() === Com.platform_win
+            visible: Com.canWallpaper()
             Title2 {
                 id: l_minutes
                 anchors.verticalCenter: parent.verticalCenter
@@ -298,6 +298,14 @@ Popup {
                 text: Com.urls.main
                 url: Com.urls.main
             }
+        }
+
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTr("Vesperly is free software under the GNU General Public License, version 3 or later.")
+            color: UI.c_text_light
+            font.family: UI.font_family
         }
     }
 }

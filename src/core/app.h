@@ -127,7 +127,9 @@ public:
     Q_INVOKABLE void delTag(uint tid, QObject* obj);
     Q_INVOKABLE void updatePKTags(uint pkid, const QString& tags, uint cbid);
 
-    // Wallpaper rotation.
+    // Wallpaper rotation: whether this desktop takes a wallpaper from us, and setting one (the
+    // image's absolute path).
+    Q_INVOKABLE bool canSetWallpaper() const;
     Q_INVOKABLE void setWallpaper(const QString& img);
     Q_INVOKABLE void checkWallpaper(bool now = false);
     // The check itself; runs on the database worker.

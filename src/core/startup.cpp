@@ -159,6 +159,8 @@ int initGui(QGuiApplication& application) {
     // lists it once it is there), the pick hotkey, the tray icon (which may ask the session bus).
     afterFirstFrame(window, [window, pick] {
         app->setGlobalHotkey(0);
+        if (app->canSetWallpaper())
+            app->setGlobalHotkey(1);
         if (isWaylandSession())
             logger.warn(QStringLiteral(
                 "Wayland session: the pick hotkey works only while Vesperly has the focus; to "
