@@ -51,6 +51,10 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
     </message>
+    <message>
+        <source>Vesperly is free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Vesperly is free software under the GNU General Public License, version 3 or later.</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -61,6 +65,10 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
+    </message>
+    <message>
+        <source>The desktop refused the wallpaper: %1</source>
+        <translation>The desktop refused the wallpaper: %1</translation>
     </message>
 </context>
 <context>
@@ -388,13 +396,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -415,6 +416,13 @@
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,10 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
     </message>
+    <message>
+        <source>Vesperly is free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Vesperly 是自由软件，以 GNU 通用公共许可证第 3 版或更新版本发布。</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -57,6 +61,10 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
+    </message>
+    <message>
+        <source>The desktop refused the wallpaper: %1</source>
+        <translation>桌面未能设置壁纸：%1</translation>
     </message>
 </context>
 <context>
@@ -384,13 +392,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -411,6 +412,13 @@
     <message>
         <source>Picture</source>
         <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
     </message>
 </context>
 <context>
