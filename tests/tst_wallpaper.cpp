@@ -314,6 +314,7 @@ private slots:
         EnvVar path("PATH", tools.onlyThese());
         EnvVar session("XDG_CURRENT_DESKTOP", "");
         QVERIFY(app.canSetWallpaper());
+        QCOMPARE(app.wallpaperDesktop(), QString("feh"));
 
         savePng(cfg.img_dir + "/2020/red.png", Qt::red);
         savePng(cfg.img_dir + "/2020/blue.png", Qt::blue);
@@ -366,6 +367,7 @@ private slots:
         EnvVar path("PATH", tools.onlyThese());
         EnvVar session("XDG_CURRENT_DESKTOP", "");
         QVERIFY(!app.canSetWallpaper());
+        QCOMPARE(app.wallpaperDesktop(), QString());
     }
 };
 

@@ -161,12 +161,7 @@ int initGui(QGuiApplication& application) {
         app->setGlobalHotkey(0);
         if (app->canSetWallpaper())
             app->setGlobalHotkey(1);
-        if (isWaylandSession())
-            logger.warn(QStringLiteral(
-                "Wayland session: the pick hotkey works only while Vesperly has the focus; to "
-                "pick from anywhere, bind the command \"vesperly-cli pick\" as a desktop shortcut "
-                "(GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → "
-                "Shortcuts)"));
+        app->startPortalShortcuts();
         if (window)
             tray.init(window);
         // Started once the first-run data is in: what is queued from now on finds it.

@@ -1,5 +1,6 @@
 // Wallpaper rotation through one collection's images. Everything lives in three settings, so a
 // restart continues after the image shown last.
+#include "platform/wallpaper.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -38,6 +39,11 @@ void applyWallpaper(const QString& path) {
 
 bool App::canSetWallpaper() const {
     return desktop.canSetWallpaper();
+}
+
+QString App::wallpaperDesktop() const {
+    const wallpaper::Backend b = wallpaper::sessionBackend();
+    return b == wallpaper::Backend::None ? QString() : wallpaper::name(b);
 }
 
 void App::setWallpaper(const QString& img) {
