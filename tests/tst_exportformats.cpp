@@ -9,6 +9,7 @@
 #include "core/cfg.h"
 #include "core/startup.h"
 #include "features/kindle.h"
+#include "features/kindle/typednotes.h"
 #include "htmlcheck.h"
 #include "store/coldao.h"
 #include "store/notedao.h"
@@ -229,6 +230,25 @@ class TstExportFormats final : public QObject {
             return all;
         });
     }
+    // The notes in book order as the export should show them: each highlight (or typed note of
+    // no highlight) with the typed notes that belong to it.
+    QList<exportkit::Entry> expected(unsigned int wid) {
+        const QList<Note> notes = bookNotes(wid);
+        const QHash<unsigned int, unsigned int> tie = onDb<QHash<unsigned int, unsigned int>>(
+            [&] { return kindle::highlightsOfTypedNotes(notes); });
+        QList<exportkit::Entry> out;
+        for (const Note& n : notes) {
+            if (n.bj && tie.contains(n.id))
+                continue;
+            exportkit::Entry e;
+            e.note = n;
+            for (const Note& t : notes)
+                if (t.bj && tie.value(t.id) == n.id)
+                    e.typed << t;
+            out << e;
+        }
+        return out;
+    }
     QString dir(const QString& name) {
         const QString d = out + "/" + name;
         QDir(d).removeRecursively();
@@ -254,9 +274,12 @@ private slots:
             QVERIFY(onDb<bool>([path] { return kindle::importClippings(path).ok; }));
         }
         onDb<bool>([&] {
+            // A book with pages, locations and a typed note.
             const std::unique_ptr<Work> en = workDao.get(
-                "How to Think Like a Roman Emperor: The Stoic Philosophy of Marcus Aurelius",
-                "Donald J. Robertson");
+                "Deep Work_ Rules for Focused Success in a Distracted World -- Cal Newport -- "
+                "1st, 2016 -- Grand Central Publishing -- 9781455586691 -- "
+                "187ce14e5d0a0a93e276565a28dd34a3 -- Anna’s Archive",
+                "Cal Newport");
             const std::unique_ptr<Work> zh = workDao.get("北岛.失败之书", "");
             enBook = en ? en->id : 0;
             zhBook = zh ? zh->id : 0;
@@ -286,6 +309,7 @@ private slots:
                 n.pos1 = n.pos0 + 2;
                 n.cont = texts.at(i);
                 n.tags = i == 0 ? tags : QString();
+                n.page = i == 0 ? QStringLiteral("22") : QString();
                 noteDao.insert(n);
             }
             Note typed;
@@ -394,20 +418,32 @@ private slots:
             ++i;
         }
         // Each note: its text (a typed note of no highlight as a quote), then its place in
-        // italics with its tags.
-        for (const Note& n : notes) {
+        // italics with its tags, then the typed notes that belong to it as quotes.
+        const QList<exportkit::Entry> entries = expected(wid);
+        int typed = 0;
+        for (const exportkit::Entry& e : entries) {
+            const Note& n = e.note;
             QVERIFY2(i + 1 < b.size(), qPrintable(n.cont));
             const Block& text = n.bj ? b[i].children.value(0) : b[i];
             QCOMPARE(b[i].type, n.bj ? CMARK_NODE_BLOCK_QUOTE : CMARK_NODE_PARAGRAPH);
             QCOMPARE(text.text, trimLines(n.cont));
             const Block& where = b[i + 1];
             QCOMPARE(where.emph.size(), 1);
-            QVERIFY2(where.emph[0].contains(exportkit::positions(n)), qPrintable(where.emph[0]));
-            QVERIFY(where.emph[0].endsWith(exportkit::isoDay(n.time)));
+            QCOMPARE(where.emph[0],
+                     QStringList({kindle::positionText(n), exportkit::isoDay(n.time)}).join(" · "));
             if (!n.tags.isEmpty())
                 QVERIFY2(where.text.endsWith(" #stoic_ideas #rome"), qPrintable(where.text));
             i += 2;
+            for (const Note& t : e.typed) {
+                QCOMPARE(b.value(i).type, CMARK_NODE_BLOCK_QUOTE);
+                QCOMPARE(b[i].children.value(0).text, trimLines(t.cont));
+                ++i;
+                ++typed;
+            }
         }
+        QCOMPARE(entries.size() + typed, notes.size());
+        if (which != 1)
+            QVERIFY(typed > 0);
         QCOMPARE(i, b.size());
     }
 
@@ -552,16 +588,25 @@ private slots:
         QVERIFY(ok);
         QCOMPARE(rows.value(0), (QStringList{"book", "author", "kind", "text", "note", "page",
                                              "location", "date", "tags"}));
-        QCOMPARE(rows.size(), notes.size() + 1);
-        for (int i = 0; i < notes.size(); ++i) {
+        const QList<exportkit::Entry> entries = expected(wid);
+        QVERIFY(entries.size() <= notes.size());
+        QCOMPARE(rows.size(), entries.size() + 1);
+        for (int i = 0; i < entries.size(); ++i) {
             const QStringList& row = rows.at(i + 1);
-            const Note& n = notes.at(i);
+            const Note& n = entries.at(i).note;
+            QStringList typed;
+            for (const Note& t : entries.at(i).typed)
+                typed << t.cont;
             QCOMPARE(row.size(), 9);
             QCOMPARE(row[0], work.name);
             QCOMPARE(row[1], work.author);
             QCOMPARE(row[2], n.bj ? QStringLiteral("note") : QStringLiteral("highlight"));
             QCOMPARE(row[3], n.cont);
-            QCOMPARE(row[6], exportkit::positions(n));
+            QCOMPARE(row[4], typed.join("\n\n"));
+            QCOMPARE(row[5], n.page);
+            QCOMPARE(row[6], kindle::positionText(n).section(" · ", -1).startsWith("p. ")
+                                 ? QString()
+                                 : kindle::positionText(n).section(" · ", -1));
             QCOMPARE(QDateTime::fromString(row[7], Qt::ISODate).toSecsSinceEpoch(), qint64(n.time));
             QCOMPARE(row[8], n.tags.isEmpty() ? QString() : QStringLiteral("stoic ideas; rome"));
         }
@@ -582,7 +627,7 @@ private slots:
             int n = 0;
             for (unsigned int id : exportkit::allBooks()) {
                 exportkit::TagNames t;
-                n += exportkit::readBook(id, t)->notes;
+                n += int(exportkit::readBook(id, t)->entries.size());
             }
             return n;
         });
@@ -597,14 +642,19 @@ private slots:
         QVERIFY2(r.error.isEmpty(), qPrintable(r.error));
         const QStringList lines = ut::file::readFile(r.path).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.mid(0, 3), (QStringList{"#separator:tab", "#html:true", "#tags column:3"}));
-        const QList<Note> notes = bookNotes(oddBook);
-        QCOMPARE(lines.size(), 3 + notes.size());
+        const QList<exportkit::Entry> entries = expected(oddBook);
+        QCOMPARE(lines.size(), 3 + entries.size());
+        // The typed note is the back of its highlight's card.
+        QCOMPARE(lines[6].split('\t').value(1),
+                 QStringLiteral("My own thought<br>on two lines<br><br>— He said &quot;no&quot;: "
+                                "#1 — a: b, O'Brien, Flann, 130-132"));
         const QStringList first = lines[3].split('\t');
         QCOMPARE(first.size(), 3);
         QCOMPARE(first[0],
                  QStringLiteral("A note, with &quot;quotes&quot;, commas<br>and a line feed"));
-        QCOMPARE(first[1],
-                 QStringLiteral("— He said &quot;no&quot;: #1 — a: b, O'Brien, Flann, 100-102"));
+        QCOMPARE(
+            first[1],
+            QStringLiteral("— He said &quot;no&quot;: #1 — a: b, O'Brien, Flann, p. 22 · 100-102"));
         QCOMPARE(first[2].split(' '),
                  (QStringList{"stoic_ideas", "rome", "He_said_\"no\":_#1_—_a:_b"}));
     }
@@ -626,13 +676,16 @@ private slots:
                 odd = b.toObject();
         QCOMPARE(odd["title"].toString(), QStringLiteral("He said \"no\": #1 — a: b"));
         const QJsonArray notes = odd["notes"].toArray();
-        const QList<Note> want = bookNotes(oddBook);
-        QCOMPARE(notes.size(), want.size());
+        QCOMPARE(notes.size(), bookNotes(oddBook).size());
+        const QList<exportkit::Entry> entries = expected(oddBook);
         const QVariantList list = onDb<QVariantList>([&] {
             exportkit::TagNames t;
             QVariantList l;
-            for (const Note& n : want)
-                l << noteJson(n, t.names(n.tags));
+            for (const exportkit::Entry& e : entries) {
+                l << noteJson(e.note, t.names(e.note.tags));
+                for (const Note& n : e.typed)
+                    l << noteJson(n, t.names(n.tags), e.note.id);
+            }
             return l;
         });
         for (int i = 0; i < notes.size(); ++i) {
@@ -643,8 +696,10 @@ private slots:
                      qint64(n["time"].toInt()));
         }
         QCOMPARE(notes[0]["tags"].toArray().size(), 2);
+        QCOMPARE(notes[0]["page"].toString(), QStringLiteral("22"));
+        // The typed note follows the highlight it belongs to and names it.
         QCOMPARE(notes[4]["kind"].toString(), QStringLiteral("note"));
-        QVERIFY(notes[4].toObject().contains("highlight"));
+        QCOMPARE(notes[4]["highlight"].toInt(), notes[3]["id"].toInt());
         QVERIFY(!notes[0].toObject().contains("highlight"));
     }
 
@@ -735,8 +790,9 @@ private slots:
         p.start("pdftotext", {"-enc", "UTF-8", "-l", "1", path, "-"});
         p.waitForFinished(30000);
         const QString text = QString::fromUtf8(p.readAllStandardOutput());
-        for (const char* s : {"He said \"no\": #1 — a: b", "O'Brien, Flann", "5 notes",
-                              "100-102 · 2020-09-13 · #stoic ideas #rome", "My own thought"})
+        for (const char* s :
+             {"He said \"no\": #1 — a: b", "O'Brien, Flann", "5 notes",
+              "p. 22 · 100-102 · 2020-09-13 · #stoic ideas #rome", "My own thought"})
             QVERIFY2(text.contains(QString::fromUtf8(s)), qPrintable(text));
         const QString keep = qEnvironmentVariable("VESPERLY_TEST_KEEP");
         if (!keep.isEmpty()) {

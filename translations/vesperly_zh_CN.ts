@@ -47,6 +47,22 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
     </message>
+    <message>
+        <source>Vesperly is free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Vesperly 是自由软件，以 GNU 通用公共许可证第 3 版或更新版本发布。</translation>
+    </message>
+    <message>
+        <source>Wayland: the desktop picks from anywhere with %1; change the keys in the desktop&apos;s own shortcut settings.</source>
+        <translation>Wayland：桌面在任何地方用 %1 采集；可在桌面自己的快捷键设置中更改按键。</translation>
+    </message>
+    <message>
+        <source>Wallpaper: set through %1; choose a folder with its menu&apos;s &quot;As Wallpaper Folder&quot;.</source>
+        <translation>壁纸：通过 %1 设置；在文件夹菜单中选择“设为壁纸文件夹”。</translation>
+    </message>
+    <message>
+        <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
+        <translation>壁纸：此桌面不接受 Vesperly 设置的壁纸（在简单的窗口管理器下，请安装 feh 或 nitrogen）。</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -57,6 +73,22 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
+    </message>
+    <message>
+        <source>The desktop refused the wallpaper: %1</source>
+        <translation>桌面未能设置壁纸：%1</translation>
+    </message>
+    <message>
+        <source>Pick the clipboard into Vesperly</source>
+        <translation>将剪贴板采集到 Vesperly</translation>
+    </message>
+    <message>
+        <source>Change the wallpaper</source>
+        <translation>更换壁纸</translation>
+    </message>
+    <message>
+        <source>The desktop did not bind the pick shortcut (%1); the pick hotkey works only while Vesperly has the focus.</source>
+        <translation>桌面未能绑定采集快捷键（%1）；采集热键只在 Vesperly 获得焦点时有效。</translation>
     </message>
     <message>
         <source>Nothing was exported: %1</source>
@@ -136,6 +168,42 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>这本书还没有笔记。</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>导出为 Markdown</translation>
+    </message>
+    <message>
+        <source>Export as CSV</source>
+        <translation>导出为 CSV</translation>
+    </message>
+    <message>
+        <source>Export as Anki</source>
+        <translation>导出为 Anki</translation>
+    </message>
+    <message>
+        <source>Export as JSON</source>
+        <translation>导出为 JSON</translation>
+    </message>
+    <message>
+        <source>Export all books…</source>
+        <translation>导出全部书籍…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Anki</source>
+        <translation>Anki</translation>
+    </message>
+    <message>
+        <source>JSON</source>
+        <translation>JSON</translation>
     </message>
 </context>
 <context>
@@ -306,6 +374,10 @@
     <message>
         <source>The item changed; encrypt it again.</source>
         <translation>条目已改变，请重新加密。</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>导出为 Markdown</translation>
     </message>
 </context>
 <context>
@@ -746,6 +818,13 @@
     <message>
         <source>Failure</source>
         <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>exportto</name>
+    <message>
+        <source>Choose the folder for the export</source>
+        <translation>选择导出的文件夹</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 .import "../com/com.js" as Com
 .import "../com/tag.js" as Tag
 .import "../com/requests.js" as Req
+.import "../com/exportto.js" as ExportTo
 
 // The books screen: books by month on the left, the notes of the current book on the right.
 // Requests and their answers go through requests.js: pages of books, pages of notes (stale
@@ -304,6 +305,17 @@ function genWorkFile(fileType) {
     var w = currentWork()
     if (w)
         $app.genFile(fileType, Com.type_book, w.id, 0)
+}
+
+// format: "md", "csv", "anki" or "json".
+function exportWork(format) {
+    var w = currentWork()
+    if (w)
+        ExportTo.exportTo(format, 0, w.id)
+}
+
+function exportAllBooks(format) {
+    ExportTo.exportTo(format, 1, 0)
 }
 
 function onWorkCurrentChanged() {

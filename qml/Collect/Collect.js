@@ -1,6 +1,7 @@
 .import "../com/com.js" as Com
 .import "../com/tag.js" as Tag
 .import "../com/requests.js" as Req
+.import "../com/exportto.js" as ExportTo
 
 // The collections screen: folders on the left, the items of the current folder on the right.
 // Requests and their answers go through requests.js: folders, pages of items, the items newer
@@ -362,6 +363,12 @@ function genColFile(fileType, batch) {
         $app.genFile(fileType, Com.type_pk, c.id, 0)
     else
         $app.genFile(fileType, Com.type_pk, c.id, 0, batch)
+}
+
+function exportColMarkdown() {
+    var c = currentCol()
+    if (c)
+        ExportTo.exportTo("md", 2, c.id)
 }
 
 // Items.

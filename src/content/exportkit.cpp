@@ -4,6 +4,7 @@
 #include "content/export.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "features/kindle/typednotes.h"
 #include "store/notedao.h"
 #include "store/tagdao.h"
 #include "store/workdao.h"
@@ -174,25 +175,19 @@ QString isoDay(unsigned int seconds) {
 QString positions(const Note& n) {
     if (n.pos0 == 0 && n.pos1 == 0)
         return QString();
-    if (n.pos1 == 0 || n.pos1 == n.pos0)
-        return QString::number(n.pos0 ? n.pos0 : n.pos1);
-    return QStringLiteral("%1-%2").arg(n.pos0).arg(n.pos1);
+    const QString where = n.pos1 == 0 || n.pos1 == n.pos0
+                              ? QString::number(n.pos0 ? n.pos0 : n.pos1)
+                              : QStringLiteral("%1-%2").arg(n.pos0).arg(n.pos1);
+    // A header with a page only gives its numbers as the positions too: no location then.
+    return where == n.page ? QString() : where;
 }
 
 QString page(const Note& n) {
-    Q_UNUSED(n);
-    return QString();
+    return n.page;
 }
 
 QString location(const Note& n) {
-    QStringList parts;
-    const QString p = page(n);
-    if (!p.isEmpty())
-        parts << QStringLiteral("p. ") + p;
-    const QString pos = positions(n);
-    if (!pos.isEmpty())
-        parts << pos;
-    return parts.join(QStringLiteral(" · "));
+    return kindle::positionText(n);
 }
 
 QStringList TagNames::names(const QString& tags) {
@@ -219,6 +214,7 @@ std::optional<Book> readBook(unsigned int wid, TagNames& tags, const QString& so
         return std::nullopt;
     Book b;
     b.work = *w;
+    QList<Note> all;
     for (unsigned int page = 0;; ++page) {
         const QList<Note> notes = noteDao.getNoteList(QString(), wid, page, sort);
         if (notes.isEmpty())
@@ -230,10 +226,33 @@ std::optional<Book> readBook(unsigned int wid, TagNames& tags, const QString& so
             if (n.time && (b.first == 0 || n.time < b.first))
                 b.first = n.time;
             b.last = qMax(b.last, n.time);
+            all << n;
+        }
+    }
+    // Typed notes go under the highlight they annotate; those of none stand on their own.
+    const QHash<unsigned int, unsigned int> tie = kindle::highlightsOfTypedNotes(all);
+    QHash<unsigned int, int> entryOf;
+    for (const Note& n : all) {
+        if (n.bj && tie.contains(n.id))
+            continue;
+        Entry e;
+        e.note = n;
+        e.tags = tags.names(n.tags);
+        entryOf.insert(n.id, int(b.entries.size()));
+        b.entries << e;
+    }
+    for (const Note& n : all) {
+        const auto it = tie.constFind(n.id);
+        if (!n.bj || it == tie.constEnd())
+            continue;
+        const auto at = entryOf.constFind(*it);
+        if (at == entryOf.constEnd()) {
             Entry e;
             e.note = n;
             e.tags = tags.names(n.tags);
             b.entries << e;
+        } else {
+            b.entries[*at].typed << n;
         }
     }
     return b;
