@@ -766,6 +766,9 @@ private slots:
         const QString a2 = fileOnDb(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, alike1, d);
         QCOMPARE(a2, d + "/Paging_item_numb_" + QString::number(alike1) + " (2).html");
 
+        // An exchange file goes where it is asked to as well.
+        QVERIFY(fileOnDb(FILE_TYPE_VY, EXPORT_TYPE_PK, 0, alike1, d).startsWith(d + "/"));
+
         const QString books = dir("namesbook");
         for (unsigned int t : {FILE_TYPE_HTML, FILE_TYPE_PDF, FILE_TYPE_HTML, FILE_TYPE_PDF})
             QVERIFY(!fileOnDb(t, EXPORT_TYPE_BOOK, enBook, 0, books).isEmpty());

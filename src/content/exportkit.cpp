@@ -13,8 +13,11 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QUrl>
+
+#include <climits>
 
 namespace exportkit {
 
@@ -163,13 +166,34 @@ QString relativeUrl(const QString& folder, const QString& file) {
                                   QLatin1Char('/') + QString::fromLatin1(enc);
 }
 
+namespace {
+
+// Local time at a fixed offset. Asking the time zone reads the zone file each time (a third of a
+// book's export went there); a day whose offset is the same at both ends has no change of it in
+// between, so one answer serves the whole day.
+QDateTime localTime(unsigned int seconds) {
+    constexpr int MIXED = INT_MIN;
+    thread_local QHash<unsigned int, int> offsets;
+    const unsigned int day = seconds / 86400;
+    auto it = offsets.constFind(day);
+    if (it == offsets.constEnd()) {
+        const qint64 start = qint64(day) * 86400;
+        const int first = QDateTime::fromSecsSinceEpoch(start).offsetFromUtc();
+        const int last = QDateTime::fromSecsSinceEpoch(start + 86399).offsetFromUtc();
+        it = offsets.insert(day, first == last ? first : MIXED);
+    }
+    const int offset = *it == MIXED ? QDateTime::fromSecsSinceEpoch(seconds).offsetFromUtc() : *it;
+    return QDateTime::fromSecsSinceEpoch(seconds, Qt::OffsetFromUTC, offset);
+}
+
+} // namespace
+
 QString isoTime(unsigned int seconds) {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
-    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+    return localTime(seconds).toString(Qt::ISODate);
 }
 
 QString isoDay(unsigned int seconds) {
-    return QDateTime::fromSecsSinceEpoch(seconds).date().toString(Qt::ISODate);
+    return localTime(seconds).date().toString(Qt::ISODate);
 }
 
 QString positions(const Note& n) {
