@@ -61,6 +61,21 @@ private slots:
         QTest::newRow("data_dir relative") << "data_dir=Sync/./notes"
                                            << "data_dir"
                                            << "$HOME/Sync/notes";
+        QTest::newRow("user plain") << "user=bob"
+                                    << "user"
+                                    << "bob";
+        QTest::newRow("user ..") << "user=.."
+                                 << "user"
+                                 << "vesperly";
+        QTest::newRow("user .") << "user=."
+                                << "user"
+                                << "vesperly";
+        QTest::newRow("user with /") << "user=a/b"
+                                     << "user"
+                                     << "vesperly";
+        QTest::newRow("user absolute") << "user=/etc"
+                                       << "user"
+                                       << "vesperly";
         QTest::newRow("garbage") << QString::fromLatin1("\x01\xff\x00zz\n=\n===\n#\n", 12) << "user"
                                  << "vesperly";
     }
@@ -103,9 +118,9 @@ private slots:
         QTest::addColumn<QString>("v");
         QTest::addColumn<QString>("after");
         QTest::newRow("replace, keep blank line, no final lf") << "a=1\n\neditor=TextEdit\n"
-                                                               << "editor"
-                                                               << "vi"
-                                                               << "a=1\n\neditor=vi";
+                                                                << "editor"
+                                                                << "vi"
+                                                                << "a=1\n\neditor=vi";
         QTest::newRow("append when missing") << "a=1"
                                              << "lang"
                                              << "zh_CN"

@@ -41,6 +41,8 @@ void initPath() {
 
 void initLog() {
     logger.init(cfg.log_file);
+    for (const QString& problem : cfg.problems)
+        logger.log(LOG_LEVEL_WARN, problem);
 }
 
 namespace {
