@@ -153,7 +153,8 @@ bool writeCfg(const QString& k, const QString& v) {
     }
     if (!found)
         out += k + QLatin1Char('=') + value + QLatin1Char('\n');
-    ut::file::writeText(cfg.cfg_file, out.trimmed(), ut::PERM_DATA);
+    // A text file ends with a line feed (editors and tools such as cat expect one).
+    ut::file::writeText(cfg.cfg_file, out.trimmed() + QLatin1Char('\n'), ut::PERM_DATA);
 
     if (k == QLatin1String("wallpaper_duration"))
         cfg.wallpaper_duration = toUInt(value);
