@@ -52,8 +52,9 @@ private slots:
         Run r = cli(home, {"import-kindle", "--dry-run", file});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.startsWith("DRY RUN (NOTHING STORED)"), qPrintable(r.out));
-        for (const char* line : {"\nclippings +61\n", "\nnew notes +45\n", "\nnew books +7\n",
-                                 "\nbookmarks +16\n", "\nunreadable +0\n"})
+        for (const char* line :
+             {"\nclippings +61\n", "\nnew notes +42\n", "\nnew books +7\n", "\nbookmarks +16\n",
+              "\nunreadable +0\n", "\nmerged \\(resized highlights\\) +3\n"})
             QVERIFY2(r.out.contains(QRegularExpression(QLatin1String(line))), line);
 
         r = cli(home, {"--json", "import-kindle", file});
@@ -61,7 +62,8 @@ private slots:
         QJsonObject o = json(r.out);
         QCOMPARE(o["dry_run"].toBool(), false);
         QCOMPARE(o["clippings"].toInt(), 61);
-        QCOMPARE(o["notes_added"].toInt(), 45);
+        QCOMPARE(o["notes_added"].toInt(), 42);
+        QCOMPARE(o["merged"].toInt(), 3);
         QCOMPARE(o["books_added"].toInt(), 7);
         QCOMPARE(o["known"].toInt(), 0);
         QCOMPARE(o["bookmarks"].toInt(), 16);
@@ -73,6 +75,7 @@ private slots:
         o = json(r.out);
         QCOMPARE(o["dry_run"].toBool(), true);
         QCOMPARE(o["notes_added"].toInt(), 0);
+        QCOMPARE(o["merged"].toInt(), 0);
         QCOMPARE(o["known"].toInt(), 45);
         r = cli(home, {"--json", "books"});
         QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), 7);

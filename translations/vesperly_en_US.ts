@@ -51,6 +51,10 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
     </message>
+    <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>Merge resized Kindle highlights</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -388,13 +392,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -415,6 +412,13 @@
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
     </message>
 </context>
 <context>
@@ -626,6 +630,14 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>1 resized highlight merged</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>%1 resized highlights merged</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,10 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
     </message>
+    <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>合并调整过范围的 Kindle 标注</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -384,13 +388,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -411,6 +408,13 @@
     <message>
         <source>Picture</source>
         <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
     </message>
 </context>
 <context>
@@ -622,6 +626,14 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>合并了 1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>合并了 %1 条调整过范围的标注</translation>
     </message>
 </context>
 <context>

@@ -457,12 +457,20 @@ int cmdImportKindle(Ctx& c) {
         return StatusFailure;
     }
     if (c.json) {
-        QVariantMap m{
-            {"file", path},           {"dry_run", s.dryRun},       {"clippings", s.clippings},
-            {"notes_added", s.notes}, {"books", s.books},          {"books_added", s.booksAdded},
-            {"known", s.known},       {"skipped", s.known},        {"bookmarks", s.bookmarks},
-            {"empty", s.empty},       {"limit_notices", s.limits}, {"unreadable", s.unreadable},
-            {"not_stored", s.dropped}};
+        QVariantMap m{{"file", path},
+                      {"dry_run", s.dryRun},
+                      {"clippings", s.clippings},
+                      {"notes_added", s.notes},
+                      {"books", s.books},
+                      {"books_added", s.booksAdded},
+                      {"known", s.known},
+                      {"skipped", s.known},
+                      {"bookmarks", s.bookmarks},
+                      {"empty", s.empty},
+                      {"limit_notices", s.limits},
+                      {"unreadable", s.unreadable},
+                      {"not_stored", s.dropped},
+                      {"merged", s.merged}};
         if (!s.firstUnreadable.isEmpty())
             m.insert(QStringLiteral("first_unreadable"), s.firstUnreadable);
         printJson(c, m);
@@ -472,6 +480,7 @@ int cmdImportKindle(Ctx& c) {
                             {s.dryRun ? "new notes" : "notes added", QString::number(s.notes)},
                             {s.dryRun ? "new books" : "books added", QString::number(s.booksAdded)},
                             {"known (skipped)", QString::number(s.known)},
+                            {"merged (resized highlights)", QString::number(s.merged)},
                             {"bookmarks", QString::number(s.bookmarks)},
                             {"empty highlights", QString::number(s.empty)},
                             {"clipping-limit notices", QString::number(s.limits)},

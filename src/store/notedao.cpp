@@ -358,3 +358,18 @@ void NoteDao::deleteNote(unsigned int id) {
         QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0,page='' where id=:id"),
         [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
 }
+
+void NoteDao::hideMerged(const QList<unsigned int>& ids) {
+    for (const unsigned int id : ids)
+        db.execute(QStringLiteral("hideMerged"),
+                   QStringLiteral("update note set del=2 where id=:id and del=0"),
+                   [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}
+
+void NoteDao::setMergedAt(const QList<unsigned int>& times, bool hidden) {
+    const QString sql = hidden ? QStringLiteral("update note set del=2 where time=:time and del=0")
+                               : QStringLiteral("update note set del=0 where time=:time and del=2");
+    for (const unsigned int time : times)
+        db.execute(QStringLiteral("setMergedAt"), sql,
+                   [time](QSqlQuery& q) { q.bindValue(QStringLiteral(":time"), time); });
+}
