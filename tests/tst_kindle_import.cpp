@@ -13,6 +13,7 @@
 #include "store/sqlite_manager.h"
 #include "store/workdao.h"
 #include "testenv.h"
+#include "util/ut.h"
 
 #include <QFile>
 #include <QPointer>
@@ -502,6 +503,84 @@ private slots:
                      .toString(),
                  QStringLiteral("未来简史"));
         QVERIFY(envValue(ENV_K_LAST_IMP_TIME).toUInt() >= lastTime.toUInt());
+    }
+
+    // The change check follows the file, not a clock: a file whose time stands hours ahead (an
+    // e-reader's clock) is not imported again and again, and one whose new clippings carry a
+    // time before the last import is imported once it has changed.
+    void changeCheckFollowsTheFile() {
+        const QString path = home.path() + QStringLiteral("/clock.txt");
+        QString text =
+            clipping(QStringLiteral("书 (者)"), highlightAt(QStringLiteral("上午9:00:00"), 10),
+                     QStringLiteral("一"));
+        writeFile(path, text.toUtf8());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(3 * 3600),
+                                  QFileDevice::FileModificationTime));
+        }
+        importFile(path);
+        QCOMPARE(count("from note"), 1);
+        // A second import would write its own end time here.
+        runOnDb([] { envDao.set(ENV_K_LAST_IMP_TIME, QStringLiteral("1")); });
+        checkImportNow();
+        checkImportNow();
+        QCOMPARE(envValue(ENV_K_LAST_IMP_TIME), QStringLiteral("1"));
+
+        // A clipping appended, the file's time set back half an hour before the last import.
+        runOnDb([] { envDao.set(ENV_K_LAST_IMP_TIME, QString::number(ut::time::getTime())); });
+        text += clipping(QStringLiteral("书 (者)"), highlightAt(QStringLiteral("上午9:05:00"), 20),
+                         QStringLiteral("二"));
+        writeFile(path, text.toUtf8());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-1800),
+                                  QFileDevice::FileModificationTime));
+        }
+        checkImportNow();
+        QCOMPARE(count("from note"), 2);
+    }
+
+    // A NUL byte in the file does not end the import: the clippings after it are read too.
+    void nulInTheFile() {
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == 100)
+                bytes.append('\0');
+            bytes += clipping(QStringLiteral("书 (者)"),
+                              highlightAt(QStringLiteral("上午9:00:00"), 10 * i + 10),
+                              QStringLiteral("段 %1").arg(i))
+                         .toUtf8();
+        }
+        const QString path = home.path() + QStringLiteral("/nul.txt");
+        writeFile(path, bytes);
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(st.ok);
+        QCOMPARE(st.clippings, 1000);
+        QCOMPARE(st.notes, 1000);
+        QCOMPARE(st.unreadable, 0);
+    }
+
+    // A file larger than a clippings file can be is refused before it is read, with nothing
+    // stored.
+    void tooLargeFile() {
+        const QString path = home.path() + QStringLiteral("/huge.txt");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(clipping(QStringLiteral("书 (者)"),
+                             highlightAt(QStringLiteral("上午9:00:00"), 10), QStringLiteral("一"))
+                        .toUtf8());
+            QVERIFY(f.resize(kindle::MAX_CLIPPINGS_FILE + 1)); // sparse: no disk is used
+        }
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(!st.ok);
+        QCOMPARE(st.error, QStringLiteral("The file is too large to be a clippings file."));
+        QCOMPARE(window.stats.value(0), st.error);
+        QCOMPARE(count("from note"), 0);
+        QVERIFY(envValue(ENV_K_LAST_IMP_PATH).isEmpty());
     }
 
     void sameSecond() {

@@ -169,6 +169,10 @@
         <source>This book has no notes yet.</source>
         <translation>This book has no notes yet.</translation>
     </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>On the highlight: %1</translation>
+    </message>
 </context>
 <context>
     <name>BookEditPopup</name>
@@ -670,6 +674,10 @@
     <message>
         <source>%1 resized highlights merged</source>
         <translation>%1 resized highlights merged</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>The file is too large to be a clippings file.</translation>
     </message>
 </context>
 <context>

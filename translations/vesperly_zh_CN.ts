@@ -165,6 +165,10 @@
         <source>This book has no notes yet.</source>
         <translation>这本书还没有笔记。</translation>
     </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>所属标注：%1</translation>
+    </message>
 </context>
 <context>
     <name>BookEditPopup</name>
@@ -666,6 +670,10 @@
     <message>
         <source>%1 resized highlights merged</source>
         <translation>合并了 %1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>文件太大，不是剪贴文件。</translation>
     </message>
 </context>
 <context>

@@ -285,15 +285,18 @@ int cmdNotes(Ctx& c) {
         return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
         firstPage, c.args.values.contains(QStringLiteral("page")),
-        [k, wid, sort](uint page) { return toVMaps(books::notes(k, wid, page, sort)); },
+        [k, wid, sort](uint page) { return books::noteMaps(books::notes(k, wid, page, sort)); },
         [](const QVariantList&, uint page) { return page + 1; });
-    return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
-        return QStringList{m["id"].toString(),
-                           m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
-                           timeText(m["time"]),
-                           m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
-                           firstLine(m["cont"].toString())};
-    });
+    return printRows(
+        c, all, {"ID", "PAGE", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
+            return QStringList{
+                m["id"].toString(),
+                m["page"].toString().isEmpty() ? QStringLiteral("-") : m["page"].toString(),
+                m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
+                timeText(m["time"]),
+                m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
+                firstLine(m["cont"].toString())};
+        });
 }
 
 int cmdCollections(Ctx& c) {

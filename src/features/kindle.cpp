@@ -679,10 +679,18 @@ Reading readClippings(const QString& text) {
     return r;
 }
 
-QString readClippingsFile(const QString& path, bool* ok) {
+QString readClippingsFile(const QString& path, bool* ok, bool* tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *ok = false;
+        return QString();
+    }
+    if (f.size() > MAX_CLIPPINGS_FILE) {
+        *ok = false;
+        if (tooLarge)
+            *tooLarge = true;
         return QString();
     }
     QByteArray bytes = f.readAll();
@@ -693,16 +701,14 @@ QString readClippingsFile(const QString& path, bool* ok) {
     *ok = true;
     if (bytes.isNull())
         return QString();
-    // One pass over the bytes instead of a pass for each: cut at the first NUL, drop every
+    // One pass over the bytes instead of a pass for each: drop every NUL, every
     // byte-order mark (EF BB BF, matched left to right in the bytes as read) and most carriage
     // returns. A carriage return is dropped here only where dropping it cannot change how the
     // text decodes: after an ASCII byte, which ends any sequence before it, and not before the
     // first byte kept (a mark left at the start would then be skipped by the decoder). The
     // others are removed from the decoded text.
     char* d = bytes.data();
-    const char* nul =
-        static_cast<const char*>(std::memchr(d, 0, static_cast<size_t>(bytes.size())));
-    const int n = nul ? static_cast<int>(nul - d) : bytes.size();
+    const int n = bytes.size();
     // The next carriage return and the next 0xEF (a mark starts with it) at or after i.
     auto next = [d, n](int i, char c) {
         const void* p = i < n ? std::memchr(d + i, c, static_cast<size_t>(n - i)) : nullptr;
@@ -710,11 +716,12 @@ QString readClippingsFile(const QString& path, bool* ok) {
     };
     int cr = next(0, '\r');
     int ef = next(0, '\xEF');
+    int nul = next(0, '\0');
     int o = 0;
     bool afterAscii = true;
     bool crLeft = false;
     for (int i = 0; i < n;) {
-        const int j = qMin(cr, ef);
+        const int j = qMin(qMin(cr, ef), nul);
         if (j > i) {
             afterAscii = static_cast<unsigned char>(d[j - 1]) < 0x80;
             std::memmove(d + o, d + i, static_cast<size_t>(j - i));
@@ -723,7 +730,10 @@ QString readClippingsFile(const QString& path, bool* ok) {
             if (i == n)
                 break;
         }
-        if (i == ef) {
+        if (i == nul) {
+            ++i;
+            nul = next(i, '\0');
+        } else if (i == ef) {
             if (i + 2 < n && static_cast<unsigned char>(d[i + 1]) == 0xBB &&
                 static_cast<unsigned char>(d[i + 2]) == 0xBF) {
                 i += 3;
@@ -961,14 +971,43 @@ QString summary(const ImportStats& s) {
     return parts.join(QStringLiteral("; "));
 }
 
+namespace {
+ImportStats importUnguarded(const QString& path, bool dryRun, const ImportProgress& progress);
+} // namespace
+
 ImportStats importClippings(const QString& path, bool dryRun, const ImportProgress& progress) {
+    try {
+        return importUnguarded(path, dryRun, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was begun is undone: nothing is stored.
+        if (db.inTransaction())
+            db.rollback();
+        ImportStats s;
+        s.dryRun = dryRun;
+        s.error = QObject::tr("The file is too large to be a clippings file.");
+        logger.error(QStringLiteral("import %1 error: out of memory").arg(path));
+        return s;
+    }
+}
+
+namespace {
+
+ImportStats importUnguarded(const QString& path, bool dryRun, const ImportProgress& progress) {
     ImportStats s;
     s.dryRun = dryRun;
     const QString name = QFileInfo(path).fileName();
     // The settings stay as they were after a failure, so that the change check keeps watching
     // the file that was imported last.
     bool readable = false;
-    const QString text = readClippingsFile(path, &readable);
+    bool tooLarge = false;
+    // The file as it is read now: the change check compares it with the file it meets later.
+    const QFileInfo before(path);
+    const QString text = readClippingsFile(path, &readable, &tooLarge);
+    if (tooLarge) {
+        s.error = QObject::tr("The file is too large to be a clippings file.");
+        logger.error(QStringLiteral("import %1 error: %2 bytes").arg(path).arg(before.size()));
+        return s;
+    }
     if (!readable) {
         s.error = QObject::tr("Cannot read %1").arg(QDir::toNativeSeparators(path));
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
@@ -1041,6 +1080,8 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
     noteDao.setMergedAt(p.show, false);
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
+    envDao.set(ENV_K_LAST_IMP_SIZE, QString::number(before.size()));
+    envDao.set(ENV_K_LAST_IMP_MTIME, QString::number(before.lastModified().toMSecsSinceEpoch()));
     if (!db.commit()) {
         const int clippings = s.clippings;
         s = ImportStats();
@@ -1053,8 +1094,6 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
     logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
     return s;
 }
-
-namespace {
 
 // An import whose progress, end and summary go to tell (a window's functions).
 using Tell = std::function<void(const char* method, const QVariantList& args)>;
@@ -1092,10 +1131,19 @@ void checkImport() {
     const QString path = ut::str::removePrefix(envDao.get(ENV_K_LAST_IMP_PATH), getFilePre());
     if (path.isEmpty() || !ut::file::exists(path))
         return;
-    const unsigned int last = envDao.getUInt(ENV_K_LAST_IMP_TIME);
-    const qint64 modified = QFileInfo(path).lastModified().toSecsSinceEpoch();
-    if (modified > last) {
-        qDebug() << "import" << path << modified << last;
+    // The file changed when its size or its modification time is not what the last import
+    // read; the clock of the device that wrote it, or of this machine, says nothing. An import
+    // made before the two were kept goes by its end time once.
+    const QFileInfo now(path);
+    const QString size = envDao.get(ENV_K_LAST_IMP_SIZE);
+    const QString mtime = envDao.get(ENV_K_LAST_IMP_MTIME);
+    const bool changed =
+        size.isEmpty() || mtime.isEmpty()
+            ? now.lastModified().toSecsSinceEpoch() > envDao.getUInt(ENV_K_LAST_IMP_TIME)
+            : size != QString::number(now.size()) ||
+                  mtime != QString::number(now.lastModified().toMSecsSinceEpoch());
+    if (changed) {
+        qDebug() << "import" << path << now.size() << now.lastModified();
         // The books screen reads the result from the store when it is shown.
         static_cast<void>(importClippings(path));
     }

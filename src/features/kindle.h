@@ -66,10 +66,15 @@ struct Reading {
 
 [[nodiscard]] Reading readClippings(const QString& text);
 
+// The largest clippings file read (a device's file of many years is a few tens of MB): a larger
+// one is refused before anything is allocated for it.
+constexpr qint64 MAX_CLIPPINGS_FILE = qint64(256) << 20;
+
 // The text of a clippings file: UTF-8, byte-order marks removed wherever they stand (the Kindle
-// writes one before many titles), cut at the first NUL, carriage returns dropped. False in *ok
-// when the file cannot be read.
-[[nodiscard]] QString readClippingsFile(const QString& path, bool* ok);
+// writes one before many titles), NUL bytes (a damaged file system leaves runs of them) and
+// carriage returns dropped. False in *ok when the file cannot be read; then *tooLarge (may be
+// null) tells whether it is larger than MAX_CLIPPINGS_FILE.
+[[nodiscard]] QString readClippingsFile(const QString& path, bool* ok, bool* tooLarge = nullptr);
 
 // What an import adds: new books (ids given) and the new notes with their times resolved.
 struct Plan {

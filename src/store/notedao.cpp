@@ -284,6 +284,28 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
     return works;
 }
 
+QList<Note> NoteDao::getPlaces(unsigned int wid) const {
+    Rows rows = db.rows(
+        QStringLiteral("select id,wid,pos0,pos1,time,bj from note where wid=:wid and del=0"));
+    rows.bind(":wid", wid);
+    QList<Note> notes;
+    while (rows.next()) {
+        Note n;
+        n.id = static_cast<unsigned int>(rows.integer(0));
+        n.wid = static_cast<unsigned int>(rows.integer(1));
+        n.pos0 = static_cast<unsigned int>(rows.integer(2));
+        n.pos1 = static_cast<unsigned int>(rows.integer(3));
+        n.time = static_cast<unsigned int>(rows.integer(4));
+        n.bj = rows.integer(5) != 0;
+        notes << n;
+    }
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getPlaces error %1").arg(rows.error()));
+        return {};
+    }
+    return notes;
+}
+
 QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                  const QString& sort) const {
     QString sql = QStringLiteral(

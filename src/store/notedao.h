@@ -53,6 +53,9 @@ public:
     QList<Note> insert(QList<Note>& notes, const std::function<void(int)>& progress = {});
     // A page of at most 50 books, newest first, before fromTime (0: the first page).
     [[nodiscard]] QList<Work> getWorkList(const QString& k, unsigned int fromTime) const;
+    // Every live note of a book with its id, book, positions, time and kind only (no text): what
+    // ties typed notes to their highlights.
+    [[nodiscard]] QList<Note> getPlaces(unsigned int wid) const;
     // A page of at most 50 live notes of a book; sort "p" is book order, else newest first.
     [[nodiscard]] QList<Note> getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                           const QString& sort) const;
