@@ -2,6 +2,7 @@
 // the commit, and what is refused (wrong password, an unreadable image, no step to commit).
 #include "content/encrypt.h"
 #include "content/external.h"
+#include "content/vy.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -291,6 +292,110 @@ private slots:
         QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + stored(a)->img),
                  pngOf(cfg.img_dir + '/' + stored(a)->img));
         QVERIFY(!QFile::exists(cfg.img_dir + '/' + pk->img));
+    }
+
+    // Every stored form opens with the right password and is refused otherwise, the item and
+    // the exchange file unchanged: version 1 and 2, text and image, in an item and in a .vy file.
+    void openOrRefuse_data() {
+        QTest::addColumn<QString>("container"); // "item" or "vy"
+        QTest::addColumn<QString>("form");      // "text" or "image"
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("mutation");
+        QTest::addColumn<bool>("opens");
+        const QStringList v2Mutations{"wrong password", "header", "salt",     "nonce",
+                                      "ciphertext",     "tag",    "truncated"};
+        for (const QString container : {"item", "vy"}) {
+            for (const QString form : {"text", "image"}) {
+                for (const int version : {1, 2}) {
+                    auto row = [&](const QString& mutation, bool opens) {
+                        QTest::addRow("%s %s v%d %s", qPrintable(container), qPrintable(form),
+                                      version, qPrintable(mutation))
+                            << container << form << version << mutation << opens;
+                    };
+                    row("right password", true);
+                    if (version == 2) {
+                        for (const QString& m : v2Mutations)
+                            row(m, false);
+                    } else {
+                        // The old format has no tag: only what cannot be its output is told.
+                        row("wrong password", false);
+                        row("truncated", false);
+                    }
+                    if (form == "text")
+                        row("not Base64", false);
+                }
+            }
+        }
+    }
+    void openOrRefuse() {
+        QFETCH(QString, container);
+        QFETCH(QString, form);
+        QFETCH(int, version);
+        QFETCH(QString, mutation);
+        QFETCH(bool, opens);
+        const QString secret = QStringLiteral("Geheimnis 秘密 with enough bytes for two blocks");
+        const QString name = "2024/t.8.6.png";
+        const QByteArray png = pngOf(writeJpeg(name, 8, 6));
+        ut::cipher::Password pw(PWD);
+        const bool text = form == "text";
+        QByteArray bytes = text ? secret.toUtf8() : png;
+        bytes = version == 2 ? pw.seal(bytes) : pw.sealV1(bytes);
+        const QMap<QString, int> at{{"header", 9},
+                                    {"salt", 12 + 3},
+                                    {"nonce", 28 + 5},
+                                    {"ciphertext", 53},
+                                    {"tag", bytes.size() - 3}};
+        if (at.contains(mutation))
+            bytes[at.value(mutation)] = char(bytes.at(at.value(mutation)) ^ 0x01);
+        if (mutation == "truncated")
+            bytes.chop(5);
+        QString cont;
+        if (text) {
+            const QString b64 = QString::fromLatin1(bytes.toBase64());
+            cont = version == 2 ? "vy2:" + b64 : b64;
+            if (mutation == "not Base64")
+                cont = version == 2 ? "vy2:@@ not base64 @@" : "@@ not base64 @@";
+        }
+        const QString pwd = mutation == "wrong password" ? QStringLiteral("wrong") : PWD;
+        const QString stored = text ? cont : QString();
+        ut::file::writeData(cfg.img_dir + '/' + name, bytes, ut::PERM_DATA);
+        const QString img = text ? QString() : name;
+
+        if (container == "item") {
+            const unsigned int id = addItem(QString(), img);
+            runOnDb([&] { pkDao.updatePK(id, stored, 1, 1); });
+            window.stats.clear();
+            const QVariant answer = run([&](unsigned cb) { facade->decrypt(id, pwd, cb); });
+            QCOMPARE(answer.isValid(), opens);
+            if (opens && text)
+                QCOMPARE(answer.toMap().value("cont").toString(), secret);
+            if (opens && !text)
+                QCOMPARE(ut::file::toByteArray(tmpCopy(name)), png);
+            if (!opens) {
+                QCOMPARE(window.stats.value(0).second,
+                         QStringLiteral("Wrong password, or the item is damaged."));
+                QVERIFY(!QFile::exists(tmpCopy(name)));
+            }
+            const std::unique_ptr<PK> after = this->stored(id);
+            QCOMPARE(after->jm, 1u);
+            QCOMPARE(after->cont, stored);
+            QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + name), bytes);
+        } else {
+            QString c = stored;
+            const QByteArray payload = vy.buildPayload(
+                QStringLiteral("0123456789abcdef0123456789abcdef"), img, c, VYContent::Encrypted);
+            VYItem item;
+            const VYStatus status = vy.readPayload(payload, "x.vy", pwd, &item);
+            QCOMPARE(status == VYStatus::Ok, opens);
+            if (!opens)
+                QCOMPARE(status, VYStatus::WrongPassword);
+            if (opens && text)
+                QCOMPARE(item.cont, secret);
+            if (opens && !text)
+                QCOMPARE(ut::file::toByteArray(cfg.img_dir + item.img), png);
+            QDir(cfg.img_dir + "/tmp").removeRecursively();
+        }
+        QFile::remove(tmpCopy(name));
     }
 
     // The plaintext an external edit left in the item's edit file goes with the encryption, and

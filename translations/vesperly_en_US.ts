@@ -388,13 +388,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -415,6 +408,13 @@
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
     </message>
 </context>
 <context>
@@ -481,7 +481,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>Wrong password.</translation>
+        <translation type="vanished">Wrong password.</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -626,6 +626,14 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>Wrong password, or the item is damaged.</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>The item cannot be encrypted.</translation>
     </message>
 </context>
 <context>

@@ -384,13 +384,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -411,6 +404,13 @@
     <message>
         <source>Picture</source>
         <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
     </message>
 </context>
 <context>
@@ -477,7 +477,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>密码错误。</translation>
+        <translation type="vanished">密码错误。</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -622,6 +622,14 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>密码错误，或内容已损坏。</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>无法加密此内容。</translation>
     </message>
 </context>
 <context>

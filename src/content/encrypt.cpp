@@ -298,14 +298,15 @@ bool insideImgDir(const QString& img) {
            QDir::cleanPath(root + QLatin1Char('/') + img).startsWith(root + QLatin1Char('/'));
 }
 
-// The new name: the old one's folder, a fresh time stamp, the old one's size part (".w.h.png").
-// Empty when no free name is found.
+// The new name: the old one's folder, a fresh time stamp, the old one's size part (".w.h.png",
+// the last three parts of the name). Empty when no free name is found.
 QString newImageName(const QString& img) {
     const int slash = img.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash >= 0 ? img.left(slash + 1) : QString();
-    const QString file = img.mid(slash + 1);
-    const int dot = file.indexOf(QLatin1Char('.'));
-    const QString suffix = dot >= 0 ? file.mid(dot) : QStringLiteral(".png");
+    const QStringList parts = img.mid(slash + 1).split(QLatin1Char('.'));
+    const QString suffix =
+        parts.size() >= 4 ? QLatin1Char('.') + parts.mid(parts.size() - 3).join(QLatin1Char('.'))
+                          : QStringLiteral(".png");
     const QString stamp = ut::time::getCurrentTimeStr();
     for (int n = 0; n < 1000; ++n) {
         const QString name =
