@@ -113,6 +113,10 @@ void App::init0() {
     m.insert(ENV_K_LAST_BOOK_LEFT_WIDTH, envDao.getUInt(ENV_K_LAST_BOOK_LEFT_WIDTH));
     m.insert(ENV_K_WALLPAPER_CID, envDao.getUInt(ENV_K_WALLPAPER_CID));
     invokeRoot("onInit", {QVariant(m)});
+    // An empty window must not look like an empty database.
+    const QString closed = databaseOpenError();
+    if (!closed.isEmpty())
+        st(1, closed);
 }
 
 void App::set(const QString& k, const QString& v, bool init) {
@@ -190,8 +194,10 @@ void App::close(int r) {
     // while the process ends under it.
     if (auto* window = qobject_cast<QWindow*>(rootObject()))
         window->hide();
-    // Edits saved since the last poll are read back before the temporary directory goes.
+    // Edits saved since the last poll are read back before the temporary directory goes; an
+    // edit that cannot be stored keeps its file.
     pollTmpDir(false);
+    DB_Async.exe([this] { checkEditFiles(); });
     delete hk_pk;
     hk_pk = nullptr;
     delete hk_change_wallpaper;
@@ -199,10 +205,10 @@ void App::close(int r) {
     tray.close();
     // A forwarded command still running finishes first (its database work is queued already).
     channel::stopServer(5000);
-    logger.close();
     stopWorkers(2000);
     sm.close();
-    QDir(cfg.tmp_dir).removeRecursively();
+    removeTmpDir();
     QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+    logger.close();
     std::exit(0);
 }
