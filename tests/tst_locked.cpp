@@ -230,6 +230,42 @@ private slots:
         QCOMPARE(textOf(id), QString("after"));
     }
 
+    // A lock that outlasts the wait of the collection's lookup but not that of the insert: the
+    // pick is refused with a message (and the clipboard kept), never stored in collection 0.
+    void pickAcrossALockEnd_data() {
+        QTest::addColumn<bool>("throughTool");
+        QTest::newRow("hotkey") << false;
+        QTest::newRow("tool") << true;
+    }
+    void pickAcrossALockEnd() {
+        QFETCH(bool, throughTool);
+        const unsigned int before = count("select count(*) from pk");
+        bool stored = false;
+        QString said;
+        {
+            DbLock lock(cfg.db_file, DbLock::Exclusive);
+            QVERIFY(lock.held());
+            lock.releaseAfter(450);
+            if (throughTool) {
+                const Captured c = tool({"add", "-"}, QStringLiteral("picked\n"));
+                stored = c.status == 0;
+                said = c.err;
+            } else {
+                const PickResult r =
+                    onDb([] { return storePick(nullptr, QStringLiteral("picked")); });
+                stored = r.success;
+                said = r.note;
+            }
+        }
+        QCOMPARE(count("select count(*) from pk where cid=0"), 0u);
+        if (stored) {
+            QCOMPARE(count("select count(*) from pk"), before + 1);
+        } else {
+            QCOMPARE(count("select count(*) from pk"), before);
+            QVERIFY2(said.contains("locked"), qPrintable(said));
+        }
+    }
+
     // Files that do not open as a database: the open says why, with the path, the file stays
     // byte for byte as it was, and the tool exits 1 with the reason instead of empty lists.
     void unopenableDatabases_data() {

@@ -210,5 +210,10 @@ void App::close(int r) {
     removeTmpDir();
     QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
     logger.close();
+    // A database worker still inside a statement (waiting for another program's lock) must not
+    // see the process's objects destroyed under it; SQLite's journal keeps the file whole.
+    for (const Async* w : {&DB_Async, &Com_Async, &SM_Async})
+        if (w->isRunning())
+            std::_Exit(0);
     std::exit(0);
 }
