@@ -388,13 +388,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -415,6 +408,13 @@
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
     </message>
 </context>
 <context>
@@ -529,7 +529,7 @@
     </message>
     <message>
         <source>the item could not be stored</source>
-        <translation>the item could not be stored</translation>
+        <translation type="vanished">the item could not be stored</translation>
     </message>
     <message>
         <source>nothing to pick</source>
@@ -626,6 +626,42 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>The database %1 cannot be opened: %2. Nothing was changed in it.</source>
+        <translation>The database %1 cannot be opened: %2. Nothing was changed in it.</translation>
+    </message>
+    <message>
+        <source>it is not open</source>
+        <translation>it is not open</translation>
+    </message>
+    <message>
+        <source>The database %1 is locked by another program; waiting for it</source>
+        <translation>The database %1 is locked by another program; waiting for it</translation>
+    </message>
+    <message>
+        <source>The collection was not deleted: %1</source>
+        <translation>The collection was not deleted: %1</translation>
+    </message>
+    <message>
+        <source>Not saved: %1</source>
+        <translation>Not saved: %1</translation>
+    </message>
+    <message>
+        <source>The edit of %1 is not stored yet: %2</source>
+        <translation>The edit of %1 is not stored yet: %2</translation>
+    </message>
+    <message>
+        <source>Nothing was stored: the database cannot be read (%1)</source>
+        <translation>Nothing was stored: the database cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>Nothing was stored: there is no collection</source>
+        <translation>Nothing was stored: there is no collection</translation>
+    </message>
+    <message>
+        <source>the item could not be stored (%1)</source>
+        <translation>the item could not be stored (%1)</translation>
     </message>
 </context>
 <context>
