@@ -13,6 +13,7 @@
 #include "platform/globalhotkey.h"
 #include "platform/tray.h"
 #include "store/envdao.h"
+#include "util/ut.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -209,8 +210,10 @@ void App::close(int r) {
     channel::stopServer(5000);
     stopWorkers(2000);
     sm.close();
+    // Only what lies in the data folder goes, whatever a link or the configuration points at.
     removeTmpDir();
-    QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+    ut::file::removeTreeInside(cfg.img_dir + QStringLiteral("/tmp"),
+                               cfg.data_dir + QLatin1Char('/') + cfg.app_name);
     logger.close();
     // A database worker still inside a statement (waiting for another program's lock) must not
     // see the process's objects destroyed under it; SQLite's journal keeps the file whole.

@@ -291,8 +291,9 @@ QStringList App::removeTmpDir() {
             if (name.startsWith(cfg.tmp_pk_prefix) || name.startsWith(cfg.tmp_note_prefix))
                 kept << name;
     }
+    const QString root = cfg.data_dir + QLatin1Char('/') + cfg.app_name;
     if (kept.isEmpty()) {
-        QDir(cfg.tmp_dir).removeRecursively();
+        ut::file::removeTreeInside(cfg.tmp_dir, root);
         return kept;
     }
     const QFileInfoList entries =
@@ -301,8 +302,9 @@ QStringList App::removeTmpDir() {
     for (const QFileInfo& fi : entries) {
         if (kept.contains(fi.fileName()))
             continue;
+        // A link goes itself; what it points at stays.
         if (fi.isDir() && !fi.isSymLink())
-            QDir(fi.filePath()).removeRecursively();
+            ut::file::removeTreeInside(fi.filePath(), root);
         else
             QFile::remove(fi.filePath());
     }
