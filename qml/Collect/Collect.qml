@@ -13,6 +13,9 @@ Rectangle {
 
     property var tagCom: Qt.createComponent(Qt.resolvedUrl("../com/Tag.qml"))
     property var tagManager: Collect.makeTagManager()
+    // The two lists (rows.js): the folders and the items of the current folder.
+    readonly property var colRows: Collect.makeColRows()
+    readonly property var pkRows: Collect.makePkRows()
     property int sorting_col_index: 0
     property int pre_cid: 0
     property int pre_pkid: 0
@@ -114,17 +117,19 @@ Rectangle {
         Collect.loadCollects()
     }
     function onUpdatePK(pk) {
-        var row = Collect.pkRowById(pk.id)
-        if (row >= 0 && pk_list_model.get(row).jm_ensure) {
+        var row = pkRows.byId(pk.id)
+        if (row >= 0 && pkRows.get(row).jm_ensure) {
             // The text changed under a pending encryption: its result is no longer the item's.
             Collect.ensureNo(row)
             root.tipsInfo(qsTr("The item changed; encrypt it again."))
         } else if (row >= 0) {
+            var props = ({})
             var keys = ["simple_cont", "cont", "simple_html", "html", "lst"]
             for (var i = 0; i < keys.length; i++) {
                 if (pk[keys[i]] !== undefined)
-                    pk_list_model.setProperty(row, keys[i], pk[keys[i]])
+                    props[keys[i]] = pk[keys[i]]
             }
+            pkRows.set(row, props)
         }
         var d = window.shownDetail()
         if (d && d.pk && d.pk.id === pk.id)
@@ -304,15 +309,15 @@ Rectangle {
         anchors.bottom: parent.bottom
         color: UI.c_text_light
 
-        // Answers and the delegate of the detail view.
+        // Answers and the delegate of the detail view, whose steps start from the item it shows.
         function pushPK(list) {
             Collect.pushPK(list)
         }
-        function next() {
-            return Collect.pkNext()
+        function next(shown) {
+            return Collect.pkNext(shown && !shown.bk ? shown.id : undefined)
         }
-        function previous() {
-            return Collect.pkPrevious()
+        function previous(shown) {
+            return Collect.pkPrevious(shown && !shown.bk ? shown.id : undefined)
         }
         function onClose() {
             col_list_view.forceActiveFocus()
