@@ -38,7 +38,7 @@ function init(data) {
         work_list.width = Math.max(100, Math.min(root.width * 2 / 3, Number(w)))
 }
 
-function fuckFocus() {
+function restoreFocus() {
     work_list_view.forceActiveFocus()
 }
 

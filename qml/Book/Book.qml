@@ -44,10 +44,10 @@ Rectangle {
     function init(data) {
         Book.init(data)
         // Only now is the page in the window: the focus taken when it was made went nowhere.
-        Book.fuckFocus()
+        Book.restoreFocus()
     }
-    function fuckFocus() {
-        Book.fuckFocus()
+    function restoreFocus() {
+        Book.restoreFocus()
     }
     // After an import of the window's: the books afresh from the first page.
     function loadWork(param) {

@@ -37,7 +37,7 @@ function init(data) {
     root.wallpaper_cid = cid ? Number(cid) : 0
 }
 
-function fuckFocus() {
+function restoreFocus() {
     col_list_view.forceActiveFocus()
 }
 

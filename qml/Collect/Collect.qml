@@ -106,8 +106,8 @@ Rectangle {
     function init(data) {
         Collect.init(data)
     }
-    function fuckFocus() {
-        Collect.fuckFocus()
+    function restoreFocus() {
+        Collect.restoreFocus()
     }
     function hasNewPK(col) {
         Collect.hasNewPK(col)
