@@ -2,6 +2,7 @@
 .import "../com/tag.js" as Tag
 .import "../com/requests.js" as Req
 .import "../com/rows.js" as Rows
+.import "../com/session.js" as Session
 
 // The books screen: books by month on the left, the notes of the current book on the right.
 // The two lists are list objects (rows.js, made by makeWorkRows() and makeNoteRows() for the
@@ -456,6 +457,21 @@ function hasEditor() {
     return note_editor.status === Loader.Ready && !!note_editor.item
 }
 
+// The fields of a note the editor stores.
+function noteData(n) {
+    return {
+        "cont": Com.text(n.cont),
+        "pos0": Com.num(n.pos0),
+        "pos1": Com.num(n.pos1),
+        "bj": n.bj ? 1 : 0
+    }
+}
+
+function openEditor(ed, n) {
+    root.editSession.opened(noteData(n))
+    ed.op(n.wid, n.id, Com.text(n.cont), Com.num(n.pos0), Com.num(n.pos1), n.bj ? 1 : 0)
+}
+
 // A new note (add) for the current book, or the editor on note n (the current one by default).
 // A note handed in from elsewhere (the detail view's map) may lack its positions: the editor
 // takes them from the note itself.
@@ -465,112 +481,106 @@ function openEditPopup(add, n) {
         return
     if (add) {
         var w = currentWork()
-        if (w)
+        if (w) {
+            root.editSession.opened(null)
             ed.op(w.id)
+        }
         return
     }
     var id = n ? Number(n.id) : 0
     var listed = id > 0 ? root.noteRows.item(id) : currentNote()
     if (listed) {
-        ed.op(listed.wid, listed.id, listed.cont, listed.pos0, listed.pos1, listed.bj ? 1 : 0)
+        openEditor(ed, listed)
         return
     }
     if (id > 0)
         $app.getNote(id, Com.putFunc(function (full) {
             if (full && full.id)
-                ed.op(full.wid, full.id, Com.text(full.cont), Com.num(full.pos0),
-                      Com.num(full.pos1), full.bj ? 1 : 0)
+                openEditor(ed, full)
         }))
 }
 
-function submitNote() {
-    var ed = editor()
-    if (!ed || !ed.visible)
-        return
-    var called = false
-    if (ed.bid > 0) {
-        var listed = root.noteRows.item(ed.bid)
-        if (listed && ed.hasChanged(listed)) {
-            updateNote(ed.bid, ed.getData())
-            called = true
-        }
-    } else {
-        var d = ed.getData()
-        if (String(d.cont).trim() !== "") {
-            addNote(ed.gid, d)
-            called = true
-        }
-    }
-    if (!called && ed.pending_close)
-        closeEditNote()
+// The editor's session (session.js): a note's text, positions and kind, added once to the book
+// it was opened for, then updated.
+function makeEditSession() {
+    return new Session.Session({
+                                   "editor": editor,
+                                   "read": function (ed) {
+                                       return noteData(ed.getData())
+                                   },
+                                   "changed": function (d, stored) {
+                                       return d.cont !== stored.cont || d.pos0 !== stored.pos0
+                                               || d.pos1 !== stored.pos1 || d.bj !== stored.bj
+                                   },
+                                   "blank": function (d) {
+                                       return d.cont.trim() === ""
+                                   },
+                                   "add": addNote,
+                                   "update": updateNote,
+                                   "closed": closedEditNote
+                               })
 }
 
-function addNote(wid, d) {
-    var ed = editor()
-    $app.addNote(wid, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
-        workTotal(wid, 1)
-        var w = currentWork()
-        if (w && Number(w.id) === Number(wid) && root.noteRows.insert(0, [n]) > 0)
-            root.noteRows.setCurrent(0)
-        if (ed && ed.visible && ed.bid === 0 && ed.gid === Number(wid))
-            ed.bid = Com.num(n.id)
-        if (ed && ed.pending_close)
-            closeEditNote()
+function submitNote() {
+    root.editSession.save()
+}
+
+function addNote(r) {
+    var d = r.data
+    $app.addNote(r.gid, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
+        var s = root.editSession
+        if (!s.takeAdd())
+            return
+        var ok = !!n && Com.num(n.id) > 0
+        if (ok) {
+            workTotal(r.gid, 1)
+            var w = currentWork()
+            if (w && Number(w.id) === r.gid && root.noteRows.insert(0, [n]) > 0)
+                root.noteRows.setCurrent(0)
+        } else {
+            Com.error("addNote failed for book " + r.gid)
+        }
+        s.added(r, ok, ok ? n.id : 0)
     }))
 }
 
-function updateNote(id, d) {
+function updateNote(u) {
+    var d = u.data
     if (Com.isDebug)
-        Com.debug("updateNote id " + id + " " + JSON.stringify(d))
-    var ed = editor()
-    $app.updateNote(id, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
+        Com.debug("updateNote id " + u.id + " " + JSON.stringify(d))
+    $app.updateNote(u.id, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
         if (Com.isDebug)
             Com.debug("updateNote finished note " + JSON.stringify(n))
-        if (!root.noteRows.setById(id, {
-                                       "cont": Com.text(n.cont),
-                                       "html": Com.text(n.html),
-                                       "imgs": Com.text(n.imgs),
-                                       "pos0": Com.num(n.pos0),
-                                       "pos1": Com.num(n.pos1),
-                                       "bj": !!n.bj
-                                   })) {
-            Com.error("updateNote finished but not found note " + id + " from current list")
-        }
-        if (ed && ed.pending_close)
-            closeEditNote()
+        var ok = !!n && Com.num(n.id) > 0
+        if (!ok)
+            Com.error("updateNote failed for note " + u.id)
+        else if (!root.noteRows.setById(u.id, {
+                                            "cont": Com.text(n.cont),
+                                            "html": Com.text(n.html),
+                                            "imgs": Com.text(n.imgs),
+                                            "pos0": Com.num(n.pos0),
+                                            "pos1": Com.num(n.pos1),
+                                            "bj": !!n.bj
+                                        }))
+            Com.error("updateNote finished but not found note " + u.id + " from current list")
+        root.editSession.updated(u, ok)
     }))
 }
 
 function cancelEditNote() {
-    var ed = editor()
-    if (!ed)
-        return
-    ed.pending_close = true
-    submitNote()
+    root.editSession.close()
 }
 
-function closeEditNote() {
-    var ed = editor()
-    if (ed)
-        ed.cl()
+function closedEditNote() {
     work_list_view.forceActiveFocus()
     var n = currentNote()
     var d = window.shownDetail()
     if (d && !d.reopen() && n)
         window.openDetail(convNoteToPK(n), note_list)
-    var done = root.closeDone
-    root.closeDone = null
-    if (done)
-        done()
 }
 
 function saveBeforeClose(done) {
-    var ed = editor()
-    if (!ed || !ed.visible)
-        return false
-    root.closeDone = done
-    cancelEditNote()
-    return ed.visible
+    return root.editSession.saveBeforeClose(done)
 }
 
 // Delete asks first, and only when a note is current.

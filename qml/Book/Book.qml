@@ -31,8 +31,8 @@ Rectangle {
     property bool notes_pending: false
     // The first list of books has come: before, an empty list says nothing.
     property bool works_listed: false
-    // Called once the note editor has saved and closed for a quit.
-    property var closeDone: null
+    // The note editor's session (session.js): what it last stored, its saves and its close.
+    readonly property var editSession: Book.makeEditSession()
     readonly property bool canEdit: note_editor.status === Loader.Ready
     readonly property bool canDetail: window.hasDetail()
 

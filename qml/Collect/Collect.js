@@ -2,6 +2,7 @@
 .import "../com/tag.js" as Tag
 .import "../com/requests.js" as Req
 .import "../com/rows.js" as Rows
+.import "../com/session.js" as Session
 
 // The collections screen: folders on the left, the items of the current folder on the right.
 // The two lists are list objects (rows.js, made by makeColRows() and makePkRows() for the page's
@@ -14,9 +15,6 @@ var newPages = null
 var moves = new Req.Requests()
 var renames = new Req.Requests()
 var deletes = new Req.Requests()
-// The editor's saves: the add of a new item and the updates, each with what it sent.
-var adds = new Req.Requests()
-var updates = new Req.Requests()
 // Encryption and decryption steps on their way: item id -> when it was asked. A refused step
 // (a wrong password) gets no answer, only the status line, so a step counts as on its way for
 // lockWaitMs at most: long enough to ignore a second Return, short enough to try again.
@@ -645,93 +643,67 @@ function openEditPopup(add, pk) {
 }
 
 function openEditor(cid, id, cont) {
-    root.editor_saved = cont
-    root.editor_dirty = false
+    root.editSession.opened(cont)
     root.editor().op(cid, id, cont)
 }
 
-// The editor's save (every five seconds, Ctrl+S, and before it closes). A new item is added
-// once: while its add is unanswered, later saves only mark the text dirty, and the answer sends
-// the text as it is then. Unchanged text sends nothing.
+// The editor's session (session.js): an item's text, added once to the folder it was opened
+// for, then updated.
+function makeEditSession() {
+    return new Session.Session({
+                                   "editor": function () {
+                                       return root.pkEditor
+                                   },
+                                   "read": function (ed) {
+                                       return ed.text
+                                   },
+                                   "changed": function (text, stored) {
+                                       return text !== stored
+                                   },
+                                   "blank": function (text) {
+                                       return text === ""
+                                   },
+                                   "add": function (r) {
+                                       if (Com.isDebug)
+                                           Com.trace("addPK cid", r.gid, "len", r.data.length)
+                                       $app.addPK(r.gid, r.data, root.editor())
+                                   },
+                                   "update": function (u) {
+                                       if (Com.isDebug)
+                                           Com.trace("updatePK id", u.id, "len", u.data.length)
+                                       $app.updatePK(u.id, u.data, searchKey(), Com.putFunc(
+                                                         function (res) {
+                                                             onPKUpdated(u, res)
+                                                         }))
+                                   },
+                                   "closed": closedEditPK
+                               })
+}
+
+// The editor's save (every five seconds, Ctrl+S, and before it closes).
 function submitPK() {
-    var editor = root.editor()
-    var text = editor.text
-    if (editor.bid <= 0) {
-        if (adds.busy()) {
-            root.editor_dirty = true
-            return
-        }
-        if (text === "") {
-            closeIfDone()
-            return
-        }
-        var r = adds.ask({
-                             "cid": editor.gid,
-                             "text": text
-                         })
-        if (Com.isDebug)
-            Com.trace("addPK cid", r.cid, "len", text.length)
-        $app.addPK(r.cid, text, editor)
-        return
-    }
-    if (text === root.editor_saved) {
-        closeIfDone()
-        return
-    }
-    var u = updates.track({
-                              "id": editor.bid,
-                              "text": text
-                          })
-    root.editor_saved = text
-    if (Com.isDebug)
-        Com.trace("updatePK id", u.id, "len", text.length)
-    $app.updatePK(u.id, text, searchKey(), Com.putFunc(function (res) {
-        onPKUpdated(u, res)
-    }))
-}
-
-function saving() {
-    return adds.busy() || updates.pending(function () {
-        return true
-    })
-}
-
-function closeIfDone() {
-    if (root.pkEditor && root.pkEditor.pending_close && !saving())
-        closeEditPK()
+    root.editSession.save()
 }
 
 function onPKAdded(err, pk) {
-    var r = adds.answer()
+    var s = root.editSession
+    var r = s.takeAdd()
     if (!r)
         return
     if (err) {
         // Nothing was stored: the editor stays open with its text.
-        root.editor().pending_close = false
-        root.closeDone = null
         root.tipsInfo(err)
+        s.added(r, false)
         return
     }
-    var p = Com.convPK(1, 1, pk)
-    root.colRows.total(r.cid, 1)
+    root.colRows.total(r.gid, 1)
     var c = currentCol()
-    if (c && Number(c.id) === r.cid && searchKey() === "" && root.pkRows.insert(0, [pk]) > 0)
+    if (c && Number(c.id) === r.gid && searchKey() === "" && root.pkRows.insert(0, [pk]) > 0)
         pk_list.showRow(0)
-    var editor = root.editor()
-    if (editor.visible && editor.bid <= 0) {
-        editor.bid = p.id
-        root.editor_saved = r.text
-    }
-    // Text typed while the add was on its way goes as one update.
-    if (root.editor_dirty || editor.text !== r.text) {
-        root.editor_dirty = false
-        submitPK()
-    }
-    closeIfDone()
+    s.added(r, true, pk.id)
 }
 
 function onPKUpdated(u, res) {
-    updates.answer()
     var st = res ? Number(res.st) : 1
     if (st === 0) {
         var props = ({})
@@ -744,36 +716,26 @@ function onPKUpdated(u, res) {
     } else if (st === 3) {
         root.tipsInfo(qsTr("Can not edit encrypted content."))
     }
-    closeIfDone()
+    root.editSession.updated(u, true)
 }
 
 // The editor's close: save first, close when the save is answered.
 function cancelEditPK() {
-    root.editor().pending_close = true
-    submitPK()
+    root.editSession.close()
 }
 
-function closeEditPK() {
-    root.editor().cl()
+function closedEditPK() {
     if (root.findBar && root.findBar.visible)
         root.findBar.close()
     col_list_view.forceActiveFocus()
     var d = window.shownDetail()
     if (d && typeof d.reopen === "function" && !d.reopen())
         window.openDetail(currentPK(), pk_list)
-    var done = root.closeDone
-    root.closeDone = null
-    if (done)
-        done()
 }
 
 // Before the window closes: an open editor saves and calls done() once it is closed.
 function saveBeforeClose(done) {
-    if (!root.shownEditor())
-        return false
-    root.closeDone = done
-    cancelEditPK()
-    return !!root.shownEditor()
+    return root.editSession.saveBeforeClose(done)
 }
 
 // Find in the editor, or in the detail view's plain text.

@@ -33,11 +33,8 @@ Rectangle {
     property bool menu_has_text: menu_plain && Com.text(menu_pk.simple_cont) !== ""
     property bool menu_can_lock: !!menu_pk && (Com.text(menu_pk.simple_cont) !== ""
                                                || Com.text(menu_pk.img) !== "")
-    // The editor's text as last sent, whether it changed while a new item's add was on its way,
-    // and what to call once it has closed for the window.
-    property string editor_saved: ""
-    property bool editor_dirty: false
-    property var closeDone: null
+    // The editor's session (session.js): what it last stored, its saves and its close.
+    readonly property var editSession: Collect.makeEditSession()
     // The screen's logic, for the Qt Quick tests to read its requests in flight.
     readonly property var logic: Collect
     // The menus and popups are made the first time they are needed (itemMenu(), folderMenu(),
@@ -147,8 +144,7 @@ Rectangle {
 
     // Called by the window when it hides: an open editor saves what it holds.
     function saveNow() {
-        if (shownEditor())
-            Collect.submitPK()
+        editSession.save()
     }
 
     // Answers of the native side.
