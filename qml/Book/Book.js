@@ -39,8 +39,26 @@ function init(data) {
         work_list.width = Math.max(100, Math.min(root.width * 2 / 3, Number(w)))
 }
 
+// What is open over the lists and holds the keyboard: the note editor, the book form or the
+// delete question; null when nothing is.
+function overlay() {
+    var ed = editor()
+    if (ed && ed.visible)
+        return ed.area || ed
+    if (work_edit_popup.visible)
+        return work_edit_popup
+    if (ensure_popup.visible)
+        return ensure_popup
+    return null
+}
+
+// The keyboard goes to what is open over the lists, else to the list of books.
 function restoreFocus() {
-    work_list_view.forceActiveFocus()
+    var o = overlay()
+    if (o)
+        o.forceActiveFocus()
+    else
+        work_list_view.forceActiveFocus()
 }
 
 // The search text read for highlighting: [author mode, book mode, first word, rest].
@@ -774,6 +792,11 @@ function keyAction(key, modifiers) {
 
 function onKeyPressed(event) {
     event.accepted = true
+    // A key that reaches the list while the editor or a question is open acts on nothing here.
+    if (overlay()) {
+        restoreFocus()
+        return
+    }
     switch (keyAction(event.key, event.modifiers)) {
     case "nextWork":
         stepWork(1)

@@ -496,7 +496,7 @@ Rectangle {
             text: qsTr("Generate VY")
             onTriggered: Book.genWorkFile(Com.file_type_vy)
         }
-        onClosed: work_list_view.forceActiveFocus()
+        onClosed: Book.restoreFocus()
     }
 
     // Entries whose overlay (detail view, image viewer, editor) is missing stay hidden.
@@ -539,7 +539,8 @@ Rectangle {
             text: qsTr("Delete") + " (Backspace/Del)"
             onTriggered: Book.askDelete()
         }
-        onClosed: work_list_view.forceActiveFocus()
+        // An entry may have opened the editor, which keeps the keyboard.
+        onClosed: Book.restoreFocus()
     }
 
     TagView {

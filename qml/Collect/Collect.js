@@ -35,8 +35,27 @@ function init(data) {
     root.wallpaper_cid = cid ? Number(cid) : 0
 }
 
+// What is open over the lists and holds the keyboard: the editor, a prompt or the password;
+// null when nothing is.
+function overlay() {
+    var ed = root.shownEditor()
+    if (ed)
+        return ed.area
+    var popups = [root.deletePrompt, root.colPrompt, window.passwordPopup]
+    for (var i = 0; i < popups.length; i++) {
+        if (popups[i] && popups[i].visible)
+            return popups[i]
+    }
+    return null
+}
+
+// The keyboard goes to what is open over the lists, else to the list of folders.
 function restoreFocus() {
-    col_list_view.forceActiveFocus()
+    var o = overlay()
+    if (o)
+        o.forceActiveFocus()
+    else
+        col_list_view.forceActiveFocus()
 }
 
 // Folders.
@@ -978,6 +997,11 @@ function stepCol(d) {
 
 function onKeysPressed(event) {
     event.accepted = true
+    // A key that reaches the list while the editor or a prompt is open acts on nothing here.
+    if (overlay()) {
+        restoreFocus()
+        return
+    }
     switch (keyAction(event.key, event.modifiers)) {
     case "nextCol":
         stepCol(1)

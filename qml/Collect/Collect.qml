@@ -631,11 +631,8 @@ Rectangle {
                 enabled: visible
                 onTriggered: Collect.genPKFile(Com.file_type_vy)
             }
-            onClosed: {
-                if (!root.shownEditor() && !(root.deletePrompt && root.deletePrompt.visible)
-                        && !(window.passwordPopup && window.passwordPopup.visible))
-                    col_list_view.forceActiveFocus()
-            }
+            // An entry may have opened the editor or a prompt, which keeps the keyboard.
+            onClosed: Collect.restoreFocus()
         }
     }
 
