@@ -719,75 +719,128 @@ function openMenu(row) {
     menu_right_note.popup()
 }
 
-// Keys of the screen, first match wins. `mods` is the exact set of modifiers; null means any.
+// Keys of the screen, first match wins: each rule holds its keys, the exact set of modifiers
+// (`mods`, null for any), the name of its action and the action.
 var keyRules = [{
                     "keys": [Qt.Key_J],
                     "mods": Qt.ShiftModifier,
-                    "act": "nextWork"
+                    "name": "nextWork",
+                    "act": function () {
+                        stepWork(1)
+                    }
                 }, {
                     "keys": [Qt.Key_K],
                     "mods": Qt.ShiftModifier,
-                    "act": "prevWork"
+                    "name": "prevWork",
+                    "act": function () {
+                        stepWork(-1)
+                    }
                 }, {
                     "keys": [Qt.Key_J, Qt.Key_Down],
                     "mods": null,
-                    "act": "nextNote"
+                    "name": "nextNote",
+                    "act": function () {
+                        next()
+                    }
                 }, {
                     "keys": [Qt.Key_K, Qt.Key_Up],
                     "mods": null,
-                    "act": "prevNote"
+                    "name": "prevNote",
+                    "act": function () {
+                        previous()
+                    }
                 }, {
                     "keys": [Qt.Key_Return, Qt.Key_Enter],
                     "mods": Qt.ControlModifier,
-                    "act": "edit"
+                    "name": "edit",
+                    "act": function () {
+                        openEditPopup()
+                    }
                 }, {
                     "keys": [Qt.Key_N],
                     "mods": Qt.ControlModifier,
-                    "act": "newNote"
+                    "name": "newNote",
+                    "act": function () {
+                        openEditPopup(1)
+                    }
                 }, {
                     "keys": [Qt.Key_N],
                     "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "newWork"
+                    "name": "newWork",
+                    "act": function () {
+                        onBtnClick_addBook()
+                    }
                 }, {
                     "keys": [Qt.Key_C],
                     "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "copyCont"
+                    "name": "copyCont",
+                    "act": function () {
+                        copyCont()
+                    }
                 }, {
                     "keys": [Qt.Key_Return, Qt.Key_Enter],
                     "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "act": "outEdit"
+                    "name": "outEdit",
+                    "act": function () {
+                        outEdit()
+                    }
                 }, {
                     "keys": [Qt.Key_Delete, Qt.Key_Backspace],
                     "mods": null,
-                    "act": "delete"
+                    "name": "delete",
+                    "act": function () {
+                        askDelete()
+                    }
                 }, {
                     "keys": [Qt.Key_F],
                     "mods": Qt.ControlModifier,
-                    "act": "search"
+                    "name": "search",
+                    "act": function () {
+                        search_bar.forceActiveFocus()
+                    }
                 }, {
                     "keys": [Qt.Key_T],
                     "mods": Qt.ControlModifier,
-                    "act": "tags"
+                    "name": "tags",
+                    "act": function () {
+                        btn_tag.click()
+                    }
                 }, {
                     "keys": [Qt.Key_Home],
                     "mods": null,
-                    "act": "first"
+                    "name": "first",
+                    "act": function () {
+                        if (root.noteRows.count() > 0)
+                            root.noteRows.setCurrent(0)
+                    }
                 }, {
                     "keys": [Qt.Key_End],
                     "mods": null,
-                    "act": "last"
+                    "name": "last",
+                    "act": function () {
+                        if (root.noteRows.count() > 0)
+                            root.noteRows.setCurrent(root.noteRows.count() - 1)
+                    }
                 }, {
                     "keys": [Qt.Key_Space],
                     "mods": null,
-                    "act": "detail"
+                    "name": "detail",
+                    "act": function () {
+                        detail()
+                    }
                 }, {
                     "keys": [Qt.Key_Return, Qt.Key_Enter],
                     "mods": null,
-                    "act": "imgView"
+                    "name": "imgView",
+                    "act": function () {
+                        openImgView()
+                    }
                 }]
 
+// The name of the action a key runs, "" for none.
 function keyAction(key, modifiers) {
-    return Com.keyAction(keyRules, key, modifiers)
+    var rule = Com.keyRule(keyRules, key, modifiers)
+    return rule ? rule.name : ""
 }
 
 function onKeyPressed(event) {
@@ -797,58 +850,9 @@ function onKeyPressed(event) {
         restoreFocus()
         return
     }
-    switch (keyAction(event.key, event.modifiers)) {
-    case "nextWork":
-        stepWork(1)
-        break
-    case "prevWork":
-        stepWork(-1)
-        break
-    case "nextNote":
-        next()
-        break
-    case "prevNote":
-        previous()
-        break
-    case "edit":
-        openEditPopup()
-        break
-    case "newNote":
-        openEditPopup(1)
-        break
-    case "newWork":
-        onBtnClick_addBook()
-        break
-    case "copyCont":
-        copyCont()
-        break
-    case "outEdit":
-        outEdit()
-        break
-    case "delete":
-        askDelete()
-        break
-    case "search":
-        search_bar.forceActiveFocus()
-        break
-    case "tags":
-        btn_tag.click()
-        break
-    case "first":
-        if (root.noteRows.count() > 0)
-            root.noteRows.setCurrent(0)
-        break
-    case "last":
-        if (root.noteRows.count() > 0)
-            root.noteRows.setCurrent(root.noteRows.count() - 1)
-        break
-    case "detail":
-        detail()
-        break
-    case "imgView":
-        openImgView()
-        break
-    }
+    var rule = Com.keyRule(keyRules, event.key, event.modifiers)
+    if (rule)
+        rule.act()
     Com.jump(event, work_list_model, work_list_view)
     root.key(event)
 }

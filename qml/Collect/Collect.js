@@ -900,92 +900,159 @@ function openMenu(row) {
     root.itemMenu().popup()
 }
 
-// Keys of the screen, first match wins. `mods` is the exact set of modifiers; null means any.
+// Keys of the screen, first match wins: each rule holds its keys, the exact set of modifiers
+// (`mods`, null for any), the name of its action and the action.
 var NONE = 0
 var keyRules = [{
                     "keys": [Qt.Key_J],
                     "mods": Qt.ShiftModifier,
-                    "act": "nextCol"
+                    "name": "nextCol",
+                    "act": function () {
+                        stepCol(1)
+                    }
                 }, {
                     "keys": [Qt.Key_E],
                     "mods": Qt.ControlModifier,
-                    "act": "encrypt"
+                    "name": "encrypt",
+                    "act": function () {
+                        openEncryptPopup()
+                    }
                 }, {
                     "keys": [Qt.Key_K],
                     "mods": Qt.ShiftModifier,
-                    "act": "prevCol"
+                    "name": "prevCol",
+                    "act": function () {
+                        stepCol(-1)
+                    }
                 }, {
                     "keys": [Qt.Key_J, Qt.Key_Down],
                     "mods": null,
-                    "act": "nextPK"
+                    "name": "nextPK",
+                    "act": function () {
+                        pkNext()
+                    }
                 }, {
                     "keys": [Qt.Key_K, Qt.Key_Up],
                     "mods": null,
-                    "act": "prevPK"
+                    "name": "prevPK",
+                    "act": function () {
+                        pkPrevious()
+                    }
                 }, {
                     "keys": [Qt.Key_Return, Qt.Key_Enter],
                     "mods": Qt.ControlModifier,
-                    "act": "edit"
+                    "name": "edit",
+                    "act": function () {
+                        openEditPopup()
+                    }
                 }, {
                     "keys": [Qt.Key_Return, Qt.Key_Enter],
                     "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "act": "outEdit"
+                    "name": "outEdit",
+                    "act": function () {
+                        openOutEdit()
+                    }
                 }, {
                     "keys": [Qt.Key_Delete, Qt.Key_Backspace],
                     "mods": null,
-                    "act": "delete"
+                    "name": "delete",
+                    "act": function () {
+                        askDelete()
+                    }
                 }, {
                     "keys": [Qt.Key_F],
                     "mods": Qt.ControlModifier,
-                    "act": "search"
+                    "name": "search",
+                    "act": function () {
+                        search_bar.forceActiveFocus()
+                    }
                 }, {
                     "keys": [Qt.Key_Return, Qt.Key_Enter],
                     "mods": null,
-                    "act": "imgView"
+                    "name": "imgView",
+                    "act": function () {
+                        openImgView()
+                    }
                 }, {
                     "keys": [Qt.Key_Space],
                     "mods": null,
-                    "act": "detail"
+                    "name": "detail",
+                    "act": function () {
+                        detail()
+                    }
                 }, {
                     "keys": [Qt.Key_N],
                     "mods": Qt.ControlModifier,
-                    "act": "newPK"
+                    "name": "newPK",
+                    "act": function () {
+                        btn_add.click()
+                    }
                 }, {
                     "keys": [Qt.Key_N],
                     "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "newCol"
+                    "name": "newCol",
+                    "act": function () {
+                        onBtnClick_addCol()
+                    }
                 }, {
                     "keys": [Qt.Key_C],
                     "mods": Qt.ControlModifier | Qt.MetaModifier,
-                    "act": "copyImg"
+                    "name": "copyImg",
+                    "act": function () {
+                        copyPK(0)
+                    }
                 }, {
                     "keys": [Qt.Key_C],
                     "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "act": "copyLink"
+                    "name": "copyLink",
+                    "act": function () {
+                        copyPK(1)
+                    }
                 }, {
                     "keys": [Qt.Key_C],
                     "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "copyCont"
+                    "name": "copyCont",
+                    "act": function () {
+                        copyPK(2)
+                    }
                 }, {
                     "keys": [Qt.Key_T],
                     "mods": Qt.ControlModifier,
-                    "act": "tags"
+                    "name": "tags",
+                    "act": function () {
+                        btn_tag.click()
+                    }
                 }, {
                     "keys": [Qt.Key_Home],
                     "mods": null,
-                    "act": "first"
+                    "name": "first",
+                    "act": function () {
+                        if (root.pkRows.count() > 0)
+                            root.pkRows.setCurrent(0)
+                    }
                 }, {
                     "keys": [Qt.Key_End],
                     "mods": null,
-                    "act": "last"
+                    "name": "last",
+                    "act": function () {
+                        if (root.pkRows.count() > 0)
+                            root.pkRows.setCurrent(root.pkRows.count() - 1)
+                    }
                 }, {
                     "keys": [Qt.Key_Escape],
                     "mods": null,
-                    "act": "escape"
+                    "name": "escape",
+                    "act": function () {
+                        var cur = currentPK()
+                        if (cur && cur.jm_ensure)
+                            ensureNo(root.pkRows.currentIndex())
+                    }
                 }]
 
+// The name of the action a key runs, "" for none.
 function keyAction(key, modifiers) {
-    return Com.keyAction(keyRules, key, modifiers)
+    var rule = Com.keyRule(keyRules, key, modifiers)
+    return rule ? rule.name : ""
 }
 
 function stepCol(d) {
@@ -1002,72 +1069,9 @@ function onKeysPressed(event) {
         restoreFocus()
         return
     }
-    switch (keyAction(event.key, event.modifiers)) {
-    case "nextCol":
-        stepCol(1)
-        break
-    case "prevCol":
-        stepCol(-1)
-        break
-    case "nextPK":
-        pkNext()
-        break
-    case "prevPK":
-        pkPrevious()
-        break
-    case "edit":
-        openEditPopup()
-        break
-    case "encrypt":
-        openEncryptPopup()
-        break
-    case "outEdit":
-        openOutEdit()
-        break
-    case "delete":
-        askDelete()
-        break
-    case "search":
-        search_bar.forceActiveFocus()
-        break
-    case "detail":
-        detail()
-        break
-    case "imgView":
-        openImgView()
-        break
-    case "newPK":
-        btn_add.click()
-        break
-    case "newCol":
-        onBtnClick_addCol()
-        break
-    case "copyImg":
-        copyPK(0)
-        break
-    case "copyLink":
-        copyPK(1)
-        break
-    case "copyCont":
-        copyPK(2)
-        break
-    case "tags":
-        btn_tag.click()
-        break
-    case "first":
-        if (root.pkRows.count() > 0)
-            root.pkRows.setCurrent(0)
-        break
-    case "last":
-        if (root.pkRows.count() > 0)
-            root.pkRows.setCurrent(root.pkRows.count() - 1)
-        break
-    case "escape":
-        var cur = currentPK()
-        if (cur && cur.jm_ensure)
-            ensureNo(root.pkRows.currentIndex())
-        break
-    }
+    var rule = Com.keyRule(keyRules, event.key, event.modifiers)
+    if (rule)
+        rule.act()
     Com.jump(event, col_list_model, col_list_view)
     root.key(event)
 }

@@ -464,15 +464,16 @@ function error() {
     $l.error(join(arguments))
 }
 
-// The action of the first rule of a screen's key table that matches the key: a rule names its
-// keys and the exact set of modifiers (`mods`), or null for any. "" when no rule matches.
-function keyAction(rules, key, modifiers) {
+// The first rule of a screen's key table that matches the key, or null. A rule names its keys,
+// the exact set of modifiers (`mods`, or null for any), its action's `name` and the action
+// itself (`act`).
+function keyRule(rules, key, modifiers) {
     var mods = modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier
                             | Qt.MetaModifier)
     for (var i = 0; i < rules.length; i++) {
         var r = rules[i]
         if (r.keys.indexOf(key) >= 0 && (r.mods === null || r.mods === mods))
-            return r.act
+            return r
     }
-    return ""
+    return null
 }
