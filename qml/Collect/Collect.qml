@@ -230,7 +230,7 @@ Rectangle {
 
         MyList {
             id: col_list_view
-        objectName: "col_list_view"
+            objectName: "col_list_view"
             anchors.fill: parent
             showHighligh: true
             highColor: UI.c_col_current
@@ -340,7 +340,7 @@ Rectangle {
 
         MyList {
             id: pk_list_view
-        objectName: "pk_list_view"
+            objectName: "pk_list_view"
             anchors.fill: parent
             model: pk_list_model
             delegate: ComponentPK {
