@@ -183,10 +183,20 @@ QObject* rootObject() {
     return nullptr;
 }
 
-void invoke(QObject* obj, const char* method, const QVariantList& args) {
-    QPointer<QObject> target(obj);
-    const QByteArray name(method);
+namespace {
+
+// The guard is made where the caller still knows the target is alive, and carried as it is: a
+// guard made later on a worker from the bare pointer could watch an object the GUI thread is
+// destroying meanwhile.
+void invokeGuarded(const QPointer<QObject>& target, const QByteArray& name,
+                   const QVariantList& args) {
     onGuiThread([target, name, args] { callNow(target.data(), name.constData(), args); });
+}
+
+} // namespace
+
+void invoke(QObject* obj, const char* method, const QVariantList& args) {
+    invokeGuarded(QPointer<QObject>(obj), QByteArray(method), args);
 }
 
 void invokeRoot(const char* method, const QVariantList& args) {
@@ -201,7 +211,7 @@ void st(unsigned int code, const QString& text) {
 void answer(QObject* obj, const char* method, std::function<Answer()> work, Async& worker) {
     worker.exe([target = QPointer<QObject>(obj), name = QByteArray(method), work] {
         if (const Answer args = work())
-            invoke(target.data(), name.constData(), *args);
+            invokeGuarded(target, name, *args);
     });
 }
 
