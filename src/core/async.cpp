@@ -18,25 +18,34 @@ FunctionTransfer ft;
 
 QQmlApplicationEngine* engine = nullptr;
 
-namespace {
-
-// Waits at most ms for the semaphore. On the GUI thread the closures that workers hand to it
-// through ft run meanwhile: a worker blocked on one of them would otherwise never get to what is
-// waited for.
-bool acquire(QSemaphore& s, int ms) {
+bool waitPumping(const std::function<bool(int)>& ready, int timeoutMs, Pump pump,
+                 const std::function<void()>& tick) {
     const QCoreApplication* a = QCoreApplication::instance();
-    if (!a || QThread::currentThread() != a->thread())
-        return s.tryAcquire(1, ms);
+    const bool gui = a && QThread::currentThread() == a->thread();
+    // Nothing to handle: one wait.
+    if (pump == Pump::Transfer && !gui && !tick && timeoutMs >= 0)
+        return ready(timeoutMs);
     QElapsedTimer t;
     t.start();
     for (;;) {
-        QCoreApplication::sendPostedEvents(&ft, QEvent::MetaCall);
-        const qint64 left = ms - t.elapsed();
-        if (s.tryAcquire(1, static_cast<int>(qBound<qint64>(0, left, 10))))
+        if (pump == Pump::AllCalls)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        else if (gui)
+            QCoreApplication::sendPostedEvents(&ft, QEvent::MetaCall);
+        if (tick)
+            tick();
+        const qint64 left = timeoutMs < 0 ? 10 : timeoutMs - t.elapsed();
+        if (ready(static_cast<int>(qBound<qint64>(0, left, 10))))
             return true;
         if (left <= 0)
             return false;
     }
+}
+
+namespace {
+
+bool acquire(QSemaphore& s, int ms) {
+    return waitPumping([&s](int w) { return s.tryAcquire(1, w); }, ms);
 }
 
 } // namespace
