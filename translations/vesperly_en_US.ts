@@ -549,15 +549,15 @@
     </message>
     <message>
         <source>Text</source>
-        <translation>Text</translation>
+        <translation type="vanished">Text</translation>
     </message>
     <message>
         <source>%1 %2x%3 not saved: %4</source>
-        <translation>%1 %2x%3 not saved: %4</translation>
+        <translation type="vanished">%1 %2x%3 not saved: %4</translation>
     </message>
     <message>
         <source>IMAGE</source>
-        <translation>IMAGE</translation>
+        <translation type="vanished">IMAGE</translation>
     </message>
     <message>
         <source>the item could not be stored</source>
@@ -658,6 +658,22 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>Text, 1 character</source>
+        <translation>Text, 1 character</translation>
+    </message>
+    <message>
+        <source>Text, %1 characters</source>
+        <translation>Text, %1 characters</translation>
+    </message>
+    <message>
+        <source>Image, %1 × %2, not saved: %3</source>
+        <translation>Image, %1 × %2, not saved: %3</translation>
+    </message>
+    <message>
+        <source>Image, %1 × %2</source>
+        <translation>Image, %1 × %2</translation>
     </message>
 </context>
 <context>

@@ -348,9 +348,10 @@ void removeStaleImageCopies() {
     // The steps' copies keep the image's relative name, so they live in sub-folders; the files
     // directly in tmp_dir belong to external editing.
     const QStringList dirs = QDir(cfg.tmp_dir).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const QString root = cfg.data_dir + QLatin1Char('/') + cfg.app_name;
     for (const QString& d : dirs)
-        QDir(cfg.tmp_dir + QLatin1Char('/') + d).removeRecursively();
-    QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+        ut::file::removeTreeInside(cfg.tmp_dir + QLatin1Char('/') + d, root);
+    ut::file::removeTreeInside(cfg.img_dir + QStringLiteral("/tmp"), root);
     // The edit files stay for the items still being edited, but not the plaintext of items
     // encrypted since; which those are the database says, once it is open (the worker opens it
     // first).
