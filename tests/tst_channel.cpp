@@ -406,7 +406,8 @@ private slots:
                  1);
         const Run wrong = tool({"import-vy", file, "--password-stdin"}, "not it\n");
         QCOMPARE(wrong.status, 1);
-        QVERIFY2(wrong.err.contains("Wrong password."), qPrintable(wrong.err));
+        QVERIFY2(wrong.err.contains("Wrong password, or the item is damaged."),
+                 qPrintable(wrong.err));
         QCOMPARE(countInFile(logFile(), pwd), 0);
         QCOMPARE(countInFile(logFile(), "not it"), 0);
     }

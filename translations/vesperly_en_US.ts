@@ -513,7 +513,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>Wrong password.</translation>
+        <translation type="vanished">Wrong password.</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -674,6 +674,14 @@
     <message>
         <source>Image, %1 × %2</source>
         <translation>Image, %1 × %2</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>Wrong password, or the item is damaged.</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>The item cannot be encrypted.</translation>
     </message>
 </context>
 <context>

@@ -509,7 +509,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>密码错误。</translation>
+        <translation type="vanished">密码错误。</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -670,6 +670,14 @@
     <message>
         <source>Image, %1 × %2</source>
         <translation>图片，%1 × %2</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>密码错误，或内容已损坏。</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>无法加密此内容。</translation>
     </message>
 </context>
 <context>
