@@ -8,10 +8,9 @@
 // The two lists are list objects (rows.js, made by makeWorkRows() and makeNoteRows() for the
 // page's root.workRows and root.noteRows), which also hold their pages (the notes' go stale with
 // the books'); the other requests and their answers go through requests.js: the change check of
-// the imported file, and the deletes of one captured note.
+// the imported file.
 
 var imports = new Req.Requests()
-var noteDeletes = new Req.Requests()
 // The stored time of the last import, as last seen; "" until the first answer.
 var importTime = ""
 
@@ -614,23 +613,17 @@ function onSure(y) {
     var n = currentNote()
     if (!n)
         return
-    if (noteDeletes.pending(function (d) {
-        return d.id === n.id
-    }))
-        return
-    noteDeletes.track({
-                          "id": n.id,
-                          "wid": n.wid
-                      })
-    $app.deleteNote(n.id, note_list)
+    if (root.noteRows.askDelete({
+                                    "id": n.id,
+                                    "wid": n.wid
+                                }))
+        $app.deleteNote(n.id, note_list)
 }
 
 function onDeletedNote() {
-    var d = noteDeletes.answer()
-    if (!d)
-        return
-    workTotal(d.wid, -1)
-    root.noteRows.removeId(d.id)
+    var d = root.noteRows.deleted(true)
+    if (d)
+        workTotal(d.wid, -1)
 }
 
 function onUpdateNote(n) {
@@ -719,123 +712,39 @@ function openMenu(row) {
     menu_right_note.popup()
 }
 
-// Keys of the screen, first match wins: each rule holds its keys, the exact set of modifiers
-// (`mods`, null for any), the name of its action and the action.
-var keyRules = [{
-                    "keys": [Qt.Key_J],
-                    "mods": Qt.ShiftModifier,
-                    "name": "nextWork",
-                    "act": function () {
-                        stepWork(1)
-                    }
-                }, {
-                    "keys": [Qt.Key_K],
-                    "mods": Qt.ShiftModifier,
-                    "name": "prevWork",
-                    "act": function () {
-                        stepWork(-1)
-                    }
-                }, {
-                    "keys": [Qt.Key_J, Qt.Key_Down],
-                    "mods": null,
-                    "name": "nextNote",
-                    "act": function () {
-                        next()
-                    }
-                }, {
-                    "keys": [Qt.Key_K, Qt.Key_Up],
-                    "mods": null,
-                    "name": "prevNote",
-                    "act": function () {
-                        previous()
-                    }
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier,
-                    "name": "edit",
-                    "act": function () {
-                        openEditPopup()
-                    }
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier,
-                    "name": "newNote",
-                    "act": function () {
-                        openEditPopup(1)
-                    }
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "name": "newWork",
-                    "act": function () {
-                        onBtnClick_addBook()
-                    }
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "name": "copyCont",
-                    "act": function () {
-                        copyCont()
-                    }
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "name": "outEdit",
-                    "act": function () {
-                        outEdit()
-                    }
-                }, {
-                    "keys": [Qt.Key_Delete, Qt.Key_Backspace],
-                    "mods": null,
-                    "name": "delete",
-                    "act": function () {
-                        askDelete()
-                    }
-                }, {
-                    "keys": [Qt.Key_F],
-                    "mods": Qt.ControlModifier,
-                    "name": "search",
-                    "act": function () {
-                        search_bar.forceActiveFocus()
-                    }
-                }, {
-                    "keys": [Qt.Key_T],
-                    "mods": Qt.ControlModifier,
-                    "name": "tags",
-                    "act": function () {
-                        btn_tag.click()
-                    }
-                }, {
-                    "keys": [Qt.Key_Home],
-                    "mods": null,
-                    "name": "first",
-                    "act": function () {
-                        if (root.noteRows.count() > 0)
-                            root.noteRows.setCurrent(0)
-                    }
-                }, {
-                    "keys": [Qt.Key_End],
-                    "mods": null,
-                    "name": "last",
-                    "act": function () {
-                        if (root.noteRows.count() > 0)
-                            root.noteRows.setCurrent(root.noteRows.count() - 1)
-                    }
-                }, {
-                    "keys": [Qt.Key_Space],
-                    "mods": null,
-                    "name": "detail",
-                    "act": function () {
-                        detail()
-                    }
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": null,
-                    "name": "imgView",
-                    "act": function () {
-                        openImgView()
-                    }
-                }]
+// Keys of the screen: the shared keys of the lists with this screen's actions.
+var keyRules = Com.keyTable({
+                                 "nextOwner": function () {
+                                     stepWork(1)
+                                 },
+                                 "prevOwner": function () {
+                                     stepWork(-1)
+                                 },
+                                 "next": next,
+                                 "previous": previous,
+                                 "edit": openEditPopup,
+                                 "outEdit": outEdit,
+                                 "delete": askDelete,
+                                 "search": function () {
+                                     search_bar.forceActiveFocus()
+                                 },
+                                 "imgView": openImgView,
+                                 "detail": detail,
+                                 "newItem": function () {
+                                     openEditPopup(1)
+                                 },
+                                 "newOwner": onBtnClick_addBook,
+                                 "copyCont": copyCont,
+                                 "tags": function () {
+                                     btn_tag.click()
+                                 },
+                                 "first": function () {
+                                     root.noteRows.toFirst()
+                                 },
+                                 "last": function () {
+                                     root.noteRows.toLast()
+                                 }
+                             })
 
 // The name of the action a key runs, "" for none.
 function keyAction(key, modifiers) {
@@ -843,18 +752,10 @@ function keyAction(key, modifiers) {
     return rule ? rule.name : ""
 }
 
+// A key that reaches the lists while the editor or a question is open acts on nothing here.
 function onKeyPressed(event) {
-    event.accepted = true
-    // A key that reaches the list while the editor or a question is open acts on nothing here.
-    if (overlay()) {
-        restoreFocus()
-        return
-    }
-    var rule = Com.keyRule(keyRules, event.key, event.modifiers)
-    if (rule)
-        rule.act()
-    Com.jump(event, work_list_model, work_list_view)
-    root.key(event)
+    if (Com.listKey(event, keyRules, overlay, restoreFocus, work_list_model, work_list_view))
+        root.key(event)
 }
 
 function toggleSort() {

@@ -8,13 +8,12 @@
 // The two lists are list objects (rows.js, made by makeColRows() and makePkRows() for the page's
 // root.colRows and root.pkRows), which also hold their pages; the other requests and their answers
 // go through requests.js: folders, the items newer than the top row (stale with the pages), and
-// the actions on one captured row.
+// the actions on one captured row (the deletes are the list object's).
 
 var cols = new Req.Requests()
 var newPages = null
 var moves = new Req.Requests()
 var renames = new Req.Requests()
-var deletes = new Req.Requests()
 // Encryption and decryption steps on their way: item id -> when it was asked. A refused step
 // (a wrong password) gets no answer, only the status line, so a step counts as on its way for
 // lockWaitMs at most: long enough to ignore a second Return, short enough to try again.
@@ -551,30 +550,25 @@ function onSure(y) {
     var p = currentPK()
     if (!p)
         return
-    // Answers are matched to requests in order, and an item already gone gets none: confirming
-    // a row again while its deletion is on its way must not ask a second time.
-    if (deletes.pending(function (d) {
-        return d.pkId === p.id
-    }))
-        return
-    deletes.track({
-                     "pkId": p.id,
-                     "cid": p.cid
-                 })
-    $app.deletePK(p.id, root.ensurePopup())
+    if (root.pkRows.askDelete({
+                                  "id": p.id,
+                                  "cid": p.cid
+                              }))
+        $app.deletePK(p.id, root.ensurePopup())
 }
 
 function onDeleted(ref) {
-    var d = deletes.answer()
+    // Other items refer to this one: it stays.
+    var gone = !(Number(ref) > 0)
+    var d = root.pkRows.deleted(gone)
     root.ensurePopup().close()
     if (!d)
         return
-    if (Number(ref) > 0) {
+    if (!gone) {
         root.tipsInfo(qsTr("Can not delete! found") + " " + ref + " " + qsTr("referenced."))
         return
     }
     root.colRows.total(d.cid, -1)
-    root.pkRows.removeId(d.pkId)
 }
 
 function copyPK(type) {
@@ -900,154 +894,71 @@ function openMenu(row) {
     root.itemMenu().popup()
 }
 
-// Keys of the screen, first match wins: each rule holds its keys, the exact set of modifiers
-// (`mods`, null for any), the name of its action and the action.
-var NONE = 0
-var keyRules = [{
-                    "keys": [Qt.Key_J],
-                    "mods": Qt.ShiftModifier,
-                    "name": "nextCol",
-                    "act": function () {
-                        stepCol(1)
-                    }
-                }, {
-                    "keys": [Qt.Key_E],
-                    "mods": Qt.ControlModifier,
-                    "name": "encrypt",
-                    "act": function () {
-                        openEncryptPopup()
-                    }
-                }, {
-                    "keys": [Qt.Key_K],
-                    "mods": Qt.ShiftModifier,
-                    "name": "prevCol",
-                    "act": function () {
-                        stepCol(-1)
-                    }
-                }, {
-                    "keys": [Qt.Key_J, Qt.Key_Down],
-                    "mods": null,
-                    "name": "nextPK",
-                    "act": function () {
-                        pkNext()
-                    }
-                }, {
-                    "keys": [Qt.Key_K, Qt.Key_Up],
-                    "mods": null,
-                    "name": "prevPK",
-                    "act": function () {
-                        pkPrevious()
-                    }
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier,
-                    "name": "edit",
-                    "act": function () {
-                        openEditPopup()
-                    }
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "name": "outEdit",
-                    "act": function () {
-                        openOutEdit()
-                    }
-                }, {
-                    "keys": [Qt.Key_Delete, Qt.Key_Backspace],
-                    "mods": null,
-                    "name": "delete",
-                    "act": function () {
-                        askDelete()
-                    }
-                }, {
-                    "keys": [Qt.Key_F],
-                    "mods": Qt.ControlModifier,
-                    "name": "search",
-                    "act": function () {
-                        search_bar.forceActiveFocus()
-                    }
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": null,
-                    "name": "imgView",
-                    "act": function () {
-                        openImgView()
-                    }
-                }, {
-                    "keys": [Qt.Key_Space],
-                    "mods": null,
-                    "name": "detail",
-                    "act": function () {
-                        detail()
-                    }
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier,
-                    "name": "newPK",
-                    "act": function () {
-                        btn_add.click()
-                    }
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "name": "newCol",
-                    "act": function () {
-                        onBtnClick_addCol()
-                    }
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.MetaModifier,
-                    "name": "copyImg",
-                    "act": function () {
-                        copyPK(0)
-                    }
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "name": "copyLink",
-                    "act": function () {
-                        copyPK(1)
-                    }
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "name": "copyCont",
-                    "act": function () {
-                        copyPK(2)
-                    }
-                }, {
-                    "keys": [Qt.Key_T],
-                    "mods": Qt.ControlModifier,
-                    "name": "tags",
-                    "act": function () {
-                        btn_tag.click()
-                    }
-                }, {
-                    "keys": [Qt.Key_Home],
-                    "mods": null,
-                    "name": "first",
-                    "act": function () {
-                        if (root.pkRows.count() > 0)
-                            root.pkRows.setCurrent(0)
-                    }
-                }, {
-                    "keys": [Qt.Key_End],
-                    "mods": null,
-                    "name": "last",
-                    "act": function () {
-                        if (root.pkRows.count() > 0)
-                            root.pkRows.setCurrent(root.pkRows.count() - 1)
-                    }
-                }, {
-                    "keys": [Qt.Key_Escape],
-                    "mods": null,
-                    "name": "escape",
-                    "act": function () {
-                        var cur = currentPK()
-                        if (cur && cur.jm_ensure)
-                            ensureNo(root.pkRows.currentIndex())
-                    }
-                }]
+// Keys of the screen: the shared keys of the lists with this screen's actions, after its own.
+var keyRules = Com.keyTable({
+                                 "nextOwner": function () {
+                                     stepCol(1)
+                                 },
+                                 "prevOwner": function () {
+                                     stepCol(-1)
+                                 },
+                                 "next": pkNext,
+                                 "previous": pkPrevious,
+                                 "edit": openEditPopup,
+                                 "outEdit": openOutEdit,
+                                 "delete": askDelete,
+                                 "search": function () {
+                                     search_bar.forceActiveFocus()
+                                 },
+                                 "imgView": openImgView,
+                                 "detail": detail,
+                                 "newItem": function () {
+                                     btn_add.click()
+                                 },
+                                 "newOwner": onBtnClick_addCol,
+                                 "copyCont": function () {
+                                     copyPK(2)
+                                 },
+                                 "tags": function () {
+                                     btn_tag.click()
+                                 },
+                                 "first": function () {
+                                     root.pkRows.toFirst()
+                                 },
+                                 "last": function () {
+                                     root.pkRows.toLast()
+                                 }
+                             }, [{
+                                 "keys": [Qt.Key_E],
+                                 "mods": Qt.ControlModifier,
+                                 "name": "encrypt",
+                                 "act": function () {
+                                     openEncryptPopup()
+                                 }
+                             }, {
+                                 "keys": [Qt.Key_C],
+                                 "mods": Qt.ControlModifier | Qt.MetaModifier,
+                                 "name": "copyImg",
+                                 "act": function () {
+                                     copyPK(0)
+                                 }
+                             }, {
+                                 "keys": [Qt.Key_C],
+                                 "mods": Qt.ControlModifier | Qt.AltModifier,
+                                 "name": "copyLink",
+                                 "act": function () {
+                                     copyPK(1)
+                                 }
+                             }, {
+                                 "keys": [Qt.Key_Escape],
+                                 "mods": null,
+                                 "name": "escape",
+                                 "act": function () {
+                                     var cur = currentPK()
+                                     if (cur && cur.jm_ensure)
+                                         ensureNo(root.pkRows.currentIndex())
+                                 }
+                             }])
 
 // The name of the action a key runs, "" for none.
 function keyAction(key, modifiers) {
@@ -1062,18 +973,10 @@ function stepCol(d) {
     root.colRows.setCurrent((root.colRows.currentIndex() + d + n) % n)
 }
 
+// A key that reaches the lists while the editor or a prompt is open acts on nothing here.
 function onKeysPressed(event) {
-    event.accepted = true
-    // A key that reaches the list while the editor or a prompt is open acts on nothing here.
-    if (overlay()) {
-        restoreFocus()
-        return
-    }
-    var rule = Com.keyRule(keyRules, event.key, event.modifiers)
-    if (rule)
-        rule.act()
-    Com.jump(event, col_list_model, col_list_view)
-    root.key(event)
+    if (Com.listKey(event, keyRules, overlay, restoreFocus, col_list_model, col_list_view))
+        root.key(event)
 }
 
 // The screen's tags; the panel is made on its first opening.

@@ -34,6 +34,7 @@ function Rows(model, view, opts) {
     this.time = o.time || null
     this.pageSize = o.pageSize || 0
     this.pages = new Req.Requests(o.parent ? o.parent.pages : null)
+    this.deletes = new Req.Requests()
     // Whether the last page was full: there may be more to ask for.
     this.more = true
     // Row -> id, and id -> row for the rows before `valid` (the others moved since they were
@@ -84,6 +85,17 @@ Rows.prototype.current = function () {
 Rows.prototype.setCurrent = function (i) {
     if (this.view)
         this.view.currentIndex = i
+}
+
+// Makes the first or the last row current, when there is one.
+Rows.prototype.toFirst = function () {
+    if (this.ids.length > 0)
+        this.setCurrent(0)
+}
+
+Rows.prototype.toLast = function () {
+    if (this.ids.length > 0)
+        this.setCurrent(this.ids.length - 1)
 }
 
 Rows.prototype.last = function () {
@@ -170,9 +182,8 @@ Rows.prototype.moved = function (i) {
     this.valid = Math.min(this.valid, i)
 }
 
-// Appends the elements not listed yet, under the last row; the number added.
-Rows.prototype.append = function (list) {
-    var above = this.last()
+// The row maps of the elements of list that are not listed yet, each once.
+Rows.prototype.fresh = function (list) {
     var add = []
     var seen = ({})
     for (var k = 0; k < list.length; k++) {
@@ -181,13 +192,20 @@ Rows.prototype.append = function (list) {
         if (seen[id] || this.has(id))
             continue
         seen[id] = true
-        above = this.headers(r, above)
         add.push(r)
     }
+    return add
+}
+
+// Appends the elements not listed yet, under the last row; the number added.
+Rows.prototype.append = function (list) {
+    var add = this.fresh(list)
     if (add.length === 0)
         return 0
+    var above = this.last()
     var start = this.ids.length
     for (var j = 0; j < add.length; j++) {
+        above = this.headers(add[j], above)
         this.ids.push(Number(add[j].id))
         if (this.valid === start + j) {
             this.at[Number(add[j].id)] = start + j
@@ -202,16 +220,7 @@ Rows.prototype.append = function (list) {
 // added. The rows inserted and the row under them decide their headers anew.
 Rows.prototype.insert = function (i, list) {
     i = Math.max(0, Math.min(i, this.ids.length))
-    var add = []
-    var seen = ({})
-    for (var k = 0; k < list.length; k++) {
-        var r = this.conv(list[k])
-        var id = Number(r.id)
-        if (seen[id] || this.has(id))
-            continue
-        seen[id] = true
-        add.push(r)
-    }
+    var add = this.fresh(list)
     if (add.length === 0)
         return 0
     var above = i > 0 ? this.model.get(i - 1) : null
@@ -295,6 +304,26 @@ Rows.prototype.total = function (id, d, key) {
         return
     var k = key || "total"
     this.model.setProperty(i, k, Math.max(0, Number(this.model.get(i)[k]) + d))
+}
+
+// Deletes. Answers are matched to requests in order, and a row already gone gets none:
+// askDelete(req) records the delete of the row of req.id and returns it, or null while one for
+// that row is on its way (a second confirmation asks nothing); deleted(gone) takes the request
+// the answer belongs to and, when the store deleted the row (gone), removes it.
+Rows.prototype.askDelete = function (req) {
+    var id = Number(req.id)
+    if (this.deletes.pending(function (d) {
+        return Number(d.id) === id
+    }))
+        return null
+    return this.deletes.track(req)
+}
+
+Rows.prototype.deleted = function (gone) {
+    var d = this.deletes.answer()
+    if (d && gone)
+        this.removeId(d.id)
+    return d
 }
 
 // Pages. ask(req) records a page request and returns it, or null while one is on its way;

@@ -200,6 +200,10 @@ TestCase {
         compare(rows.current().id, 1)
         compare(rows.previous(3).id, 4)
         compare(rows.previous(77).id, 5)
+        rows.toLast()
+        compare(rows.current().id, 1)
+        rows.toFirst()
+        compare(rows.current().id, 5)
         // Removing the current last row keeps a current row.
         rows.setCurrent(4)
         rows.remove(4)
