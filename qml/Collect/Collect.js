@@ -246,7 +246,10 @@ function delCol() {
         return
     }
     var id = c.id
-    $app.delCol(id, Com.putFunc(function () {
+    $app.delCol(id, Com.putFunc(function (r) {
+        // A refusal is on the status line already; the folder stays.
+        if (Number(r) < 0)
+            return
         var rows = root.colRows
         var row = rows.byId(id)
         if (row < 0)
@@ -728,6 +731,11 @@ function onPKUpdated(u, res) {
         root.tipsInfo(qsTr("Failure.Not found the doc!"))
     } else if (st === 3) {
         root.tipsInfo(qsTr("Can not edit encrypted content."))
+    } else if (st === 4) {
+        // Not stored: the editor stays open with its text, and the next autosave tries again.
+        root.tipsInfo(Com.text(res.error))
+        root.editSession.updated(u, false)
+        return
     }
     root.editSession.updated(u, true)
 }
