@@ -388,13 +388,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -415,6 +408,13 @@
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
     </message>
 </context>
 <context>
@@ -626,6 +626,18 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>The search index could not be built: searches read every text</source>
+        <translation>The search index could not be built: searches read every text</translation>
+    </message>
+    <message>
+        <source>Building the search index: %1%</source>
+        <translation>Building the search index: %1%</translation>
+    </message>
+    <message>
+        <source>Search index ready</source>
+        <translation>Search index ready</translation>
     </message>
 </context>
 <context>

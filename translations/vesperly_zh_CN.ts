@@ -384,13 +384,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -411,6 +404,13 @@
     <message>
         <source>Picture</source>
         <translation>图片</translation>
+    </message>
+</context>
+<context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
     </message>
 </context>
 <context>
@@ -622,6 +622,18 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
+    <message>
+        <source>The search index could not be built: searches read every text</source>
+        <translation>无法建立搜索索引：搜索将逐条读取全部文本</translation>
+    </message>
+    <message>
+        <source>Building the search index: %1%</source>
+        <translation>正在建立搜索索引：%1%</translation>
+    </message>
+    <message>
+        <source>Search index ready</source>
+        <translation>搜索索引已就绪</translation>
     </message>
 </context>
 <context>

@@ -5,6 +5,7 @@
 #include "platform/install.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
+#include "store/searchindex.h"
 #include "util/ut.h"
 
 #include <QDir>
@@ -180,6 +181,7 @@ void SQLiteManager::createSchema() {
         if (!q.exec(sql) && sql != sql_note_script)
             logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
     }
+    searchindex::createSchema(q);
     if (inOne && !d.commit())
         logger.error(QStringLiteral("init db error %1").arg(d.lastError().text()));
 }
