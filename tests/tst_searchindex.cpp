@@ -232,11 +232,21 @@ private slots:
         QVERIFY(searchindex::fewCandidates(Table::Notes, m, 64));
         QVERIFY(!searchindex::fewCandidates(Table::Items,
                                             searchindex::matchText(QStringLiteral("the")), 64));
-        // An index that proposes nothing finds nothing: the same pages come from the index
-        // alone, not from a scan behind it.
+        // A row the index no longer proposes is not found: the page comes from the index, not
+        // from a scan behind it (past the newest item, which is scanned first).
+        searchindex::tuning().scanFirst = 1;
+        const QList<PK> found = pkDao.getPKList(QStringLiteral("zzlonelyzz"), 1, 0);
+        QVERIFY(!found.isEmpty());
         QSqlQuery q;
+        q.prepare("insert into pk_fts(pk_fts,rowid,cont) values('delete',:id,:cont)");
+        q.bindValue(":id", found.first().id);
+        q.bindValue(":cont", found.first().cont);
+        QVERIFY(q.exec());
+        QCOMPARE(pkDao.getPKList(QStringLiteral("zzlonelyzz"), 1, 0).size(), found.size() - 1);
+        // A broken index is not trusted: the scan answers, and the log says why.
         QVERIFY(q.exec("delete from pk_fts_data"));
-        QVERIFY(pkDao.getPKList(QStringLiteral("zzlonelyzz"), 1, 0).isEmpty());
+        QCOMPARE(pkDao.getPKList(QStringLiteral("zzlonelyzz"), 1, 0).size(), found.size());
+        QVERIFY(t.logCount("search index error") > 0);
     }
 
     // Every write of the stores keeps the index equal to the texts.
@@ -406,6 +416,8 @@ private slots:
         if (tiny) {
             searchindex::tuning().scanFirst = 3;
             searchindex::tuning().firstChunk = 2;
+            searchindex::tuning().commonDivisor = 1;
+            searchindex::tuning().bookCap = 100000;
         }
         const QString expected = scanned(key);
         QCOMPARE(everyPage(key), expected);

@@ -346,7 +346,8 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     sql.replace(QStringLiteral("#cont"), cont);
     sql.replace(QStringLiteral("#tags"), tags);
     // A book's notes are few: the text index is asked only when it proposes fewer still.
-    const QString match = cont.isEmpty() ? QString() : noteMatch(word, 256);
+    const QString match =
+        cont.isEmpty() ? QString() : noteMatch(word, searchindex::tuning().bookCap);
     if (!match.isEmpty())
         sql.replace(QStringLiteral(" order by"),
                     QStringLiteral(" and n.id in (") +

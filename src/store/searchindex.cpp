@@ -108,7 +108,10 @@ void createSchema(QSqlQuery& q) {
     }
 }
 
-QString matchText(const QString& word) {
+namespace {
+
+// The FTS5 terms of the trigrams of a word (see matchText).
+QStringList trigramTerms(const QString& word) {
     // The literal runs between the wildcards of LIKE: every matching text holds each of them,
     // ASCII letters in either case (the tokenizer folds case, so the index proposes them all).
     QStringList grams;
@@ -138,7 +141,13 @@ QString matchText(const QString& word) {
     for (QString g : grams)
         terms << QLatin1Char('"') + g.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
                      QLatin1Char('"');
-    return terms.join(QStringLiteral(" AND "));
+    return terms;
+}
+
+} // namespace
+
+QString matchText(const QString& word) {
+    return trigramTerms(word).join(QStringLiteral(" AND "));
 }
 
 bool ready(Table t) {
@@ -156,10 +165,32 @@ bool pending(Table t) {
 QString usableMatch(Table t, const QString& word) {
     if (!tuning().enabled)
         return QString();
-    QString m = matchText(word);
-    if (m.isEmpty() || !ready(t))
+    const QStringList terms = trigramTerms(word);
+    if (terms.isEmpty() || !ready(t))
         return QString();
-    return m;
+    // Reading the rows of a trigram found in most texts costs more than it narrows: the rare
+    // trigrams of the word (each counted up to a bound) are asked alone when it has some.
+    constexpr qint64 RARE = 256;
+    QList<QPair<qint64, QString>> rare;
+    for (const QString& term : terms) {
+        Rows r = db.rows(QStringLiteral("select count(*) from (") + candidates(t) +
+                         QStringLiteral(" limit :cap)"));
+        r.bind(":m", term);
+        r.bind(":cap", RARE);
+        if (!r.next()) {
+            logger.error(QStringLiteral("search index error %1").arg(r.error()));
+            return QString();
+        }
+        if (r.integer(0) < RARE)
+            rare << qMakePair(r.integer(0), term);
+    }
+    if (rare.isEmpty())
+        return terms.join(QStringLiteral(" AND "));
+    std::sort(rare.begin(), rare.end());
+    QStringList few;
+    for (int i = 0; i < std::min(4, int(rare.size())); ++i)
+        few << rare.at(i).second;
+    return few.join(QStringLiteral(" AND "));
 }
 
 QString candidates(Table t) {
@@ -176,7 +207,7 @@ bool fewCandidates(Table t, const QString& match, qint64 cap) {
 }
 
 qint64 commonCap(Table t) {
-    return std::max<qint64>(64, maxId(t) / 8);
+    return std::max<qint64>(64, maxId(t) / std::max<qint64>(1, tuning().commonDivisor));
 }
 
 QList<PK> itemPage(const QString& match, unsigned int cid, unsigned int fromId,

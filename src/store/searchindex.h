@@ -31,7 +31,8 @@ void createSchema(QSqlQuery& q);
 // "cont like '%word%'"): every trigram of its runs of three or more characters between the
 // wildcards, combined with AND. Empty when the word has no such run.
 [[nodiscard]] QString matchText(const QString& word);
-// matchText(word) when the table's index is complete and searches may use it; empty otherwise.
+// The query the searches of the table ask for `word` when its index is complete and searches may
+// use it (its rarest trigrams when some are rare, else all of matchText), empty otherwise.
 [[nodiscard]] QString usableMatch(Table t, const QString& word);
 // Whether fewer than `cap` rows hold every trigram of the match (so the index narrows a search
 // enough to be worth it).
@@ -39,7 +40,7 @@ void createSchema(QSqlQuery& q);
 // The statement that lists the candidate ids of a table for the match bound to ":m".
 [[nodiscard]] QString candidates(Table t);
 // The cap for searches that read every matching row (counts, the books list): an eighth of the
-// table's ids. More candidates than that make the scan the cheaper way.
+// table's ids (Tuning). More candidates than that make the scan the cheaper way.
 [[nodiscard]] qint64 commonCap(Table t);
 
 // A page of the items list found through the index: the items of collection cid older than
@@ -58,6 +59,10 @@ struct Tuning final {
     int scanFirst = 256;
     // Candidates read from the index in the first step; each further step reads 8 times more.
     int firstChunk = 512;
+    // Searches that read every matching row use the index when it proposes fewer rows than the
+    // table's ids divided by this; a book's notes when fewer than bookCap.
+    qint64 commonDivisor = 8;
+    qint64 bookCap = 256;
     // Whether searches may use the indexes at all (false: every search scans, as before).
     bool enabled = true;
 };
