@@ -67,6 +67,10 @@
         <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
         <translation>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</translation>
     </message>
+    <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>Merge resized Kindle highlights</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -164,6 +168,10 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>This book has no notes yet.</translation>
+    </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>On the highlight: %1</translation>
     </message>
 </context>
 <context>
@@ -682,6 +690,18 @@
     <message>
         <source>The item cannot be encrypted.</source>
         <translation>The item cannot be encrypted.</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>1 resized highlight merged</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>%1 resized highlights merged</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>The file is too large to be a clippings file.</translation>
     </message>
     <message>
         <source>The search index could not be built: searches read every text</source>

@@ -63,6 +63,10 @@
         <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
         <translation>壁纸：此桌面不接受 Vesperly 设置的壁纸（在简单的窗口管理器下，请安装 feh 或 nitrogen）。</translation>
     </message>
+    <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>合并调整过范围的 Kindle 标注</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -160,6 +164,10 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>这本书还没有笔记。</translation>
+    </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>所属标注：%1</translation>
     </message>
 </context>
 <context>
@@ -678,6 +686,18 @@
     <message>
         <source>The item cannot be encrypted.</source>
         <translation>无法加密此内容。</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>合并了 1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>合并了 %1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>文件太大，不是剪贴文件。</translation>
     </message>
     <message>
         <source>The search index could not be built: searches read every text</source>
