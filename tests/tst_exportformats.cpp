@@ -812,6 +812,10 @@ private slots:
         facade.getExportDir(8);
         QTRY_COMPARE(w.answers.size(), 2);
         QCOMPARE(w.answers[1].toString(), d);
+        // The HTML, PDF and exchange exports of the window go there too.
+        facade.genFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, alike2);
+        QTRY_COMPARE(w.files.size(), 3);
+        QCOMPARE(QFileInfo(w.files[2]).absolutePath(), d);
         facade.exportData("md", 2, cid, QString());
         QTRY_COMPARE(w.stats.size(), 1);
         QVERIFY2(w.stats[0].startsWith("1 ") && w.stats[0].contains("left out: 1"),
