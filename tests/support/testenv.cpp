@@ -12,6 +12,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -153,4 +154,15 @@ void stopDbWorker() {
     DB_Async.finish(5000);
     DB_Async.close();
     DB_Async.wait(2000);
+}
+
+bool waitFor(const std::function<bool()>& ok, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (ok())
+            return true;
+        QTest::qWait(50);
+    }
+    return ok();
 }
