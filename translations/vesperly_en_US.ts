@@ -739,6 +739,14 @@
         <source>the item could not be stored (%1)</source>
         <translation>the item could not be stored (%1)</translation>
     </message>
+    <message>
+        <source>The item was not moved: %1</source>
+        <translation>The item was not moved: %1</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: %1</source>
+        <translation>The item was not deleted: %1</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

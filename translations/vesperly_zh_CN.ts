@@ -735,6 +735,14 @@
         <source>the item could not be stored (%1)</source>
         <translation>无法保存该条目（%1）</translation>
     </message>
+    <message>
+        <source>The item was not moved: %1</source>
+        <translation>条目未移动：%1</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: %1</source>
+        <translation>条目未删除：%1</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

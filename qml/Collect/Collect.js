@@ -332,9 +332,10 @@ function moveToCollect(index) {
     $app.updatePKCid(index, p.id, target.id, root)
 }
 
-function onMoved(colIndex) {
+function onMoved(colIndex, moved) {
     var m = moves.answer()
-    if (!m)
+    // A refusal is on the status line already; the item stays where it was.
+    if (!m || moved === false)
         return
     var from = colRowById(m.fromCid)
     if (from >= 0)
@@ -598,7 +599,8 @@ function onSure(y) {
 function onDeleted(ref) {
     var d = deletes.answer()
     root.ensurePopup().close()
-    if (!d)
+    // A refusal of the database is on the status line already; the row stays.
+    if (!d || Number(ref) < 0)
         return
     if (Number(ref) > 0) {
         root.tipsInfo(qsTr("Can not delete! found") + " " + ref + " " + qsTr("referenced."))
