@@ -40,7 +40,7 @@ QtObject {
     function onGetCollects(list) { rec("onGetCollects", arguments) }
     function onAdded(e, m) { rec("onAdded", arguments) }
     function onUpdated(e) { rec("onUpdated", arguments) }
-    function onMoved(i) { rec("onMoved", arguments) }
+    function onMoved(i, moved) { rec("onMoved", arguments) }
     function onDeleted(n) { rec("onDeleted", arguments) }
     function pushPK(list) { rec("pushPK", arguments) }
     function onGetNewPKList(list) { rec("onGetNewPKList", arguments) }
@@ -259,6 +259,7 @@ private slots:
         up = settle();
         QCOMPARE(name(up[0]), QStringLiteral("onMoved"));
         QCOMPARE(args(up[0])[0].toUInt(), 4u); // the list place, not the collection id
+        QCOMPARE(args(up[0])[1].toBool(), true);
     }
 
     void deleteKeepsSharedImages() {

@@ -116,7 +116,8 @@ private slots:
         QTest::addColumn<QString>("write");
         QTest::addColumn<int>("kind");
         for (const char* w : {"editor save", "pick", "pick with image", "new item",
-                              "collection delete", "external edit", "tool add"})
+                              "collection delete", "external edit", "tool add", "item delete",
+                              "item move", "collection add", "collection rename"})
             for (DbLock::Kind k : {DbLock::Exclusive, DbLock::Shared})
                 QTest::newRow(qPrintable(QStringLiteral("%1, %2 lock").arg(w, lockName(k))))
                     << QString(w) << int(k);
@@ -156,6 +157,25 @@ private slots:
                 const QString e = onDb([spare] { return items::deleteCollect(spare); });
                 return {e.isEmpty(), e};
             }
+            if (write == "item delete") {
+                QString error;
+                const int refs = onDb([id, &error] { return items::remove(id, &error); });
+                return {refs == 0, error};
+            }
+            if (write == "item move") {
+                const QString e = onDb([id, spare] { return items::move(id, spare); });
+                return {e.isEmpty(), e};
+            }
+            if (write == "collection add") {
+                const Result<Collect> r =
+                    onDb([] { return items::addCollect(QStringLiteral("added folder")); });
+                return {r.ok(), r.error};
+            }
+            if (write == "collection rename") {
+                const QString e = onDb(
+                    [spare] { return items::renameCollect(spare, QStringLiteral("renamed")); });
+                return {e.isEmpty(), e};
+            }
             if (write == "external edit") {
                 const bool stored =
                     onDb([id] { return app->updatePK0(id, QStringLiteral("typed text")); });
@@ -164,9 +184,17 @@ private slots:
             const Captured c = tool({"add", "-"}, QStringLiteral("picked\n"));
             return {c.status == 0, c.err};
         };
+        const unsigned int collectionsBefore = count("select count(*) from col");
         // Nothing changed since the write was asked for.
         const auto unchanged = [&] {
             QCOMPARE(textOf(id), QString("stored text"));
+            QCOMPARE(count(QStringLiteral("select count(*) from pk where id=%1 and cid=%2")
+                               .arg(id)
+                               .arg(cid)),
+                     1u);
+            QCOMPARE(count("select count(*) from col"), collectionsBefore);
+            QCOMPARE(count("select count(*) from col where name in ('renamed', 'added folder')"),
+                     0u);
             QCOMPARE(count("select count(*) from pk"), itemsBefore);
             QCOMPARE(count(QStringLiteral("select count(*) from col where id=%1").arg(spare)), 1u);
             QCOMPARE(QDir(cfg.img_dir).entryList(QDir::Files | QDir::NoDotAndDotDot), imagesBefore);
@@ -178,6 +206,20 @@ private slots:
             else if (write == "collection delete")
                 QCOMPARE(count(QStringLiteral("select count(*) from col where id=%1").arg(spare)),
                          0u);
+            else if (write == "item delete")
+                QCOMPARE(count("select count(*) from pk"), itemsBefore - 1);
+            else if (write == "item move")
+                QCOMPARE(count(QStringLiteral("select count(*) from pk where id=%1 and cid=%2")
+                                   .arg(id)
+                                   .arg(spare)),
+                         1u);
+            else if (write == "collection add")
+                QCOMPARE(count("select count(*) from col where name='added folder'"), 1u);
+            else if (write == "collection rename")
+                QCOMPARE(count(QStringLiteral("select count(*) from col where id=%1 and "
+                                              "name='renamed'")
+                                   .arg(spare)),
+                         1u);
             else
                 QCOMPARE(count("select count(*) from pk"), itemsBefore + 1);
         };
@@ -198,6 +240,11 @@ private slots:
         QVERIFY2(again.stored, qPrintable(again.message));
         storedOnce();
         QCOMPARE(count("select count(*) from pk where cid=0"), 0u);
+        // The names are free again for the next row.
+        QVERIFY(runOnDb([] {
+            db.execute(QStringLiteral("clean up"),
+                       QStringLiteral("delete from col where name in ('renamed', 'added folder')"));
+        }));
     }
 
     // A lock shorter than the wait is waited out: the write is stored once and says so.

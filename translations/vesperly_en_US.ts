@@ -863,6 +863,14 @@
         <source>there are no books to export</source>
         <translation>there are no books to export</translation>
     </message>
+    <message>
+        <source>The item was not moved: %1</source>
+        <translation>The item was not moved: %1</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: %1</source>
+        <translation>The item was not deleted: %1</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

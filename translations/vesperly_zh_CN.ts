@@ -859,6 +859,14 @@
         <source>there are no books to export</source>
         <translation>没有可导出的书籍</translation>
     </message>
+    <message>
+        <source>The item was not moved: %1</source>
+        <translation>条目未移动：%1</translation>
+    </message>
+    <message>
+        <source>The item was not deleted: %1</source>
+        <translation>条目未删除：%1</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

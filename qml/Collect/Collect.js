@@ -342,9 +342,10 @@ function moveToCollect(index) {
     $app.updatePKCid(index, p.id, target.id, root)
 }
 
-function onMoved(colIndex) {
+function onMoved(colIndex, moved) {
     var m = moves.answer()
-    if (!m)
+    // A refusal is on the status line already; the item stays where it was.
+    if (!m || moved === false)
         return
     root.colRows.total(m.fromCid, -1)
     root.colRows.total(m.toCid, 1)
@@ -572,7 +573,8 @@ function onDeleted(ref) {
     var gone = !(Number(ref) > 0)
     var d = root.pkRows.deleted(gone)
     root.ensurePopup().close()
-    if (!d)
+    // A refusal of the database is on the status line already; the row stays.
+    if (!d || Number(ref) < 0)
         return
     if (!gone) {
         root.tipsInfo(qsTr("Can not delete! found") + " " + ref + " " + qsTr("referenced."))

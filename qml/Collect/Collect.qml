@@ -151,8 +151,8 @@ Rectangle {
     function onGetCollects(list) {
         Collect.onGetCollects(list)
     }
-    function onMoved(colIndex) {
-        Collect.onMoved(colIndex)
+    function onMoved(colIndex, moved) {
+        Collect.onMoved(colIndex, moved)
     }
     function onGetNewPKList(list) {
         Collect.onGetNewPKList(list)

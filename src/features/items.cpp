@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/startup.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"
@@ -68,15 +69,16 @@ Result<Collect> addCollect(const QString& text) {
         return r;
     r.value.name = name;
     r.value.i = colDao.getMaxI() + 1;
-    colDao.add(&r.value);
+    if (!colDao.add(&r.value))
+        r.error = QCoreApplication::translate("QObject", "Not saved: %1").arg(db.lastError());
     return r;
 }
 
 QString renameCollect(unsigned int id, const QString& text) {
     const QString name = text.trimmed();
     const QString error = colNameError(name, id);
-    if (error.isEmpty())
-        colDao.updateName(id, name);
+    if (error.isEmpty() && !colDao.updateName(id, name))
+        return QCoreApplication::translate("QObject", "Not saved: %1").arg(db.lastError());
     return error;
 }
 
@@ -165,20 +167,32 @@ QVariantMap update(unsigned int id, const QString& cont, const QString& k) {
     return m;
 }
 
-void move(unsigned int pkId, unsigned int cid) {
-    pkDao.updateCid(pkId, cid);
+QString move(unsigned int pkId, unsigned int cid) {
+    if (pkDao.updateCid(pkId, cid))
+        return QString();
+    return QCoreApplication::translate("QObject", "The item was not moved: %1").arg(db.lastError());
 }
 
-int remove(unsigned int id) {
-    const std::unique_ptr<PK> pk = pkDao.getPK(id);
-    if (!pk)
+int remove(unsigned int id, QString* error) {
+    const auto failed = [error](const QString& why) {
+        *error = QCoreApplication::translate("QObject", "The item was not deleted: %1").arg(why);
+        return -2;
+    };
+    const Stored<PK> pk = pkDao.find(id);
+    if (pk.failed())
+        return failed(pk.error);
+    if (!pk.found)
         return -1;
-    if (!pk->img.isEmpty()) {
-        const unsigned int refs = pkDao.countImgRefrence(pk->getImgLink(), pk->id);
-        if (refs != 0)
-            return int(refs);
+    if (!pk.value.img.isEmpty()) {
+        // Unknown whether other texts show its image: it stays.
+        const Stored<unsigned int> refs = pkDao.imgRefrences(pk.value.getImgLink(), pk.value.id);
+        if (refs.failed())
+            return failed(refs.error);
+        if (refs.value != 0)
+            return int(refs.value);
     }
-    pkDao.deletePK(id);
+    if (!pkDao.deletePK(id))
+        return failed(db.lastError());
     return 0;
 }
 
@@ -216,7 +230,13 @@ bool copy(unsigned int type, unsigned int id) {
 } // namespace items
 
 void App::getCollects(const QString& k, QObject* obj) {
-    answer(obj, "onGetCollects", [k] { return reply(toVMaps(items::collects(k))); });
+    answer(obj, "onGetCollects", [k] {
+        // An empty list from a database that did not open says so each time it is shown.
+        const QString closed = databaseOpenError();
+        if (!closed.isEmpty())
+            st(1, closed);
+        return reply(toVMaps(items::collects(k)));
+    });
 }
 
 void App::addCol(const QString& name, QObject* obj) {
@@ -290,16 +310,24 @@ void App::updatePK(uint id, const QString& cont, const QString& k, uint cbid) {
 
 void App::updatePKCid(uint colIndex, uint pkId, uint cid, QObject* obj) {
     answer(obj, "onMoved", [colIndex, pkId, cid] {
-        items::move(pkId, cid);
-        return reply(colIndex);
+        const QString error = items::move(pkId, cid);
+        if (!error.isEmpty())
+            st(1, error);
+        return reply(colIndex, error.isEmpty());
     });
 }
 
 void App::deletePK(uint id, QObject* obj) {
     answer(obj, "onDeleted", [id]() -> Answer {
-        const int refs = items::remove(id);
-        if (refs < 0)
+        QString error;
+        const int refs = items::remove(id, &error);
+        if (refs == -1)
             return std::nullopt;
+        // A refusal of the database: the row stays, and the status line says why.
+        if (refs < 0) {
+            st(1, error);
+            return QVariantList{-1};
+        }
         return QVariantList{uint(refs)};
     });
 }

@@ -37,10 +37,11 @@ void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
 // 3 encrypted, 4 not saved because the database failed ("error" says why; nothing changed);
 // the edit file of the item follows the new text.
 [[nodiscard]] QVariantMap update(unsigned int id, const QString& cont, const QString& k);
-void move(unsigned int pkId, unsigned int cid);
+// Empty, or why the database refused it (nothing changed then).
+[[nodiscard]] QString move(unsigned int pkId, unsigned int cid);
 // How many other items show this item's image (then it stays); 0 when it was deleted, -1 when
-// there is no such item.
-[[nodiscard]] int remove(unsigned int id);
+// there is no such item, -2 when the database failed (*error says why; nothing changed).
+[[nodiscard]] int remove(unsigned int id, QString* error);
 // Puts the item's image (type 0), image link (1) or text (2) on the clipboard; true when the
 // status line should say so.
 bool copy(unsigned int type, unsigned int id);

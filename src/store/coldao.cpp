@@ -40,17 +40,17 @@ unsigned int ColDao::getMaxId() const {
     return firstUInt(QStringLiteral("select max(id) as maxid from col"), "getMaxId error %1");
 }
 
-void ColDao::add(Collect* c) {
+bool ColDao::add(Collect* c) {
     if (c->id == 0)
         c->id = increID();
-    db.execute(QStringLiteral("add col"),
-               QStringLiteral("insert into col(id, name, i, x) values(:id,:name,:i,:x)"),
-               [c](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), c->id);
-                   q.bindValue(QStringLiteral(":name"), notNull(c->name));
-                   q.bindValue(QStringLiteral(":i"), c->i);
-                   q.bindValue(QStringLiteral(":x"), c->x);
-               });
+    return db.execute(QStringLiteral("add col"),
+                      QStringLiteral("insert into col(id, name, i, x) values(:id,:name,:i,:x)"),
+                      [c](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), c->id);
+                          q.bindValue(QStringLiteral(":name"), notNull(c->name));
+                          q.bindValue(QStringLiteral(":i"), c->i);
+                          q.bindValue(QStringLiteral(":x"), c->x);
+                      });
 }
 
 bool ColDao::del(unsigned int id) {
@@ -111,12 +111,12 @@ void ColDao::closeUpPositions() {
         db.rollback();
 }
 
-void ColDao::updateName(unsigned int id, const QString& name) {
-    db.execute(QStringLiteral("update name"),
-               QStringLiteral("update col set name=:name where id=:id"), [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":name"), notNull(name));
-               });
+bool ColDao::updateName(unsigned int id, const QString& name) {
+    return db.execute(QStringLiteral("update name"),
+                      QStringLiteral("update col set name=:name where id=:id"), [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), id);
+                          q.bindValue(QStringLiteral(":name"), notNull(name));
+                      });
 }
 
 void ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {

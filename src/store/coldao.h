@@ -18,12 +18,13 @@ public:
     [[nodiscard]] unsigned int getMaxId() const override;
 
     // A record with id 0 gets the next id, which the caller reads back from the record.
-    void add(Collect* c);
+    // False when it was not stored (db.lastError() says why).
+    bool add(Collect* c);
     // Removes the collection (not its items) and moves the collections after it one place up,
     // so that positions stay 0, 1, 2, ... and always equal the places the user sees.
     // False when the database refused it (nothing changed then).
     bool del(unsigned int id);
-    void updateName(unsigned int id, const QString& name);
+    bool updateName(unsigned int id, const QString& name);
     // Moves a collection from position srcIndex to dstIndex, shifting the ones in between.
     void updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
     [[nodiscard]] unsigned int getMaxI() const;

@@ -271,6 +271,10 @@ unsigned int PKDao::countCol(unsigned int cid) const {
 }
 
 unsigned int PKDao::countImgRefrence(const QString& s, unsigned int owner) const {
+    return imgRefrences(s, owner).value;
+}
+
+Stored<unsigned int> PKDao::imgRefrences(const QString& s, unsigned int owner) const {
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(QStringLiteral(
@@ -283,7 +287,7 @@ unsigned int PKDao::countImgRefrence(const QString& s, unsigned int owner) const
     q.bindValue(QStringLiteral(":r"),
                 owner ? likeText(QLatin1Char('#') + QString::number(owner) + QLatin1Char('#'))
                       : QStringLiteral("#0#"));
-    return firstUInt(q, "countImgRefrence error %1");
+    return firstValue(q, "countImgRefrence error %1");
 }
 
 unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {

@@ -42,6 +42,8 @@ public:
     // notes of existing books containing s, and encrypted items whose kept reference list
     // names `owner`.
     [[nodiscard]] unsigned int countImgRefrence(const QString& s, unsigned int owner) const;
+    // The same count, or the database's failure.
+    [[nodiscard]] Stored<unsigned int> imgRefrences(const QString& s, unsigned int owner) const;
     // The next item of the collection after id, wrapping to the oldest; 0 when it is empty.
     [[nodiscard]] unsigned int getNextID(unsigned int cid, unsigned int id) const;
     // Number of items whose main image is exactly img.

@@ -145,6 +145,17 @@ TestCase {
                 compare(colView.model.get(1).total, 3)
             },
             "ids": [11, 9]
+        }, {
+            "tag": "move the database refused",
+            "run": function () {
+                pkList.pushPK([pk(10, 1), pk(9, 1)])
+                pkView.currentIndex = 0
+                page.onColStroke(1, {"startX": 5, "stopX": 45, "isLeft": false})
+                page.onMoved(1, false) // the status line says why
+                compare(colView.model.get(0).total, 3)
+                compare(colView.model.get(1).total, 2)
+            },
+            "ids": [10, 9]
         }]
     }
 
