@@ -683,6 +683,18 @@
         <source>The item cannot be encrypted.</source>
         <translation>The item cannot be encrypted.</translation>
     </message>
+    <message>
+        <source>The item is not encrypted: encrypt it first.</source>
+        <translation>The item is not encrypted: encrypt it first.</translation>
+    </message>
+    <message>
+        <source>The item is stored with the current cipher: give its password to write the old one.</source>
+        <translation>The item is stored with the current cipher: give its password to write the old one.</translation>
+    </message>
+    <message>
+        <source>The exchange file cannot be written.</source>
+        <translation>The exchange file cannot be written.</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

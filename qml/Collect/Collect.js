@@ -85,6 +85,15 @@ function colMap(c) {
     }
 }
 
+// Rows about to go take their pending steps with them: no decrypted copy stays behind.
+function dropPendingSteps() {
+    for (var i = 0; i < pk_list_model.count; i++) {
+        var p = pk_list_model.get(i)
+        if (p.jm_ensure)
+            $app.discardEncryptOrDecrypt(Number(p.id))
+    }
+}
+
 function onGetCollects(list) {
     if (!cols.answer())
         return
@@ -94,6 +103,7 @@ function onGetCollects(list) {
     pages.reset()
     root.loading_cols = true
     col_list_model.clear()
+    dropPendingSteps()
     pk_list_model.clear()
     for (var i = 0; i < list.length; i++)
         col_list_model.append(colMap(list[i]))
@@ -120,6 +130,7 @@ function refreshAll(key_changed) {
     pages.reset()
     root.loading_cols = true
     col_list_view.currentIndex = 0
+    dropPendingSteps()
     pk_list_model.clear()
     col_list_model.clear()
     root.loading_cols = false
@@ -393,6 +404,7 @@ function loadPk(clear) {
     pk_list_view.footer = pk_list_more_btn
     if (clear) {
         pages.reset()
+        dropPendingSteps()
         pk_list_model.clear()
     }
     var c = currentCol()
@@ -1211,9 +1223,15 @@ function ensureYes(row) {
         var at = pkRowById(c.id)
         if (Number(r) !== 0 || at < 0)
             return
-        var q = pk_list_model.get(at)
         pk_list_model.setProperty(at, "jm_ensure", false)
-        pk_list_model.setProperty(at, "img_path", Com.imgUrl(q.img))
+        // The committed image lies under a new name: the stored item has it.
+        $app.getPK(c.id, Com.putFunc(function (s) {
+            var row = pkRowById(c.id)
+            if (row < 0 || !s)
+                return
+            pk_list_model.setProperty(row, "img", Com.text(s.img))
+            pk_list_model.setProperty(row, "img_path", Com.imgUrl(Com.text(s.img)))
+        }))
     }))
 }
 
@@ -1223,6 +1241,8 @@ function ensureNo(row) {
         return
     var id = p.id
     var jm = p.jm
+    // The step's copy (a decrypted image, perhaps) goes at once.
+    $app.discardEncryptOrDecrypt(Number(id))
     $app.getPK(id, Com.putFunc(function (s) {
         var at = pkRowById(id)
         if (at < 0)

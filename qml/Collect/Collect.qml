@@ -120,11 +120,14 @@ Rectangle {
             Collect.ensureNo(row)
             root.tipsInfo(qsTr("The item changed; encrypt it again."))
         } else if (row >= 0) {
-            var keys = ["simple_cont", "cont", "simple_html", "html", "lst"]
+            var keys = ["simple_cont", "cont", "simple_html", "html", "lst", "jm", "img"]
             for (var i = 0; i < keys.length; i++) {
                 if (pk[keys[i]] !== undefined)
                     pk_list_model.setProperty(row, keys[i], pk[keys[i]])
             }
+            // Locked or unlocked elsewhere (the command-line tool): its image has a new name.
+            if (pk.img !== undefined)
+                pk_list_model.setProperty(row, "img_path", Com.imgUrl(Com.text(pk.img)))
         }
         var d = window.shownDetail()
         if (d && d.pk && d.pk.id === pk.id)

@@ -41,6 +41,11 @@ void App::decrypt(unsigned int id, const QString& k, unsigned int cbid) {
     runStep(id, k, cbid, stepDecrypt);
 }
 
+void App::discardEncryptOrDecrypt(unsigned int id) {
+    // After any commit already on its way, which removes the copy itself.
+    DB_Async.exe([id] { discardStep(id); });
+}
+
 void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned int cbid) {
     DB_Async.exe([id, cont, cbid] {
         const int r = commitStep(id, cont);
