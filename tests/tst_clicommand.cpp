@@ -209,6 +209,12 @@ private slots:
         QCOMPARE(filesUnder(cfg.tmp_dir), QStringList());
         QCOMPARE(filesUnder(cfg.img_dir + "/tmp"), QStringList());
     }
+
+    // The worker ends as at shutdown, with what its thread holds (the cipher library's state).
+    void cleanupTestCase() {
+        DB_Async.close();
+        DB_Async.wait(5000);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCliCommand)
