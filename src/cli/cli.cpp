@@ -9,6 +9,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/channel.h"
+#include "core/startup.h"
 #include "features/bookops.h"
 #include "features/colops.h"
 #include "features/kindle.h"
@@ -297,15 +298,18 @@ int cmdNotes(Ctx& c) {
         return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
         firstPage, c.args.values.contains(QStringLiteral("page")),
-        [k, wid, sort](uint page) { return toVMaps(books::notes(k, wid, page, sort)); },
+        [k, wid, sort](uint page) { return books::noteMaps(books::notes(k, wid, page, sort)); },
         [](const QVariantList&, uint page) { return page + 1; });
-    return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
-        return QStringList{m["id"].toString(),
-                           m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
-                           timeText(m["time"]),
-                           m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
-                           firstLine(m["cont"].toString())};
-    });
+    return printRows(
+        c, all, {"ID", "PAGE", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
+            return QStringList{
+                m["id"].toString(),
+                m["page"].toString().isEmpty() ? QStringLiteral("-") : m["page"].toString(),
+                m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
+                timeText(m["time"]),
+                m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
+                firstLine(m["cont"].toString())};
+        });
 }
 
 int cmdCollections(Ctx& c) {
@@ -493,12 +497,20 @@ int cmdImportKindle(Ctx& c) {
         return StatusFailure;
     }
     if (c.json) {
-        QVariantMap m{
-            {"file", path},           {"dry_run", s.dryRun},       {"clippings", s.clippings},
-            {"notes_added", s.notes}, {"books", s.books},          {"books_added", s.booksAdded},
-            {"known", s.known},       {"skipped", s.known},        {"bookmarks", s.bookmarks},
-            {"empty", s.empty},       {"limit_notices", s.limits}, {"unreadable", s.unreadable},
-            {"not_stored", s.dropped}};
+        QVariantMap m{{"file", path},
+                      {"dry_run", s.dryRun},
+                      {"clippings", s.clippings},
+                      {"notes_added", s.notes},
+                      {"books", s.books},
+                      {"books_added", s.booksAdded},
+                      {"known", s.known},
+                      {"skipped", s.known},
+                      {"bookmarks", s.bookmarks},
+                      {"empty", s.empty},
+                      {"limit_notices", s.limits},
+                      {"unreadable", s.unreadable},
+                      {"not_stored", s.dropped},
+                      {"merged", s.merged}};
         if (!s.firstUnreadable.isEmpty())
             m.insert(QStringLiteral("first_unreadable"), s.firstUnreadable);
         printJson(c, m);
@@ -508,6 +520,7 @@ int cmdImportKindle(Ctx& c) {
                             {s.dryRun ? "new notes" : "notes added", QString::number(s.notes)},
                             {s.dryRun ? "new books" : "books added", QString::number(s.booksAdded)},
                             {"known (skipped)", QString::number(s.known)},
+                            {"merged (resized highlights)", QString::number(s.merged)},
                             {"bookmarks", QString::number(s.bookmarks)},
                             {"empty highlights", QString::number(s.empty)},
                             {"clipping-limit notices", QString::number(s.limits)},
@@ -521,10 +534,12 @@ int cmdImportKindle(Ctx& c) {
     return StatusOk;
 }
 
-// The stored item's id, or with --json its map; a failure when nothing was stored.
-int printStored(Ctx& c, uint id) {
+// The stored item's id, or with --json its map; a failure when nothing was stored, with the
+// reason when there is one.
+int printStored(Ctx& c, uint id, const QString& why = QString()) {
     if (id == 0)
-        return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
+        return fail(c, StatusFailure,
+                    why.isEmpty() ? QStringLiteral("the item was not stored (see the log)") : why);
     const QVariantMap m = onDb([id] { return itemMap(id); });
     if (c.json)
         printJson(c, m);
@@ -555,7 +570,7 @@ int cmdAdd(Ctx& c) {
         [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
     // In the app the window shows it on top at once; in the tool only the notification is left.
     finishPick(picked, false, false);
-    return printStored(c, picked.id);
+    return printStored(c, picked.id, picked.note);
 }
 
 // Stores what the clipboard holds as the pick hotkey does: through the app's clipboard when it
@@ -571,7 +586,7 @@ int cmdPick(Ctx& c) {
     // Emptied as of now: no key press of this process tells the moment of the request, and the
     // last event the app has seen may be older than the copy being picked.
     finishPick(picked, clip.counted, true);
-    return printStored(c, picked.id);
+    return printStored(c, picked.id, picked.note);
 }
 
 // Shows and raises the app's window; without a running app, starts it.
@@ -1085,6 +1100,12 @@ int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
         const std::optional<int> status = forwardToApp(c, start);
         if (status)
             return *status;
+    }
+    // A database that cannot be opened gives no empty lists and stores nothing.
+    if (c.cmd->need != CliNeed::App) {
+        const QString closed = onDb([] { return databaseOpenError(); });
+        if (!closed.isEmpty())
+            return fail(c, StatusFailure, closed);
     }
     try {
         return c.cmd->run(c);

@@ -100,6 +100,18 @@ std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
     return Lookup().get(id);
 }
 
+Stored<Note> NoteDao::find(unsigned int id) const {
+    Rows rows = db.rows(QStringLiteral(
+        "select id,wid,pos0,pos1,time,cont,tags,bj,refids,refimgids from note where id=:id"));
+    rows.bind(":id", id);
+    QList<Note> notes = readNotes(rows);
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("get note error %1").arg(rows.error()));
+        return Stored<Note>::failure(rows.error());
+    }
+    return notes.isEmpty() ? Stored<Note>::none() : Stored<Note>::of(notes.first());
+}
+
 unsigned int NoteDao::getIdByTime(unsigned int time) const {
     return Lookup().idByTime(time);
 }
@@ -284,6 +296,28 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
     return works;
 }
 
+QList<Note> NoteDao::getPlaces(unsigned int wid) const {
+    Rows rows = db.rows(
+        QStringLiteral("select id,wid,pos0,pos1,time,bj from note where wid=:wid and del=0"));
+    rows.bind(":wid", wid);
+    QList<Note> notes;
+    while (rows.next()) {
+        Note n;
+        n.id = static_cast<unsigned int>(rows.integer(0));
+        n.wid = static_cast<unsigned int>(rows.integer(1));
+        n.pos0 = static_cast<unsigned int>(rows.integer(2));
+        n.pos1 = static_cast<unsigned int>(rows.integer(3));
+        n.time = static_cast<unsigned int>(rows.integer(4));
+        n.bj = rows.integer(5) != 0;
+        notes << n;
+    }
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getPlaces error %1").arg(rows.error()));
+        return {};
+    }
+    return notes;
+}
+
 QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                  const QString& sort) const {
     QString sql = QStringLiteral(
@@ -326,22 +360,23 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     return notes;
 }
 
-void NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
+bool NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
                          bool bj) {
     const QString refids = extractRefIDs(cont);
     const QString refimgids = extractRefimgids(cont);
-    db.execute(QStringLiteral("upateNote"),
-               QStringLiteral("update note set cont=:cont,pos0=:pos0,pos1=:pos1,bj=:bj,refids=:"
-                              "refids,refimgids=:refimgids where id=:id"),
-               [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":cont"), notNull(cont));
-                   q.bindValue(QStringLiteral(":pos0"), pos0);
-                   q.bindValue(QStringLiteral(":pos1"), pos1);
-                   q.bindValue(QStringLiteral(":bj"), bj);
-                   q.bindValue(QStringLiteral(":refids"), notNull(refids));
-                   q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
-               });
+    return db.execute(
+        QStringLiteral("upateNote"),
+        QStringLiteral("update note set cont=:cont,pos0=:pos0,pos1=:pos1,bj=:bj,refids=:"
+                       "refids,refimgids=:refimgids where id=:id"),
+        [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":id"), id);
+            q.bindValue(QStringLiteral(":cont"), notNull(cont));
+            q.bindValue(QStringLiteral(":pos0"), pos0);
+            q.bindValue(QStringLiteral(":pos1"), pos1);
+            q.bindValue(QStringLiteral(":bj"), bj);
+            q.bindValue(QStringLiteral(":refids"), notNull(refids));
+            q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
+        });
 }
 
 void NoteDao::updateTags(unsigned int id, const QString& tags) {
@@ -357,4 +392,19 @@ void NoteDao::deleteNote(unsigned int id) {
         QStringLiteral("deleteNote"),
         QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0,page='' where id=:id"),
         [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}
+
+void NoteDao::hideMerged(const QList<unsigned int>& ids) {
+    for (const unsigned int id : ids)
+        db.execute(QStringLiteral("hideMerged"),
+                   QStringLiteral("update note set del=2 where id=:id and del=0"),
+                   [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}
+
+void NoteDao::setMergedAt(const QList<unsigned int>& times, bool hidden) {
+    const QString sql = hidden ? QStringLiteral("update note set del=2 where time=:time and del=0")
+                               : QStringLiteral("update note set del=0 where time=:time and del=2");
+    for (const unsigned int time : times)
+        db.execute(QStringLiteral("setMergedAt"), sql,
+                   [time](QSqlQuery& q) { q.bindValue(QStringLiteral(":time"), time); });
 }
