@@ -541,6 +541,19 @@ Result<QString> exportLockedVY(unsigned int id, const QString& pwd, bool legacy)
     return r;
 }
 
+void removeDecryptedPreview(const QString& uuid) {
+    if (!isVYIdentifier(uuid))
+        return;
+    const QString dir = cfg.img_dir + QStringLiteral("/tmp/") + uuid;
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString path = dir + QLatin1Char('/') + name;
+        // Only what was written as plaintext of an encrypted item: readable by nobody else.
+        if ((QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) == 0)
+            ut::file::rm(path);
+    }
+}
+
 namespace testing {
 void setCommitHook(void (*hook)(CommitStage)) {
     commitHook = hook;

@@ -44,6 +44,10 @@ void setCommitHook(void (*hook)(CommitStage));
 // path, or why nothing was written. On the database worker.
 [[nodiscard]] Result<QString> exportLockedVY(unsigned int id, const QString& pwd, bool legacy);
 
+// Removes the decrypted images of an exchange file's preview (img_dir/tmp/<uuid>), which the
+// reader writes for the owner only, once the preview is closed; the rest stays for an import.
+void removeDecryptedPreview(const QString& uuid);
+
 // Finishes or undoes the commits a crash interrupted, as the rows say: a row that has the new
 // image loses the old file (unless others show it), one that still has the old loses the new.
 // On the database worker, once the database is open.

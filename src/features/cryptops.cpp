@@ -46,6 +46,11 @@ void App::discardEncryptOrDecrypt(unsigned int id) {
     DB_Async.exe([id] { discardStep(id); });
 }
 
+void App::closeVYPreview(const QString& uuid) {
+    // After an import already on its way, which copies what it needs first.
+    DB_Async.exe([uuid] { removeDecryptedPreview(uuid); });
+}
+
 void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned int cbid) {
     DB_Async.exe([id, cont, cbid] {
         const int r = commitStep(id, cont);
