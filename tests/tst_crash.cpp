@@ -4,7 +4,7 @@
 #include "content/encrypt.h"
 #include "core/cfg.h"
 #include "crashtable.h"
-#include "features/colops.h"
+#include "features/items.h"
 #include "features/pick.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"

@@ -6,7 +6,6 @@
 #include "content/external.h"
 #include "content/global.h"
 #include "content/vy.h"
-#include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
