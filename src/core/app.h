@@ -149,6 +149,7 @@ public:
     // Export and external editing: files written for the user, temporary files edited in
     // another program, and files handed to the desktop (content/export.cpp,
     // content/external.cpp).
+    // Into `dir` (a path or a file URL; empty: the last folder chosen, else the files folder).
     Q_INVOKABLE void genFile(unsigned int fileType, unsigned int type, unsigned int gid,
                              unsigned int id, bool batch = false, const QString& pwd = QString(),
                              const QString& dir = QString());
