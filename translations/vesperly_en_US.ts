@@ -864,6 +864,18 @@
         <translation>there are no books to export</translation>
     </message>
     <message>
+        <source>The item is not encrypted: encrypt it first.</source>
+        <translation>The item is not encrypted: encrypt it first.</translation>
+    </message>
+    <message>
+        <source>The item is stored with the current cipher: give its password to write the old one.</source>
+        <translation>The item is stored with the current cipher: give its password to write the old one.</translation>
+    </message>
+    <message>
+        <source>The exchange file cannot be written.</source>
+        <translation>The exchange file cannot be written.</translation>
+    </message>
+    <message>
         <source>The item was not moved: %1</source>
         <translation>The item was not moved: %1</translation>
     </message>

@@ -211,6 +211,10 @@ public:
     Q_INVOKABLE void decrypt(unsigned int id, const QString& k, unsigned int cbid);
     Q_INVOKABLE void ensureEncryptOrDecrypt(unsigned int id, const QString& cont,
                                             unsigned int cbid);
+    // The user said no to a step (or its row went): its temporary copy goes at once.
+    Q_INVOKABLE void discardEncryptOrDecrypt(unsigned int id);
+    // The preview of an exchange file closed: its decrypted images go.
+    Q_INVOKABLE void closeVYPreview(const QString& uuid);
     Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
     Q_INVOKABLE void importVY(const QVariantMap& pkdata);
 
