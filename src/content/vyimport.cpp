@@ -18,6 +18,7 @@
 #include <QSet>
 
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -163,9 +164,7 @@ unsigned int rewriteReferences(const ImportPlaces& at, const QMap<QString, QStri
     return added;
 }
 
-} // namespace
-
-VYImport importVYItem(const QVariantMap& pkdata) {
+VYImport importChecked(const QVariantMap& pkdata) {
     PK pk;
     pk.fill(pkdata);
     LOG_TRACE(QStringLiteral("importVY pkdata %1 -> %2").arg(forLog(pkdata), forLog(pk)));
@@ -201,4 +200,17 @@ VYImport importVYItem(const QVariantMap& pkdata) {
         result.resources = *res;
     }
     return result;
+}
+
+} // namespace
+
+VYImport importVYItem(const QVariantMap& pkdata) {
+    // An image too large for the memory there is an import that fails, not the end of the
+    // program.
+    try {
+        return importChecked(pkdata);
+    } catch (const std::bad_alloc&) {
+        logger.error(QStringLiteral("importVY error: out of memory"));
+        return VYImport();
+    }
 }
