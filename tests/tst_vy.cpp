@@ -241,7 +241,9 @@ private slots:
         QVERIFY(isVYIdentifier(item.uuid));
         QCOMPARE(item.file, path);
         QCOMPARE(item.jm, 0u);
-        QCOMPARE(item.cont, cont);
+        // The writer names the file's identifier; the preview's folder is its own.
+        QCOMPARE(item.cont, QString(cont).replace(QRegularExpression("tmp/[0-9a-f]{32}/"),
+                                                  "tmp/" + item.uuid + '/'));
         QCOMPARE(item.img, QStringLiteral("/tmp/%1/0.4.3.png").arg(item.uuid));
         QVERIFY(item.cont.startsWith(
             QStringLiteral("Über 中文 😀\n!(tmp/%1/1.5.2.png)").arg(item.uuid)));
@@ -305,8 +307,8 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", pwd, &item), VYStatus::Ok);
         QCOMPARE(item.img, QString());
-        QCOMPARE(item.cont, QStringLiteral("!(tmp/%1/0.5.2.png)").arg(ID));
-        QCOMPARE(ut::file::toByteArray(tmpImgs() + QLatin1Char('/') + ID + "/0.5.2.png"), b);
+        QCOMPARE(item.cont, QStringLiteral("!(tmp/%1/0.5.2.png)").arg(item.uuid));
+        QCOMPARE(ut::file::toByteArray(tmpImgs() + QLatin1Char('/') + item.uuid + "/0.5.2.png"), b);
     }
 
     void textDetails_data() {
@@ -331,7 +333,7 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", pwd, &item), VYStatus::Ok);
         QCOMPARE(item.cont, cont);
-        QCOMPARE(item.uuid, ID);
+        QVERIFY(isVYIdentifier(item.uuid));
         QCOMPARE(item.jm, 0u);
     }
 
@@ -343,7 +345,7 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", QString(), &item), VYStatus::Ok);
         QCOMPARE(item.cont, QStringLiteral("t"));
-        QVERIFY(QDir(tmpImgs() + QLatin1Char('/') + ID).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(tmpImgs() + QLatin1Char('/') + item.uuid).entryList(QDir::Files).isEmpty());
     }
 
     // Truncated or lying payloads are refused before anything is read past the end or written.

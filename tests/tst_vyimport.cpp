@@ -344,6 +344,34 @@ private slots:
         QCOMPARE(yearFiles().size(), 1);
     }
 
+    // Two files with the same identifier (a copy changed elsewhere, or one made to look like
+    // another) each preview and import their own images.
+    void sameIdentifierOwnImages() {
+        const QByteArray blue = writePng(cfg.img_dir + "/1999/d.4.3.png", 4, 3, qRgb(0, 0, 220));
+        const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+        auto write = [&](const QString& name, const QString& img) {
+            QString cont = "shared id";
+            const QString path = cfg.file_dir + '/' + name;
+            ut::file::writeData(path,
+                                qCompress(vy.buildPayload(id, img, cont, VYContent::Plain), 9),
+                                ut::PERM_DATA);
+            return path;
+        };
+        const QString dupA = write("dupA.vy", "1999/a.4.3.png");
+        const QString dupB = write("dupB.vy", "1999/d.4.3.png");
+        const QVariantMap shownA = preview(dupA);
+        const QVariantMap shownB = preview(dupB);
+        QVERIFY(shownA.value("img") != shownB.value("img"));
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + shownA.value("img").toString()), a);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + shownB.value("img").toString()), blue);
+        import(shownB);
+        import(shownA);
+        const QStringList imgs = column("select img from pk where cid=1 order by id");
+        QCOMPARE(imgs.size(), 2);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + imgs[0]), blue);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + imgs[1]), a);
+    }
+
     // A taken name gets a counter in its time part; the file there is left alone.
     void permanentNamesNeverCollide() {
         const QString dir = home.path() + "/names";

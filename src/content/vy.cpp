@@ -7,6 +7,7 @@
 #include "util/ut.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -443,6 +444,13 @@ VYStatus readContents(const QByteArray& payload, const PayloadLayout& at, const 
     return VYStatus::Ok;
 }
 
+// The name of a payload's preview: 32 lowercase hexadecimal digits (an identifier's form) of
+// the SHA-256 of its bytes.
+QString previewId(const QByteArray& payload) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(ID_LEN));
+}
+
 // Writes the images under img_dir/tmp/<uuid>/ as <number>.<w>.<h>.png (a file already there is
 // kept) and returns the main image's name, empty without one. Images that do not decode are
 // left out, except the main image: an encrypted item's ciphertext is imported as it is.
@@ -508,14 +516,21 @@ VYStatus VY::readChecked(const QByteArray& payload, const QString& path, const Q
     if (const VYStatus s = readContents(payload, at, pwd, decrypting, path, &datas, &cont);
         s != VYStatus::Ok)
         return s;
-    const QString mainName = writePreviewImages(at, datas, decrypting);
+    // The preview's folder is named after the file's content, not only its identifier: two
+    // files with the same identifier (a copy edited elsewhere, a forgery) must not show or
+    // import each other's images. The text's references follow it.
+    PayloadLayout place = at;
+    place.uuid = previewId(payload);
+    cont.replace(QStringLiteral("tmp/") + at.uuid + QLatin1Char('/'),
+                 QStringLiteral("tmp/") + place.uuid + QLatin1Char('/'), Qt::CaseSensitive);
+    const QString mainName = writePreviewImages(place, datas, decrypting);
 
-    item->uuid = at.uuid;
+    item->uuid = place.uuid;
     item->jm = at.flag != 0 && pwd.isEmpty() ? 1 : 0;
     item->cont = cont;
     item->img = mainName.isEmpty()
                     ? QString()
-                    : QStringLiteral("/tmp/") + at.uuid + QLatin1Char('/') + mainName;
+                    : QStringLiteral("/tmp/") + place.uuid + QLatin1Char('/') + mainName;
     item->file = path;
     return VYStatus::Ok;
 }

@@ -10,6 +10,8 @@
 // The item of an exchange file as read: its text already points at the images placed under
 // img_dir + "/tmp/" + uuid.
 struct VYItem {
+    // The preview's identifier, which names its folder: taken from the file's content (its
+    // identifier included), so that files that share an identifier never share images.
     QString uuid;
     // 1 while the text and main image are still ciphertext (encrypted file, no password given).
     unsigned int jm = 0;
