@@ -344,6 +344,28 @@ private slots:
         QCOMPARE(yearFiles().size(), 1);
     }
 
+    // A store that refuses the item after its resource items: nothing of the import stays (no
+    // resource item, no copied image, no record of the copies), and the window says so.
+    void refusedItemLeavesNothing() {
+        const QVariantMap pk =
+            preview(writeItem("1999/a.4.3.png", "!(1999/b.5.2.png)\n!(1999/c.7.1.png)"));
+        QVERIFY(runOnDb([] {
+            QSqlQuery q;
+            QVERIFY(q.exec("create trigger refuse before insert on pk when new.img not like "
+                           "'%.5.2.png' and new.img not like '%.7.1.png' begin select "
+                           "raise(abort, 'full'); end"));
+        }));
+        import(pk);
+        QVERIFY(runOnDb([] { QVERIFY(QSqlQuery().exec("drop trigger refuse")); }));
+        QCOMPARE(column("select count(*) from pk"), QStringList{"0"});
+        QCOMPARE(yearFiles(), QStringList());
+        QCOMPARE(QDir(cfg.base_dir + "/importing").entryList(QDir::Files), QStringList());
+        QCOMPARE(window.stats.size(), 1);
+        QCOMPARE(window.stats[0].first, 1u);
+        QVERIFY2(window.stats[0].second.contains("nothing of it was stored"),
+                 qPrintable(window.stats[0].second));
+    }
+
     // Two files with the same identifier (a copy changed elsewhere, or one made to look like
     // another) each preview and import their own images.
     void sameIdentifierOwnImages() {

@@ -675,6 +675,10 @@
         <source>Image, %1 × %2</source>
         <translation>Image, %1 × %2</translation>
     </message>
+    <message>
+        <source>The exchange file could not be imported; nothing of it was stored.</source>
+        <translation>The exchange file could not be imported; nothing of it was stored.</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

@@ -671,6 +671,10 @@
         <source>Image, %1 × %2</source>
         <translation>图片，%1 × %2</translation>
     </message>
+    <message>
+        <source>The exchange file could not be imported; nothing of it was stored.</source>
+        <translation>交换文件导入失败，未保存其中任何内容。</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

@@ -2,10 +2,13 @@
 // workers around one command.
 #include "cli/cli.h"
 
+#include "content/vyimport.h"
 #include "core/app.h"
+#include "core/async.h"
 #include "core/cfg.h"
 #include "core/sm.h"
 #include "core/startup.h"
+#include "store/sqlite_manager.h"
 
 #include <QGuiApplication>
 
@@ -67,6 +70,12 @@ int main(int argc, char* argv[]) {
                 initPath();
                 initLog();
                 startWorkers();
+                // Holding the data folder, the tool tidies what a killed import left.
+                if (need == CliNeed::Write)
+                    DB_Async.exe([] {
+                        if (db.isOpen())
+                            removeInterruptedImports();
+                    });
                 app = new App();
                 started = true;
             }

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "content/encrypt.h"
+#include "content/vyimport.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -230,6 +231,10 @@ int start(int argc, char* argv[]) {
 
     // A new home gets its first-run data once the window has drawn its first frame.
     startWorkers(false);
+    DB_Async.exe([] {
+        if (db.isOpen())
+            removeInterruptedImports();
+    });
     // The command-line tool hands its commands to this process from now on.
     channel::startServer();
     // A desktop session that ends sends SIGTERM: shut down as the window's close does, which
