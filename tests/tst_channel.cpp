@@ -27,6 +27,7 @@
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -557,6 +558,58 @@ private slots:
         QCOMPARE(countInFile(withApp.path() + "/vesperly/log.txt", "channel command"),
                  commands.size() - 1);
         QCOMPARE(running.terminate(), 0);
+    }
+
+    // A burst of connections held open, over the limit of connections or beyond the file
+    // descriptors the process may have: the app refuses what is too much, logs it and keeps
+    // listening, and once the burst is over a command is served again.
+    void burstOfConnections_data() {
+        QTest::addColumn<bool>("fewDescriptors");
+        QTest::newRow("over the connection limit") << false;
+        QTest::newRow("out of file descriptors") << true;
+    }
+    void burstOfConnections() {
+        QFETCH(bool, fewDescriptors);
+        const QString pid = QString::number(proc->proc().processId());
+        const QString socket = socketOf(logFile());
+        const QString refusal = fewDescriptors ? "no file descriptor left" : "connections are open";
+        const int refusalsBefore = countInFile(logFile(), refusal);
+        QString limits;
+        if (fewDescriptors) {
+            if (QStandardPaths::findExecutable("prlimit").isEmpty())
+                QSKIP("prlimit (util-linux) is not installed");
+            QProcess get;
+            get.start("prlimit",
+                      {"--pid", pid, "--nofile", "--output=SOFT,HARD", "--noheadings", "--raw"});
+            QVERIFY(get.waitForFinished(5000));
+            limits = QString::fromLatin1(get.readAllStandardOutput()).simplified();
+            limits.replace(' ', ':');
+            const int open = QDir("/proc/" + pid + "/fd")
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                 .size();
+            // The soft limit only: the hard one stays, so that the old limit can come back.
+            const QString soft =
+                QString("--nofile=%1:%2").arg(open + 8).arg(limits.section(':', 1));
+            QCOMPARE(QProcess::execute("prlimit", {"--pid", pid, soft}), 0);
+        }
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < 150; ++i) {
+            held.push_back(std::make_unique<QLocalSocket>());
+            held.back()->connectToServer(socket);
+            held.back()->waitForConnected(2000);
+        }
+        QVERIFY(waitFor([&] { return countInFile(logFile(), refusal) > refusalsBefore; }, 10000));
+        QVERIFY(QFileInfo::exists(socket));
+        held.clear();
+        QTest::qWait(300); // the app sees the connections end
+        if (fewDescriptors)
+            QCOMPARE(QProcess::execute("prlimit", {"--pid", pid, "--nofile=" + limits}), 0);
+        QCOMPARE(proc->proc().state(), QProcess::Running);
+        QVERIFY(QFileInfo::exists(socket));
+        const QString text = fewDescriptors ? "after running out" : "after the burst";
+        Run r;
+        QVERIFY(waitFor([&] { return (r = tool({"add", text})).status == 0; }, 10000));
+        QCOMPARE(count(dbFile(), "select count(*) from pk where cont='" + text + "'"), 1);
     }
 
     // The socket is this user's: another user, even one whom the file system lets through
