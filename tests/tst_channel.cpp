@@ -238,13 +238,13 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QCOMPARE(o["file"].toString(), kClippings);
-        QCOMPARE(o["notes_added"].toInt(), 334);
+        QCOMPARE(o["notes_added"].toInt(), 327);
         QCOMPARE(o["books_added"].toInt(), 9);
         QCOMPARE(count(dbFile(), "select count(*) from work"), 9);
         QCOMPARE(count(dbFile(), "select count(*) from note"), 334);
         QVERIFY(waitFor([&] {
             titles << title();
-            return titles.last().startsWith("Imported 334 new notes from 9 books");
+            return titles.last().startsWith("Imported 327 new notes from 9 books");
         }));
         // On the way there the window counted the notes as they were stored.
         QVERIFY2(titles.contains("Imported334/334") ||
@@ -418,7 +418,8 @@ private slots:
                  1);
         const Run wrong = tool({"import-vy", file, "--password-stdin"}, "not it\n");
         QCOMPARE(wrong.status, 1);
-        QVERIFY2(wrong.err.contains("Wrong password."), qPrintable(wrong.err));
+        QVERIFY2(wrong.err.contains("Wrong password, or the item is damaged."),
+                 qPrintable(wrong.err));
         QCOMPARE(countInFile(logFile(), pwd), 0);
         QCOMPARE(countInFile(logFile(), "not it"), 0);
     }

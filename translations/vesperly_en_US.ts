@@ -67,6 +67,10 @@
         <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
         <translation>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</translation>
     </message>
+    <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>Merge resized Kindle highlights</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -164,6 +168,10 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>This book has no notes yet.</translation>
+    </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>On the highlight: %1</translation>
     </message>
 </context>
 <context>
@@ -513,7 +521,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>Wrong password.</translation>
+        <translation type="vanished">Wrong password.</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -674,6 +682,26 @@
     <message>
         <source>Image, %1 × %2</source>
         <translation>Image, %1 × %2</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>Wrong password, or the item is damaged.</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>The item cannot be encrypted.</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>1 resized highlight merged</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>%1 resized highlights merged</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>The file is too large to be a clippings file.</translation>
     </message>
     <message>
         <source>The exchange file could not be imported; nothing of it was stored.</source>

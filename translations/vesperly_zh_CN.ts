@@ -63,6 +63,10 @@
         <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
         <translation>壁纸：此桌面不接受 Vesperly 设置的壁纸（在简单的窗口管理器下，请安装 feh 或 nitrogen）。</translation>
     </message>
+    <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>合并调整过范围的 Kindle 标注</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -160,6 +164,10 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>这本书还没有笔记。</translation>
+    </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>所属标注：%1</translation>
     </message>
 </context>
 <context>
@@ -509,7 +517,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>密码错误。</translation>
+        <translation type="vanished">密码错误。</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -670,6 +678,26 @@
     <message>
         <source>Image, %1 × %2</source>
         <translation>图片，%1 × %2</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>密码错误，或内容已损坏。</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>无法加密此内容。</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>合并了 1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>合并了 %1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>文件太大，不是剪贴文件。</translation>
     </message>
     <message>
         <source>The exchange file could not be imported; nothing of it was stored.</source>

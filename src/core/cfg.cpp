@@ -34,6 +34,7 @@ QVariantMap Cfg::toVMap() const {
     m.insert(QStringLiteral("wallpaper_duration"), wallpaper_duration);
     m.insert(QStringLiteral("lang"), lang);
     m.insert(QStringLiteral("ui_highlight_color"), ui_highlight_color);
+    m.insert(QStringLiteral("kindle_merge"), kindle_merge);
     return m;
 }
 
@@ -107,6 +108,8 @@ void applyEntry(Cfg& c, const QString& k, const QString& v) {
         c.lang = v;
     else if (k == QLatin1String("tray"))
         c.tray = v != QLatin1String("0");
+    else if (k == QLatin1String("kindle_merge"))
+        c.kindle_merge = v != QLatin1String("0");
     else if (k == QLatin1String("ui_quote_bg_color"))
         c.ui_quote_bg_color = v;
     else if (k == QLatin1String("ui_quote_text_color"))
@@ -164,5 +167,7 @@ bool writeCfg(const QString& k, const QString& v) {
         cfg.editor = value;
     else if (k == QLatin1String("tray"))
         cfg.tray = value.trimmed() != QLatin1String("0");
+    else if (k == QLatin1String("kindle_merge"))
+        cfg.kindle_merge = value.trimmed() != QLatin1String("0");
     return true;
 }
