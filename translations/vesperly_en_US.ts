@@ -740,6 +740,18 @@
         <translation>the item could not be stored (%1)</translation>
     </message>
     <message>
+        <source>The search index could not be built: searches read every text</source>
+        <translation>The search index could not be built: searches read every text</translation>
+    </message>
+    <message>
+        <source>Building the search index: %1%</source>
+        <translation>Building the search index: %1%</translation>
+    </message>
+    <message>
+        <source>Search index ready</source>
+        <translation>Search index ready</translation>
+    </message>
+    <message>
         <source>The exchange file could not be imported; nothing of it was stored.</source>
         <translation>The exchange file could not be imported; nothing of it was stored.</translation>
     </message>
