@@ -188,7 +188,7 @@ private slots:
     void singleItemHtml() {
         const QString path = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, imgPkId);
         QCOMPARE(path, cfg.file_dir + "/Meeting_56.html");
-        QCOMPARE(fileMode(path), 0644);
+        QCOMPARE(fileMode(path), 0600);
         const QString html = ut::file::readFile(path);
         QCOMPARE(html, mainImgConvHtml(img) + doc_parser.docToHtml(singleText(), 0));
         QVERIFY(html.startsWith("<img src='file://" + cfg.img_dir + "/" + img +
@@ -201,7 +201,7 @@ private slots:
     void singleItemPdf() {
         const QString path = exportOnDb(FILE_TYPE_PDF, EXPORT_TYPE_PK, 0, imgPkId);
         QCOMPARE(path, cfg.file_dir + "/Meeting_56.pdf");
-        QCOMPARE(fileMode(path), 0644);
+        QCOMPARE(fileMode(path), 0600);
         const QString info = run("pdfinfo", {path});
         QVERIFY2(info.contains(QRegularExpression("Title:\\s+vesperly\\n")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression("Creator:\\s+vesperly\\n")), qPrintable(info));

@@ -163,7 +163,7 @@ private slots:
         const QString script = cfg.tmp_dir + "/vi.command";
         QTRY_COMPARE(lines(log("vim")), (QStringList{"--", file}));
         QCOMPARE(lines(log("term")), (QStringList{"-e", script}));
-        QCOMPARE(fileMode(script), 0755);
+        QCOMPARE(fileMode(script), 0700);
         QVERIFY(!QFile::exists(home.path() + "/pwned"));
         QVERIFY(root.stats.isEmpty());
     }

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/startup.h"
 #include "util/ut.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 Opener opener;
@@ -41,13 +43,29 @@ QString Opener::viScript(const QString& path) {
         .arg(p);
 }
 
-bool Opener::start(const QString& program, const QStringList& args, bool report) {
+bool Opener::startAsUser(const QString& program, const QStringList& args,
+                         const QProcessEnvironment& env, qint64* pid) {
+    const QString found = program.contains(QLatin1Char('/'))
+                              ? (QFileInfo(program).isExecutable() ? program : QString())
+                              : QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return false;
+    // The shell sets the mask back and becomes the program (same process).
     QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(QStringList{QStringLiteral("-c"),
+                               QStringLiteral("umask %1 && exec \"$0\" \"$@\"")
+                                   .arg(userFileMask(), 4, 8, QLatin1Char('0')),
+                               found} +
+                   args);
+    p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
+    return p.startDetached(pid);
+}
+
+bool Opener::start(const QString& program, const QStringList& args, bool report) {
     qint64 pid = 0;
-    if (p.startDetached(&pid)) {
+    if (startAsUser(program, args, QProcessEnvironment::systemEnvironment(), &pid)) {
         LOG_DEBUG(
             QStringLiteral("started %1 %2 pid %3").arg(program, ut::str::listToStr(args)).arg(pid));
         return true;
