@@ -77,6 +77,22 @@ bool Opener::start(const QString& program, const QStringList& args, bool report)
     return false;
 }
 
+bool Opener::hasTextEditor() {
+    // The desktop's default application for plain text, as xdg-open finds it. Without
+    // xdg-mime nothing can be told: xdg-open is tried all the same.
+    QProcess q;
+    q.start(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    if (!q.waitForStarted(3000))
+        return true;
+    if (!q.waitForFinished(5000)) {
+        q.kill();
+        q.waitForFinished(1000);
+        return true;
+    }
+    return !q.readAllStandardOutput().trimmed().isEmpty();
+}
+
 bool Opener::openFile(const QString& path) {
     const QString editor = cfg.editor.trimmed();
     if (editor == VI_EDITOR) {
@@ -89,8 +105,15 @@ bool Opener::openFile(const QString& path) {
         }
         return openInTerminal(script);
     }
-    if (editor.isEmpty() || editor == DEFAULT_EDITOR)
+    if (editor.isEmpty() || editor == DEFAULT_EDITOR) {
+        if (!hasTextEditor()) {
+            logger.warn(QStringLiteral("no application for text/plain: %1 not opened").arg(path));
+            st(1, QObject::tr("No text editor was found. Choose the program that edits items "
+                              "under Settings → Editor."));
+            return false;
+        }
         return start(XDG_OPEN, {path});
+    }
     return start(editor, {path});
 }
 

@@ -31,6 +31,8 @@ public:
                             const QProcessEnvironment& env, qint64* pid = nullptr);
 
 private:
+    // Whether the desktop names an application for plain text files (xdg-mime).
+    static bool hasTextEditor();
     // False (logged, status line) when the program cannot be started.
     bool start(const QString& program, const QStringList& args, bool report = true);
     bool openInTerminal(const QString& script);
