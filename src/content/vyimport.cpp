@@ -115,11 +115,10 @@ QMap<QString, QString> copyShownImages(const ImportPlaces& at, const PK& pk,
     return nameMap;
 }
 
-// Stores an item inside the import's transaction; one that is not there afterwards (the store
-// logged why) dooms the transaction, so the import is stored whole or not at all.
+// Stores an item inside the import's transaction; one that fails (the store logged why)
+// dooms the transaction, so the import is stored whole or not at all.
 bool addChecked(PK* pk) {
-    pkDao.add(pk);
-    if (pk->id != 0 && pkDao.getPK(pk->id))
+    if (pkDao.add(pk))
         return true;
     db.fail();
     return false;
@@ -249,10 +248,16 @@ VYImport importChecked(const QVariantMap& pkdata) {
     const unsigned int added = rewriteReferences(at, nameMap, refs, resId, &pk);
 
     // The item itself goes into the first collection, after the resource items of its images.
-    const std::unique_ptr<Collect> first = colDao.getCollectByIndex(0);
-    if (first)
-        pk.cid = first->id;
-    const bool stored = addChecked(&pk);
+    const Stored<unsigned int> first = colDao.firstID();
+    bool stored = false;
+    if (first.failed() || first.value == 0) {
+        // Never into collection 0, where no list shows it.
+        logger.error(QStringLiteral("importVY error no first collection %1").arg(first.error));
+        db.fail();
+    } else {
+        pk.cid = first.value;
+        stored = addChecked(&pk);
+    }
     LOG_DEBUG(QStringLiteral("add pk %1").arg(forLog(pk)));
     if (!began || !db.commit() || !stored) {
         logger.error(QStringLiteral("importVY error: the item and its images were not stored"));
