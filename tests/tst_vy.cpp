@@ -203,7 +203,7 @@ private slots:
                     .match(path)
                     .hasMatch());
         QCOMPARE(QFileInfo(path).path(), cfg.file_dir);
-        QCOMPARE(fileMode(path), 0644);
+        QCOMPARE(fileMode(path), 0600);
         const QByteArray file = ut::file::toByteArray(path);
         // qCompress: big-endian size, then a zlib stream at the best compression.
         QCOMPARE(file.mid(4, 2).toHex(), QByteArray("78da"));

@@ -867,6 +867,10 @@
         <source>The exchange file could not be imported; nothing of it was stored.</source>
         <translation>The exchange file could not be imported; nothing of it was stored.</translation>
     </message>
+    <message>
+        <source>No text editor was found. Choose the program that edits items under Settings → Editor.</source>
+        <translation>No text editor was found. Choose the program that edits items under Settings → Editor.</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

@@ -498,6 +498,7 @@ private:
         QTextStream in(&input);
         CliIo io{out, err, in, r.tty};
         io.cwd = r.cwd;
+        io.inApp = true;
         const int status = runCommand(r.args, io, [](CliNeed) { return true; });
         out.flush();
         err.flush();
