@@ -161,7 +161,7 @@ private slots:
         QVERIFY(writeCfg(k, v));
         QCOMPARE(QString::fromUtf8(ut::file::toByteArray(cfg.cfg_file)),
                  after.replace("$HOME", home.path()));
-        QCOMPARE(fileMode(cfg.cfg_file), 0644);
+        QCOMPARE(fileMode(cfg.cfg_file), 0600);
     }
 
     void writingAppliesThreeKeys() {

@@ -4,6 +4,7 @@
 // and its copy keys, what is stored from the database file.
 #include "content/vy.h"
 #include "core/cfg.h"
+#include "core/sm.h"
 #include "notificationsink.h"
 #include "testenv.h"
 #include "util/cipher.h"
@@ -26,7 +27,9 @@
 #include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -470,6 +473,33 @@ private slots:
         QCOMPARE(hidden.terminate(), 0);
     }
 
+    // Without a running app, "window" starts one with the user's environment as it was (not the
+    // offscreen platform the tool runs on) and ends with success once the window is shown.
+    void windowStartsTheApp() {
+        TestHome other;
+        other.writeCfg("log.level=info");
+        QProcessEnvironment env = toolEnv(other, x->display());
+        env.remove("QT_QPA_PLATFORM");
+        env.insert("VESPERLY_TEST_MARK", "as the user has it");
+        QCOMPARE(cli(env, {"window"}).status, 0);
+        // The app holds the data folder's lock: that names its process.
+        struct stat st {};
+        QVERIFY(::stat(QFile::encodeName(other.baseDir() + "/vesperly.lock").constData(), &st) ==
+                0);
+        const SM::Holder h =
+            SM::lockHolder("/proc/locks", major(st.st_dev), minor(st.st_dev), st.st_ino);
+        QVERIFY(h.pid > 0);
+        const QString pid = QString::number(h.pid);
+        QByteArray shown;
+        x->run("xdotool", {"search", "--onlyvisible", "--pid", pid}, {}, &shown, 5000);
+        const QByteArray environ = ut::file::toByteArray("/proc/" + pid + "/environ");
+        ::kill(pid_t(h.pid), SIGTERM);
+        QVERIFY(waitFor([&] { return !QFileInfo::exists("/proc/" + pid + "/environ"); }, 10000));
+        QVERIFY2(!shown.trimmed().isEmpty(), "the window is on the screen when the tool ends");
+        QVERIFY(environ.contains("VESPERLY_TEST_MARK=as the user has it"));
+        QVERIFY(!environ.contains("QT_QPA_PLATFORM"));
+    }
+
     // On a Wayland session the log and the settings popup say how to pick from anywhere; the
     // picture of the popup goes to the build folder (screenshots/settings-wayland.png).
     void waylandSettings() {
@@ -580,6 +610,58 @@ private slots:
         QCOMPARE(running.terminate(), 0);
     }
 
+    // A burst of connections held open, over the limit of connections or beyond the file
+    // descriptors the process may have: the app refuses what is too much, logs it and keeps
+    // listening, and once the burst is over a command is served again.
+    void burstOfConnections_data() {
+        QTest::addColumn<bool>("fewDescriptors");
+        QTest::newRow("over the connection limit") << false;
+        QTest::newRow("out of file descriptors") << true;
+    }
+    void burstOfConnections() {
+        QFETCH(bool, fewDescriptors);
+        const QString pid = QString::number(proc->proc().processId());
+        const QString socket = socketOf(logFile());
+        const QString refusal = fewDescriptors ? "no file descriptor left" : "connections are open";
+        const int refusalsBefore = countInFile(logFile(), refusal);
+        QString limits;
+        if (fewDescriptors) {
+            if (QStandardPaths::findExecutable("prlimit").isEmpty())
+                QSKIP("prlimit (util-linux) is not installed");
+            QProcess get;
+            get.start("prlimit",
+                      {"--pid", pid, "--nofile", "--output=SOFT,HARD", "--noheadings", "--raw"});
+            QVERIFY(get.waitForFinished(5000));
+            limits = QString::fromLatin1(get.readAllStandardOutput()).simplified();
+            limits.replace(' ', ':');
+            const int open = QDir("/proc/" + pid + "/fd")
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                 .size();
+            // The soft limit only: the hard one stays, so that the old limit can come back.
+            const QString soft =
+                QString("--nofile=%1:%2").arg(open + 8).arg(limits.section(':', 1));
+            QCOMPARE(QProcess::execute("prlimit", {"--pid", pid, soft}), 0);
+        }
+        std::vector<std::unique_ptr<QLocalSocket>> held;
+        for (int i = 0; i < 150; ++i) {
+            held.push_back(std::make_unique<QLocalSocket>());
+            held.back()->connectToServer(socket);
+            held.back()->waitForConnected(2000);
+        }
+        QVERIFY(waitFor([&] { return countInFile(logFile(), refusal) > refusalsBefore; }, 10000));
+        QVERIFY(QFileInfo::exists(socket));
+        held.clear();
+        QTest::qWait(300); // the app sees the connections end
+        if (fewDescriptors)
+            QCOMPARE(QProcess::execute("prlimit", {"--pid", pid, "--nofile=" + limits}), 0);
+        QCOMPARE(proc->proc().state(), QProcess::Running);
+        QVERIFY(QFileInfo::exists(socket));
+        const QString text = fewDescriptors ? "after running out" : "after the burst";
+        Run r;
+        QVERIFY(waitFor([&] { return (r = tool({"add", text})).status == 0; }, 10000));
+        QCOMPARE(count(dbFile(), "select count(*) from pk where cont='" + text + "'"), 1);
+    }
+
     // The socket is this user's: another user, even one whom the file system lets through
     // (root), is refused by the credentials of the connection, and a tool of another user gets
     // status 3 and changes nothing.
@@ -625,13 +707,14 @@ private slots:
         const QByteArray got = rawExchange(socket, "{\"args\":[\"add\",\"from root\"]}\n");
         QCOMPARE(got, QByteArray());
         QVERIFY(waitFor([&] { return countInFile(log, "channel refused a connection of uid 0"); }));
-        // Another user's tool cannot even connect; it says so and stores nothing.
+        // Another user's tool cannot even connect, nor enter the data folder (its owner's
+        // alone): it fails and stores nothing.
         QProcess other;
         other.setProcessEnvironment(e);
         other.start("setpriv", as(intruder, VESPERLY_CLI_BIN) + QStringList{"add", "intruder"});
         QVERIFY(other.waitForFinished(30000));
-        QCOMPARE(other.exitCode(), 3);
-        QVERIFY2(other.readAllStandardError().contains("cannot be reached"), "status 3 message");
+        const QString said = QString::fromUtf8(other.readAllStandardError());
+        QVERIFY2(other.exitCode() == 1 || other.exitCode() == 3, qPrintable(said));
         // The user's own tool is served.
         QProcess own;
         own.setProcessEnvironment(e);

@@ -56,7 +56,7 @@ private slots:
         for (const QString img : {"3-pick.640.360.png", "4-markup.640.360.png"}) {
             const QString copy = cfg.img_dir + "/2020/" + img;
             QCOMPARE(ut::file::toByteArray(copy), ut::file::toByteArray(resInit + "/" + img));
-            QCOMPARE(fileMode(copy), 0644);
+            QCOMPARE(fileMode(copy), 0600);
         }
         // The welcome text was saved again once the image items existed.
         const auto welcome = pkDao.getPK(1);

@@ -175,7 +175,7 @@ private slots:
         QVERIFY(pk->img != QStringLiteral("2021/main.8.6.png"));
         QVERIFY2(pk->img.startsWith("2021/") && pk->img.endsWith(".8.6.png"), qPrintable(pk->img));
         QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + pk->img), sealed);
-        QCOMPARE(fileMode(cfg.img_dir + '/' + pk->img), 0644);
+        QCOMPARE(fileMode(cfg.img_dir + '/' + pk->img), 0600);
         QVERIFY(!QFile::exists(source));
         // The plaintext's references stay known, so its image is still counted as shown.
         QCOMPARE(pk->refids, QStringLiteral("#1#"));

@@ -189,7 +189,7 @@ private slots:
         const QString stem = "Meeting_56_" + QString::number(imgPkId);
         const QString path = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, imgPkId);
         QCOMPARE(path, cfg.file_dir + "/" + stem + ".html");
-        QCOMPARE(fileMode(path), 0644);
+        QCOMPARE(fileMode(path), 0600);
         const QString html = ut::file::readFile(path);
         QVERIFY(html.startsWith("<!DOCTYPE html>"));
         QVERIFY(html.contains("<title>Meeting: 5/6</title>"));
@@ -208,7 +208,7 @@ private slots:
     void singleItemPdf() {
         const QString path = exportOnDb(FILE_TYPE_PDF, EXPORT_TYPE_PK, 0, imgPkId);
         QCOMPARE(path, cfg.file_dir + "/Meeting_56_" + QString::number(imgPkId) + ".pdf");
-        QCOMPARE(fileMode(path), 0644);
+        QCOMPARE(fileMode(path), 0600);
         const QString info = run("pdfinfo", {path});
         QVERIFY2(info.contains(QRegularExpression("Title:\\s+Meeting: 5/6\\n")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression("Creator:\\s+vesperly\\n")), qPrintable(info));

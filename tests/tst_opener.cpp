@@ -132,6 +132,7 @@ private slots:
 
     void defaultEditorAndImagesUseXdgOpen() {
         recorder(bin.path() + "/xdg-open", log("xdg"));
+        writeScript(bin.path() + "/xdg-mime", "echo org.gnome.TextEditor.desktop\n");
         QVERIFY(opener.openFile("/data/tmp/pk_7"));
         QTRY_COMPARE(lines(log("xdg")), QStringList{"/data/tmp/pk_7"});
         QFile::remove(log("xdg"));
@@ -163,7 +164,7 @@ private slots:
         const QString script = cfg.tmp_dir + "/vi.command";
         QTRY_COMPARE(lines(log("vim")), (QStringList{"--", file}));
         QCOMPARE(lines(log("term")), (QStringList{"-e", script}));
-        QCOMPARE(fileMode(script), 0755);
+        QCOMPARE(fileMode(script), 0700);
         QVERIFY(!QFile::exists(home.path() + "/pwned"));
         QVERIFY(root.stats.isEmpty());
     }
@@ -186,6 +187,21 @@ private slots:
         QCOMPARE(root.stats.size(), 1);
         QCOMPARE(root.stats[0][0].toUInt(), 1u);
         QCOMPARE(root.stats[0][1].toString(), message);
+    }
+
+    // With the default editor and no application for text on the desktop, the status line says
+    // so and names the setting; nothing is started.
+    void noTextEditorIsReported() {
+        recorder(bin.path() + "/xdg-open", log("xdg"));
+        writeScript(bin.path() + "/xdg-mime", "exit 0\n"); // knows no application
+        QVERIFY(!opener.openFile(home.path() + "/pk_1"));
+        QCOMPARE(root.stats.size(), 1);
+        QCOMPARE(root.stats[0][0].toUInt(), 1u);
+        QVERIFY2(root.stats[0][1].toString().contains("No text editor was found") &&
+                     root.stats[0][1].toString().contains("Settings → Editor"),
+                 qPrintable(root.stats[0][1].toString()));
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(log("xdg")));
     }
 
     void openDirShowsTheFileOrItsFolder() {

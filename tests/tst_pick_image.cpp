@@ -38,7 +38,7 @@ private slots:
                  qPrintable(name));
         const QString file = dir.path() + "/" + name;
         QCOMPARE(QImage(file).convertToFormat(QImage::Format_ARGB32), img);
-        QCOMPARE(fileMode(file), 0644);
+        QCOMPARE(fileMode(file), 0600);
     }
 
     // Many picks of one size in a row fall into the same millisecond: each keeps its own file,

@@ -65,7 +65,7 @@ private slots:
         QCOMPARE(second.proc().exitCode(), 0); // its work is handed off: done
         const QString actFile = home.baseDir() + "/tmp/act";
         QCOMPARE(QString::fromUtf8(ut::file::toByteArray(actFile)), act);
-        QCOMPARE(fileMode(actFile), 0644);
+        QCOMPARE(fileMode(actFile), 0600);
         // No database or worker in a second instance.
         QVERIFY(!ut::file::exists(home.baseDir() + "/vesperly.data"));
     }
@@ -99,7 +99,7 @@ private slots:
         QVERIFY(!other.createShareMemory(a));
         QVERIFY(!other.createShareMemory(root.path() + "/link"));
         QVERIFY(third.createShareMemory(b)); // created on the way
-        QCOMPARE(fileMode(b + "/vesperly.lock"), 0644);
+        QCOMPARE(fileMode(b + "/vesperly.lock"), 0600);
         holder.close();
         QVERIFY(other.createShareMemory(a));
     }
@@ -195,6 +195,82 @@ private slots:
         QProcess after;
         after.setProcessEnvironment(env);
         QCOMPARE(runToEnd(after, VESPERLY_CLI_BIN, {"add", "x"}), 0);
+    }
+
+    // What the program makes is its user's alone, and what an older version left open is
+    // tightened, with a line in the log.
+    void dataIsTheUsersAlone_data() {
+        QTest::addColumn<bool>("leftOpen");
+        QTest::newRow("new home") << false;
+        QTest::newRow("left open by an older version") << true;
+    }
+    void dataIsTheUsersAlone() {
+        QFETCH(bool, leftOpen);
+        TestHome home;
+        const QString root = home.path() + "/vesperly", base = home.baseDir();
+        const QStringList folders{root, base, base + "/imgs", base + "/files", base + "/tmp"};
+        const QStringList files{base + "/vesperly.data", root + "/log.txt", base + "/vesperly.lock",
+                                home.path() + "/vesperly.cfg"};
+        home.writeCfg("log.level=error"); // written by hand: the user's own mask
+        QVERIFY(::chmod(QFile::encodeName(home.path() + "/vesperly.cfg").constData(), 0600) == 0);
+        QProcess tool;
+        tool.setProcessEnvironment(offscreen(home.env()));
+        QCOMPARE(runToEnd(tool, VESPERLY_CLI_BIN, {"add", "first"}), 0);
+        if (leftOpen) {
+            for (const QString& f : folders)
+                QVERIFY(::chmod(QFile::encodeName(f).constData(), 0755) == 0);
+            for (const QString& f : files)
+                QVERIFY(::chmod(QFile::encodeName(f).constData(), 0644) == 0);
+            QProcess again;
+            again.setProcessEnvironment(offscreen(home.env()));
+            QCOMPARE(runToEnd(again, VESPERLY_CLI_BIN, {"add", "second"}), 0);
+            QCOMPARE(countInFile(root + "/log.txt", "readable by their owner only"), 1);
+        } else {
+            QCOMPARE(countInFile(root + "/log.txt", "readable by their owner only"), 0);
+        }
+        for (const QString& f : folders)
+            QVERIFY2(fileMode(f) == 0700, qPrintable(f));
+        for (const QString& f : files)
+            QVERIFY2(fileMode(f) == 0600, qPrintable(f));
+    }
+
+    // A lock on the data folder held by another user's process (a read-only open of an older
+    // version's lock file is enough) is said to be that, not a running app.
+    void lockOfAnotherUser() {
+        if (::geteuid() != 0)
+            QSKIP("a process of another user needs root (setpriv)");
+        if (QStandardPaths::findExecutable("setpriv").isEmpty() ||
+            QStandardPaths::findExecutable("flock").isEmpty())
+            QSKIP("setpriv and flock (util-linux) are not installed");
+        TestHome home;
+        QVERIFY(QDir().mkpath(home.baseDir()));
+        const QString lock = home.baseDir() + "/vesperly.lock";
+        ut::file::writeText(lock, "", QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        // As an older version left them: everyone may enter and read.
+        for (const QString& p : {home.path(), home.path() + "/vesperly", home.baseDir()})
+            QVERIFY(::chmod(QFile::encodeName(p).constData(), 0755) == 0);
+        QVERIFY(::chmod(QFile::encodeName(lock).constData(), 0644) == 0);
+        QProcess other;
+        other.start("setpriv", {"--reuid=54341", "--regid=54341", "--clear-groups", "--", "flock",
+                                "-x", lock, "-c", "echo locked; exec sleep 60"});
+        QVERIFY(other.waitForReadyRead(10000));
+        auto run = [&](const QString& program, const QStringList& args) {
+            QProcess p;
+            p.setProcessEnvironment(offscreen(home.env()));
+            p.start(program, args);
+            p.waitForFinished(30000);
+            return qMakePair(p.exitCode(), QString::fromUtf8(p.readAllStandardError()));
+        };
+        const auto app = run(VESPERLY_APP_BIN, {});
+        const auto tool = run(VESPERLY_CLI_BIN, {"add", "x"});
+        other.kill();
+        other.waitForFinished(5000);
+        QCOMPARE(app.first, 1);
+        QVERIFY2(app.second.contains("is locked by another user's process (uid 54341"),
+                 qPrintable(app.second));
+        QCOMPARE(tool.first, 1);
+        QVERIFY2(tool.second.contains("is locked by another user's process (uid 54341"),
+                 qPrintable(tool.second));
     }
 
     // Two users of one machine, each with a home of their own and the same temporary folder,

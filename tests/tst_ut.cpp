@@ -49,7 +49,7 @@ private slots:
                  QString());
         QCOMPARE(ut::file::readFile(crlf), QStringLiteral("one\ntwo\n\nthree"));
         QCOMPARE(ut::file::allLines(crlf), (QStringList{"one", "two", "", "three"}));
-        QCOMPARE(fileMode(crlf), 0644);
+        QCOMPARE(fileMode(crlf), 0600);
 
         const QString missing = dir.filePath("no/such/dir/x.txt");
         QVERIFY(!ut::file::writeData(missing, "x", ut::PERM_DATA).isEmpty());
@@ -67,7 +67,7 @@ private slots:
         QCOMPARE(ut::file::writeData(whole, "new text", ut::PERM_DATA), QString());
         QCOMPARE(reader.readAll(), QByteArray("old"));
         QCOMPARE(ut::file::toByteArray(whole), QByteArray("new text"));
-        QCOMPARE(fileMode(whole), 0644);
+        QCOMPARE(fileMode(whole), 0600);
         QVERIFY(!ut::file::writeData(missing, "x", ut::PERM_DATA).isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 namespace {
 
@@ -43,6 +44,46 @@ void writeFile(const QString& path, const QByteArray& data) {
     QFile f(path);
     QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(data);
+}
+
+// A container (as qCompress writes it) of head, then `mebibytes` MiB of "A", then tail, made in a
+// moment: after a full flush the compressor starts afresh, so every MiB of "A" compresses to the
+// same bytes, which are repeated; the stream's checksum is combined from the parts'.
+QByteArray repeatedText(const QByteArray& head, int mebibytes, const QByteArray& tail) {
+    const QByteArray mib(1 << 20, 'A');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15, 8, Z_RLE);
+    auto squeeze = [&z](const QByteArray& in, int flush) {
+        QByteArray out;
+        char buf[1 << 16];
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.constData()));
+        z.avail_in = uInt(in.size());
+        do {
+            z.next_out = reinterpret_cast<Bytef*>(buf);
+            z.avail_out = sizeof buf;
+            deflate(&z, flush);
+            out.append(buf, int(sizeof buf - z.avail_out));
+        } while (z.avail_out == 0);
+        return out;
+    };
+    const qint64 size = head.size() + (qint64(mebibytes) << 20) + tail.size();
+    QByteArray file = be(quint32(size)) + squeeze(head, Z_FULL_FLUSH);
+    const QByteArray block = squeeze(mib, Z_FULL_FLUSH);
+    for (int i = 0; i < mebibytes; ++i)
+        file += block;
+    file += squeeze(tail, Z_FINISH);
+    deflateEnd(&z);
+    auto adler = [](const QByteArray& b) {
+        return adler32(adler32(0, nullptr, 0), reinterpret_cast<const Bytef*>(b.constData()),
+                       uInt(b.size()));
+    };
+    uLong sum = adler(head);
+    const uLong ofMib = adler(mib);
+    for (int i = 0; i < mebibytes; ++i)
+        sum = adler32_combine(sum, ofMib, mib.size());
+    sum = adler32_combine(sum, adler(tail), tail.size());
+    file.chop(4);
+    return file + be(quint32(sum));
 }
 
 // Every file under `root` with its size, the log left out.
@@ -162,7 +203,7 @@ private slots:
                     .match(path)
                     .hasMatch());
         QCOMPARE(QFileInfo(path).path(), cfg.file_dir);
-        QCOMPARE(fileMode(path), 0644);
+        QCOMPARE(fileMode(path), 0600);
         const QByteArray file = ut::file::toByteArray(path);
         // qCompress: big-endian size, then a zlib stream at the best compression.
         QCOMPARE(file.mid(4, 2).toHex(), QByteArray("78da"));
@@ -200,7 +241,9 @@ private slots:
         QVERIFY(isVYIdentifier(item.uuid));
         QCOMPARE(item.file, path);
         QCOMPARE(item.jm, 0u);
-        QCOMPARE(item.cont, cont);
+        // The writer names the file's identifier; the preview's folder is its own.
+        QCOMPARE(item.cont, QString(cont).replace(QRegularExpression("tmp/[0-9a-f]{32}/"),
+                                                  "tmp/" + item.uuid + '/'));
         QCOMPARE(item.img, QStringLiteral("/tmp/%1/0.4.3.png").arg(item.uuid));
         QVERIFY(item.cont.startsWith(
             QStringLiteral("Über 中文 😀\n!(tmp/%1/1.5.2.png)").arg(item.uuid)));
@@ -264,8 +307,8 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", pwd, &item), VYStatus::Ok);
         QCOMPARE(item.img, QString());
-        QCOMPARE(item.cont, QStringLiteral("!(tmp/%1/0.5.2.png)").arg(ID));
-        QCOMPARE(ut::file::toByteArray(tmpImgs() + QLatin1Char('/') + ID + "/0.5.2.png"), b);
+        QCOMPARE(item.cont, QStringLiteral("!(tmp/%1/0.5.2.png)").arg(item.uuid));
+        QCOMPARE(ut::file::toByteArray(tmpImgs() + QLatin1Char('/') + item.uuid + "/0.5.2.png"), b);
     }
 
     void textDetails_data() {
@@ -290,7 +333,7 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", pwd, &item), VYStatus::Ok);
         QCOMPARE(item.cont, cont);
-        QCOMPARE(item.uuid, ID);
+        QVERIFY(isVYIdentifier(item.uuid));
         QCOMPARE(item.jm, 0u);
     }
 
@@ -302,7 +345,7 @@ private slots:
         VYItem item;
         QCOMPARE(vy.readPayload(payload, "p", QString(), &item), VYStatus::Ok);
         QCOMPARE(item.cont, QStringLiteral("t"));
-        QVERIFY(QDir(tmpImgs() + QLatin1Char('/') + ID).entryList(QDir::Files).isEmpty());
+        QVERIFY(QDir(tmpImgs() + QLatin1Char('/') + item.uuid).entryList(QDir::Files).isEmpty());
     }
 
     // Truncated or lying payloads are refused before anything is read past the end or written.
@@ -379,6 +422,22 @@ private slots:
             << "openFile file error imgLen 1000 data len 49";
         QTest::newRow("payload of 4 bytes")
             << qCompress(QByteArray("abcd"), 9) << "openFile file error len 4";
+        // What one file may carry is decided before it is inflated.
+        const QByteArray noImages = ID.toLatin1() + be(0) + be(0) + be(0);
+        QTest::newRow("1.2e9 bytes of text in 1.2 MB")
+            << repeatedText(noImages, 1145, QByteArray()) << "openFile file error payload len";
+        QTest::newRow("text of 64 MiB and 1 byte")
+            << repeatedText(noImages, 64, "A") << "openFile file error text len 67108865";
+    }
+    // A file made with the same helper, within the limits, reads: the refusals above are the
+    // limits', not the helper's.
+    void repeatedTextReads() {
+        const QString path = home.path() + QStringLiteral("/long.vy");
+        writeFile(path, repeatedText(ID.toLatin1() + be(0) + be(0) + be(0), 2, "end"));
+        VYItem item;
+        QCOMPARE(vy.read(path, QString(), &item), VYStatus::Ok);
+        QCOMPARE(item.cont.size(), (2 << 20) + 3);
+        QVERIFY(item.cont.endsWith(QStringLiteral("AAend")));
     }
     void refusesContainer() {
         QFETCH(QByteArray, file);

@@ -366,6 +366,56 @@ private slots:
         QVERIFY(QFile::exists(cfg.img_dir + locked.value("img").toString()));
     }
 
+    // A store that refuses the item after its resource items: nothing of the import stays (no
+    // resource item, no copied image, no record of the copies), and the window says so.
+    void refusedItemLeavesNothing() {
+        const QVariantMap pk =
+            preview(writeItem("1999/a.4.3.png", "!(1999/b.5.2.png)\n!(1999/c.7.1.png)"));
+        QVERIFY(runOnDb([] {
+            QSqlQuery q;
+            QVERIFY(q.exec("create trigger refuse before insert on pk when new.img not like "
+                           "'%.5.2.png' and new.img not like '%.7.1.png' begin select "
+                           "raise(abort, 'full'); end"));
+        }));
+        import(pk);
+        QVERIFY(runOnDb([] { QVERIFY(QSqlQuery().exec("drop trigger refuse")); }));
+        QCOMPARE(column("select count(*) from pk"), QStringList{"0"});
+        QCOMPARE(yearFiles(), QStringList());
+        QCOMPARE(QDir(cfg.base_dir + "/importing").entryList(QDir::Files), QStringList());
+        QCOMPARE(window.stats.size(), 1);
+        QCOMPARE(window.stats[0].first, 1u);
+        QVERIFY2(window.stats[0].second.contains("nothing of it was stored"),
+                 qPrintable(window.stats[0].second));
+    }
+
+    // Two files with the same identifier (a copy changed elsewhere, or one made to look like
+    // another) each preview and import their own images.
+    void sameIdentifierOwnImages() {
+        const QByteArray blue = writePng(cfg.img_dir + "/1999/d.4.3.png", 4, 3, qRgb(0, 0, 220));
+        const QString id = QStringLiteral("0123456789abcdef0123456789abcdef");
+        auto write = [&](const QString& name, const QString& img) {
+            QString cont = "shared id";
+            const QString path = cfg.file_dir + '/' + name;
+            ut::file::writeData(path,
+                                qCompress(vy.buildPayload(id, img, cont, VYContent::Plain), 9),
+                                ut::PERM_DATA);
+            return path;
+        };
+        const QString dupA = write("dupA.vy", "1999/a.4.3.png");
+        const QString dupB = write("dupB.vy", "1999/d.4.3.png");
+        const QVariantMap shownA = preview(dupA);
+        const QVariantMap shownB = preview(dupB);
+        QVERIFY(shownA.value("img") != shownB.value("img"));
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + shownA.value("img").toString()), a);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + shownB.value("img").toString()), blue);
+        import(shownB);
+        import(shownA);
+        const QStringList imgs = column("select img from pk where cid=1 order by id");
+        QCOMPARE(imgs.size(), 2);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + imgs[0]), blue);
+        QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + imgs[1]), a);
+    }
+
     // A taken name gets a counter in its time part; the file there is left alone.
     void permanentNamesNeverCollide() {
         const QString dir = home.path() + "/names";

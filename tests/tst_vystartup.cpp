@@ -6,6 +6,7 @@
 #include "testenv.h"
 #include "util/ut.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QImage>
 #include <QtTest>
@@ -24,7 +25,12 @@ private slots:
         img.save(cfg.img_dir + "/1999/a.4.3.png", "PNG");
         QString cont = QStringLiteral("from the command line");
         const QString file = vy.createVYFile("cmd", "1999/a.4.3.png", cont, VYContent::Plain);
-        const QString uuid = QString::fromLatin1(qUncompress(ut::file::toByteArray(file)).left(32));
+        // The preview is named after the file's content.
+        const QString uuid =
+            QString::fromLatin1(QCryptographicHash::hash(qUncompress(ut::file::toByteArray(file)),
+                                                         QCryptographicHash::Sha256)
+                                    .toHex()
+                                    .left(32));
         // What a run that did not shut down leaves: a decrypted copy and a preview.
         QDir().mkpath(cfg.tmp_dir + "/2020");
         ut::file::writeData(cfg.tmp_dir + "/2020/x.1.1.png", "plain", ut::PERM_PRIVATE);

@@ -864,6 +864,14 @@
         <translation>there are no books to export</translation>
     </message>
     <message>
+        <source>The exchange file could not be imported; nothing of it was stored.</source>
+        <translation>The exchange file could not be imported; nothing of it was stored.</translation>
+    </message>
+    <message>
+        <source>No text editor was found. Choose the program that edits items under Settings → Editor.</source>
+        <translation>No text editor was found. Choose the program that edits items under Settings → Editor.</translation>
+    </message>
+    <message>
         <source>The item is not encrypted: encrypt it first.</source>
         <translation>The item is not encrypted: encrypt it first.</translation>
     </message>

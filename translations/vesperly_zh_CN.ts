@@ -860,6 +860,14 @@
         <translation>没有可导出的书籍</translation>
     </message>
     <message>
+        <source>The exchange file could not be imported; nothing of it was stored.</source>
+        <translation>交换文件导入失败，未保存其中任何内容。</translation>
+    </message>
+    <message>
+        <source>No text editor was found. Choose the program that edits items under Settings → Editor.</source>
+        <translation>未找到文本编辑器。请在“设置 → 编辑器”中选择编辑条目的程序。</translation>
+    </message>
+    <message>
         <source>The item is not encrypted: encrypt it first.</source>
         <translation>此内容未加密：请先加密。</translation>
     </message>

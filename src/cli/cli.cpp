@@ -11,6 +11,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/channel.h"
+#include "core/sm.h"
 #include "core/startup.h"
 #include "features/books.h"
 #include "features/items.h"
@@ -18,6 +19,7 @@
 #include "features/pick.h"
 #include "features/tags.h"
 #include "features/vyops.h"
+#include "platform/opener.h"
 #include "platform/tray.h"
 #include "store/basedao.h"
 #include "util/ut.h"
@@ -33,12 +35,16 @@
 #include <QTextStream>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QProcess>
 #include <QSemaphore>
+#include <QThread>
 #include <QWindow>
 
 #include <atomic>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 #include <optional>
 
@@ -641,22 +647,74 @@ int cmdPick(Ctx& c) {
     return printStored(c, picked.id, picked.note);
 }
 
-// Shows and raises the app's window; without a running app, starts it.
+QProcessEnvironment& userEnvironment() {
+    static QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    return env;
+}
+
+} // namespace
+
+void setUserEnvironment(const QProcessEnvironment& env) {
+    userEnvironment() = env;
+}
+
+namespace {
+
+// In the app: shows and raises the window, waiting for it while the app is still starting, and
+// answers once the window is on the screen.
+int showWindowInApp(Ctx& c) {
+    QElapsedTimer t;
+    t.start();
+    bool asked = false;
+    for (;;) {
+        bool shown = false;
+        ft.exec([&shown, &asked] {
+            auto* w = qobject_cast<QWindow*>(rootObject());
+            if (!w)
+                return;
+            if (!asked) {
+                showMainWindow();
+                asked = true;
+            }
+            shown = w->isVisible() && w->isExposed();
+        });
+        if (shown)
+            return StatusOk;
+        if (t.elapsed() > 20000)
+            return fail(c, StatusFailure, QStringLiteral("the window could not be shown"));
+        QThread::msleep(50);
+    }
+}
+
+// Shows and raises the app's window; without a running app, starts it (with the environment and
+// file mask the tool was started with) and answers once its window is shown.
 int cmdWindow(Ctx& c) {
-    bool shown = false;
-    ft.exec([&shown] {
-        if (qobject_cast<QWindow*>(rootObject())) {
-            showMainWindow();
-            shown = true;
-        }
-    });
-    if (shown)
-        return StatusOk;
+    if (c.io.inApp)
+        return showWindowInApp(c);
     const QString here = QCoreApplication::applicationDirPath() + QStringLiteral("/vesperly");
     const QString program = QFileInfo(here).isExecutable() ? here : QStringLiteral("vesperly");
-    if (!QProcess::startDetached(program, {}))
+    qint64 pid = 0;
+    if (!Opener::startAsUser(program, {}, userEnvironment(), &pid))
         return fail(c, StatusFailure, QStringLiteral("cannot start %1").arg(program));
-    return StatusOk;
+    // The app takes the data folder and opens its socket first; the window follows.
+    channel::Request r;
+    r.args = QStringList{QStringLiteral("window")};
+    r.cwd = QDir::currentPath();
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const channel::Forwarded f = channel::forward(r, c.io);
+        if (f.outcome == channel::Forwarded::Done)
+            return f.status;
+        if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            return fail(c, StatusFailure,
+                        QStringLiteral("Vesperly ended before its window was shown (see the log)"));
+        if (t.elapsed() > 30000)
+            return fail(
+                c, StatusFailure,
+                QStringLiteral("Vesperly started but its window was not shown: %1").arg(f.error));
+        QThread::msleep(100);
+    }
 }
 
 // The item for encrypt or decrypt: it must exist and be in the other state.
@@ -1042,6 +1100,9 @@ QString inputFor(Ctx& c) {
 // The command goes to the running app, which holds the data folder; its answer is this
 // command's. std::nullopt: the app let go of the folder meanwhile, the command runs here.
 std::optional<int> forwardToApp(Ctx& c, const CliStart& start) {
+    // No app of this user holds the folder, but another user's process does.
+    if (sm.heldByAnotherUser())
+        return fail(c, StatusFailure, sm.otherUserMessage());
     channel::Request r;
     r.args = c.all;
     r.in = inputFor(c);

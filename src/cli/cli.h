@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QStringList>
 #include <QTextStream>
 
@@ -15,7 +16,13 @@ struct CliIo {
     bool errIsTerminal = false;
     // The folder relative paths of the command line are taken from (empty: this process's).
     QString cwd = QString();
+    // The running app executes the command (forwarded to it by a tool).
+    bool inApp = false;
 };
+
+// The environment the tool was started with, before it changed anything of its own (the
+// platform it runs on): the app it starts gets it.
+void setUserEnvironment(const QProcessEnvironment& env);
 
 // Exit statuses of a command.
 enum CliStatus { CliOk = 0, CliFailure = 1, CliUsage = 2, CliRunning = 3 };

@@ -2,10 +2,13 @@
 // workers around one command.
 #include "cli/cli.h"
 
+#include "content/vyimport.h"
 #include "core/app.h"
+#include "core/async.h"
 #include "core/cfg.h"
 #include "core/sm.h"
 #include "core/startup.h"
+#include "store/sqlite_manager.h"
 
 #include <QGuiApplication>
 
@@ -28,6 +31,7 @@ void cliMessageHandler(QtMsgType type, const QMessageLogContext& context, const 
 } // namespace
 
 int main(int argc, char* argv[]) {
+    keepFilesPrivate();
     // --verbose counts wherever it stands before "--"; it must be known before Qt starts, which
     // may warn already.
     const char* command = nullptr;
@@ -36,6 +40,8 @@ int main(int argc, char* argv[]) {
         if (!command && std::strncmp(argv[i], "--", 2) != 0)
             command = argv[i];
     }
+    // What the user started the tool with, for the app it may start (the window command).
+    setUserEnvironment(QProcessEnvironment::systemEnvironment());
     // No window is ever shown; rendering (PDF export) works without a display. A pick made here
     // (no app running) needs the desktop's clipboard: the X display when there is one.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -66,7 +72,14 @@ int main(int argc, char* argv[]) {
             if (!started) {
                 initPath();
                 initLog();
+                tightenDataFolder();
                 startWorkers();
+                // Holding the data folder, the tool tidies what a killed import left.
+                if (need == CliNeed::Write)
+                    DB_Async.exe([] {
+                        if (db.isOpen())
+                            removeInterruptedImports();
+                    });
                 app = new App();
                 started = true;
             }

@@ -7,6 +7,7 @@
 #include "util/ut.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
@@ -14,7 +15,10 @@
 #include <QUuid>
 #include <QVector>
 
+#include <limits>
 #include <new>
+
+#include <zlib.h>
 
 VY vy;
 
@@ -25,6 +29,12 @@ constexpr int ID_LEN = 32;
 constexpr int HEADER_LEN = ID_LEN + 4 + 4 + 4;
 constexpr quint32 MAX_IMG_COUNT = 10000;
 constexpr quint32 MAX_IMG_LEN = 1u << 30;
+// What one file may carry in all: its images together, and its text. Both are checked before
+// the payload is inflated, so a small file that claims to hold gigabytes costs nothing.
+constexpr qint64 MAX_IMAGES_LEN = qint64(1) << 30;
+constexpr qint64 MAX_TEXT_LEN = qint64(64) << 20;
+constexpr qint64 MAX_TABLE_LEN = HEADER_LEN + 4 * qint64(MAX_IMG_COUNT);
+constexpr qint64 MAX_PAYLOAD_LEN = MAX_TABLE_LEN + MAX_IMAGES_LEN + MAX_TEXT_LEN;
 // Deflate cannot expand by more than about 1032:1, so a container whose declared size is beyond
 // that for the bytes present lies about it; it is refused before anything is allocated.
 constexpr qint64 MAX_DEFLATE_RATIO = 1032;
@@ -97,13 +107,71 @@ QString replaceAll(const QString& text, const QStringList& from, const QStringLi
     return out;
 }
 
-// qUncompress with the declared size checked against the bytes present first.
+// The first `want` bytes of a container's payload (fewer when the stream holds fewer), inflated
+// without the rest.
+QByteArray inflateHead(const uchar* file, qint64 size, qint64 want) {
+    QByteArray out(int(want), Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        return QByteArray();
+    z.next_in = const_cast<Bytef*>(file + 4);
+    z.avail_in = uInt(qMin<qint64>(size - 4, std::numeric_limits<uInt>::max()));
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(want);
+    int r = Z_OK;
+    while (r == Z_OK && z.avail_out > 0)
+        r = inflate(&z, Z_NO_FLUSH);
+    const qint64 got = want - qint64(z.avail_out);
+    inflateEnd(&z);
+    if (r != Z_OK && r != Z_STREAM_END && r != Z_BUF_ERROR)
+        return QByteArray();
+    out.truncate(int(got));
+    return out;
+}
+
+// Whether a payload of `declared` bytes that begins with `head` keeps to the limits: its image
+// table from the header, the images' total and the text's length (what is left). A head too
+// short for the table it announces is a broken file.
+bool withinLimits(const QByteArray& head, qint64 declared) {
+    if (head.size() < HEADER_LEN)
+        return head.size() == declared; // too short for a header: the reader refuses it
+    const quint32 count = readUInt(head, ID_LEN + 4);
+    const quint32 mainLen = readUInt(head, ID_LEN + 8);
+    if (count > MAX_IMG_COUNT || mainLen > MAX_IMG_LEN || (mainLen != 0 && count == 0))
+        return true; // refused by the reader with its own message
+    const qint64 more = mainLen != 0 ? qint64(count) - 1 : qint64(count);
+    const qint64 table = HEADER_LEN + 4 * more;
+    if (head.size() < table)
+        return false;
+    qint64 images = mainLen;
+    for (qint64 j = 0; j < more; ++j)
+        images += readUInt(head, HEADER_LEN + 4 * j);
+    if (images > MAX_IMAGES_LEN) {
+        logger.error(QStringLiteral("openFile file error images len %1").arg(images));
+        return false;
+    }
+    const qint64 text = declared - table - images;
+    if (text > MAX_TEXT_LEN) {
+        logger.error(QStringLiteral("openFile file error text len %1").arg(text));
+        return false;
+    }
+    return true;
+}
+
+// qUncompress with the declared size checked against the bytes present and against the limits
+// first.
 bool uncompress(const uchar* file, qint64 size, QByteArray* payload) {
     if (size < 4 || size > MAX_FILE_LEN)
         return false;
     const qint64 declared =
         (qint64(file[0]) << 24) | (qint64(file[1]) << 16) | (qint64(file[2]) << 8) | file[3];
     if (declared > (size - 4) * MAX_DEFLATE_RATIO + 64)
+        return false;
+    if (declared > MAX_PAYLOAD_LEN) {
+        logger.error(QStringLiteral("openFile file error payload len %1").arg(declared));
+        return false;
+    }
+    if (!withinLimits(inflateHead(file, size, qMin(declared, MAX_TABLE_LEN)), declared))
         return false;
     *payload = qUncompress(file, int(size));
     return !payload->isEmpty() && payload->size() == declared;
@@ -236,17 +304,19 @@ std::unique_ptr<PK> VY::openFile(const QString& path, const QString& pwd, VYStat
 
 VYStatus VY::read(const QString& path, const QString& pwd, VYItem* item) {
     LOG_DEBUG(QStringLiteral("openFile %1").arg(path));
-    QByteArray payload;
+    // Memory that runs out while a file within the limits is read is a file that cannot be read
+    // here, not the end of the program.
     try {
+        QByteArray payload;
         if (!uncompressFile(path, &payload)) {
             logger.error(QStringLiteral("openFile error %1").arg(path));
             return VYStatus::BadFile;
         }
+        return readPayload(payload, path, pwd, item);
     } catch (const std::bad_alloc&) {
-        logger.error(QStringLiteral("openFile error %1").arg(path));
+        logger.error(QStringLiteral("openFile error %1: out of memory").arg(path));
         return VYStatus::BadFile;
     }
-    return readPayload(payload, path, pwd, item);
 }
 
 namespace {
@@ -324,6 +394,12 @@ VYStatus readLayout(const QByteArray& payload, PayloadLayout* at) {
             QStringLiteral("openFile file error imgLen %1 data len %2").arg(sum).arg(size));
         return VYStatus::BadFile;
     }
+    if (sum > MAX_IMAGES_LEN || size - at->offset - sum > MAX_TEXT_LEN) {
+        logger.error(QStringLiteral("openFile file error images len %1 text len %2")
+                         .arg(sum)
+                         .arg(size - at->offset - sum));
+        return VYStatus::BadFile;
+    }
     return VYStatus::Ok;
 }
 
@@ -371,6 +447,13 @@ VYStatus readContents(const QByteArray& payload, const PayloadLayout& at, const 
     return VYStatus::Ok;
 }
 
+// The name of a payload's preview: 32 lowercase hexadecimal digits (an identifier's form) of
+// the SHA-256 of its bytes.
+QString previewId(const QByteArray& payload) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex().left(ID_LEN));
+}
+
 // Writes the images under img_dir/tmp/<uuid>/ as <number>.<w>.<h>.png (a file already there is
 // kept) and returns the main image's name, empty without one. Images that do not decode are
 // left out, except the main image: an encrypted item's ciphertext is imported as it is.
@@ -415,6 +498,16 @@ QString writePreviewImages(const PayloadLayout& at, const QList<QByteArray>& dat
 
 VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const QString& pwd,
                          VYItem* item) {
+    try {
+        return readChecked(payload, path, pwd, item);
+    } catch (const std::bad_alloc&) {
+        logger.error(QStringLiteral("openFile error %1: out of memory").arg(path));
+        return VYStatus::BadFile;
+    }
+}
+
+VYStatus VY::readChecked(const QByteArray& payload, const QString& path, const QString& pwd,
+                         VYItem* item) {
     PayloadLayout at;
     if (const VYStatus s = readLayout(payload, &at); s != VYStatus::Ok)
         return s;
@@ -426,14 +519,21 @@ VYStatus VY::readPayload(const QByteArray& payload, const QString& path, const Q
     if (const VYStatus s = readContents(payload, at, pwd, decrypting, path, &datas, &cont);
         s != VYStatus::Ok)
         return s;
-    const QString mainName = writePreviewImages(at, datas, decrypting);
+    // The preview's folder is named after the file's content, not only its identifier: two
+    // files with the same identifier (a copy edited elsewhere, a forgery) must not show or
+    // import each other's images. The text's references follow it.
+    PayloadLayout place = at;
+    place.uuid = previewId(payload);
+    cont.replace(QStringLiteral("tmp/") + at.uuid + QLatin1Char('/'),
+                 QStringLiteral("tmp/") + place.uuid + QLatin1Char('/'), Qt::CaseSensitive);
+    const QString mainName = writePreviewImages(place, datas, decrypting);
 
-    item->uuid = at.uuid;
+    item->uuid = place.uuid;
     item->jm = at.flag != 0 && pwd.isEmpty() ? 1 : 0;
     item->cont = cont;
     item->img = mainName.isEmpty()
                     ? QString()
-                    : QStringLiteral("/tmp/") + at.uuid + QLatin1Char('/') + mainName;
+                    : QStringLiteral("/tmp/") + place.uuid + QLatin1Char('/') + mainName;
     item->file = path;
     return VYStatus::Ok;
 }

@@ -10,6 +10,8 @@
 // The item of an exchange file as read: its text already points at the images placed under
 // img_dir + "/tmp/" + uuid.
 struct VYItem {
+    // The preview's identifier, which names its folder: taken from the file's content (its
+    // identifier included), so that files that share an identifier never share images.
     QString uuid;
     // 1 while the text and main image are still ciphertext (encrypted file, no password given).
     unsigned int jm = 0;
@@ -36,8 +38,10 @@ enum class VYContent {
 };
 
 // Reader and writer of ".vy" exchange files. A file comes from another installation and is
-// foreign input: every count and length is checked against the bytes present, and nothing is
-// written before the whole file has been checked, and then only under img_dir/tmp/<uuid>/.
+// foreign input: every count and length is checked against the bytes present and against what
+// one file may carry (10000 images, 1 GiB of images, 64 MiB of text, checked before the file is
+// inflated), a file that cannot be read in the memory there is refused as unreadable, and nothing
+// is written before the whole file has been checked, and then only under img_dir/tmp/<uuid>/.
 class VY final {
 public:
     // Writes file_dir/<name>_<time>.vy with the main image and every image the text shows;
@@ -59,6 +63,10 @@ public:
     VYStatus read(const QString& path, const QString& pwd, VYItem* item);
     // The same on a payload already uncompressed; `path` only fills the item's `file`.
     VYStatus readPayload(const QByteArray& payload, const QString& path, const QString& pwd,
+                         VYItem* item);
+
+private:
+    VYStatus readChecked(const QByteArray& payload, const QString& path, const QString& pwd,
                          VYItem* item);
 };
 

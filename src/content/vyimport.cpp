@@ -13,11 +13,16 @@
 #include "store/sqlite_manager.h"
 #include "util/ut.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
+#include <QSqlQuery>
 
 #include <memory>
+#include <new>
+#include <optional>
 
 namespace {
 
@@ -110,6 +115,53 @@ QMap<QString, QString> copyShownImages(const ImportPlaces& at, const PK& pk,
     return nameMap;
 }
 
+// Stores an item inside the import's transaction; one that fails (the store logged why)
+// dooms the transaction, so the import is stored whole or not at all.
+bool addChecked(PK* pk) {
+    if (pkDao.add(pk))
+        return true;
+    db.fail();
+    return false;
+}
+
+// The record of an import's copies in the year folder while the import is not stored: the year
+// and the stamp that their names begin with, in a file of the folder "importing". It goes once
+// the import is stored or undone; one left behind names an import that was cut short (the
+// process killed), whose copies no item refers to, and the next start removes those.
+QString pendingDir() {
+    return cfg.base_dir + QStringLiteral("/importing");
+}
+
+class PendingCopies final {
+public:
+    explicit PendingCopies(const ImportPlaces& at)
+        : path(pendingDir() + QLatin1Char('/') + at.stamp + QLatin1Char('-') +
+               QString::number(QCoreApplication::applicationPid())) {
+        QDir().mkpath(pendingDir());
+        const QString err = ut::file::writeData(
+            path, (at.year + QLatin1Char('\n') + at.stamp).toUtf8(), ut::PERM_DATA);
+        written = err.isEmpty();
+        if (!written)
+            logger.error(QStringLiteral("importVY cannot write %1: %2").arg(path, err));
+    }
+    // The record stays when the import ended without deciding (out of memory half-way): the
+    // next start looks at its copies then.
+    ~PendingCopies() {
+        if (settled)
+            ut::file::rm(path);
+    }
+    PendingCopies(const PendingCopies&) = delete;
+    PendingCopies& operator=(const PendingCopies&) = delete;
+
+    // Without the record a cut-short import could leave copies nobody removes: nothing is copied.
+    bool written = false;
+    // The import was stored, or its copies removed.
+    bool settled = false;
+
+private:
+    QString path;
+};
+
 // The id of the "resources" collection; created when `needed` and missing, else 0 when missing.
 unsigned int resourcesCollection(bool needed) {
     unsigned int resId = colDao.getIDByName(FOLDER_RESOURCES);
@@ -155,17 +207,14 @@ unsigned int rewriteReferences(const ImportPlaces& at, const QMap<QString, QStri
         PK res;
         res.cid = resId;
         res.img = img;
-        pkDao.add(&res);
-        if (res.id != 0)
+        if (addChecked(&res))
             ++added;
         LOG_DEBUG(QStringLiteral("add ref pk %1").arg(res.toString()));
     }
     return added;
 }
 
-} // namespace
-
-VYImport importVYItem(const QVariantMap& pkdata) {
+VYImport importChecked(const QVariantMap& pkdata) {
     PK pk;
     pk.fill(pkdata);
     LOG_TRACE(QStringLiteral("importVY pkdata %1 -> %2").arg(forLog(pkdata), forLog(pk)));
@@ -177,27 +226,50 @@ VYImport importVYItem(const QVariantMap& pkdata) {
     result.accepted = true;
     const ImportPlaces at(pk.uuid);
     const QStringList refs = extractImgsAsList(pk.cont, false);
+    const bool hasImages = !pk.img.isEmpty() || !refs.isEmpty();
+    std::optional<PendingCopies> pending;
+    if (hasImages) {
+        pending.emplace(at);
+        if (!pending->written) {
+            result.failed = true;
+            return result;
+        }
+    }
+    // The images are copied first, then the item and its resource items are stored in one
+    // transaction: a failure or a crash never leaves resource items without their item.
     const QMap<QString, QString> nameMap = copyShownImages(at, pk, refs);
     LOG_DEBUG(QStringLiteral("exists main img %1 refs size %2")
                   .arg(pk.img.isEmpty() ? 0 : 1)
                   .arg(refs.size()));
-    const unsigned int resId = resourcesCollection(!pk.img.isEmpty() || !refs.isEmpty());
-    result.added = rewriteReferences(at, nameMap, refs, resId, &pk);
+    const bool began = db.transaction();
+    const unsigned int resId = resourcesCollection(hasImages);
+    if (hasImages && resId == 0)
+        db.fail();
+    const unsigned int added = rewriteReferences(at, nameMap, refs, resId, &pk);
 
     // The item itself goes into the first collection, after the resource items of its images.
     const Stored<unsigned int> first = colDao.firstID();
+    bool stored = false;
     if (first.failed() || first.value == 0) {
         // Never into collection 0, where no list shows it.
         logger.error(QStringLiteral("importVY error no first collection %1").arg(first.error));
-        return result;
+        db.fail();
+    } else {
+        pk.cid = first.value;
+        stored = addChecked(&pk);
     }
-    pk.cid = first.value;
-    pkDao.add(&pk);
     LOG_DEBUG(QStringLiteral("add pk %1").arg(forLog(pk)));
-    if (pk.id != 0) {
+    if (!began || !db.commit() || !stored) {
+        logger.error(QStringLiteral("importVY error: the item and its images were not stored"));
+        for (const QString& name : nameMap)
+            ut::file::rm(at.yearDir + QLatin1Char('/') + name);
+        result.failed = true;
+    } else {
         result.id = pk.id;
-        ++result.added;
+        result.added = added + 1;
     }
+    if (pending)
+        pending->settled = true;
 
     if (const std::unique_ptr<Collect> res = resId ? colDao.getCollect(resId) : nullptr) {
         res->n = pkDao.countCol(resId);
@@ -205,4 +277,64 @@ VYImport importVYItem(const QVariantMap& pkdata) {
         result.resources = *res;
     }
     return result;
+}
+
+} // namespace
+
+VYImport importVYItem(const QVariantMap& pkdata) {
+    // An image too large for the memory there is an import that fails, not the end of the
+    // program.
+    try {
+        return importChecked(pkdata);
+    } catch (const std::bad_alloc&) {
+        logger.error(QStringLiteral("importVY error: out of memory"));
+        if (db.inTransaction())
+            db.rollback();
+        VYImport failed;
+        failed.accepted = true;
+        failed.failed = true;
+        return failed;
+    }
+}
+
+void removeInterruptedImports() {
+    const QDir dir(pendingDir());
+    const QStringList records = dir.entryList(QDir::Files | QDir::NoSymLinks);
+    for (const QString& record : records) {
+        const QStringList lines = ut::file::readFile(dir.filePath(record)).split(QLatin1Char('\n'));
+        const QString year = lines.value(0).trimmed(), stamp = lines.value(1).trimmed();
+        // Names as the import forms them: digits only, so nothing outside the year folder.
+        static const QRegularExpression yearForm(QStringLiteral("^\\d{4}$"));
+        static const QRegularExpression stampForm(QStringLiteral("^\\d{14}\\.\\d{3}$"));
+        if (!yearForm.match(year).hasMatch() || !stampForm.match(stamp).hasMatch()) {
+            ut::file::rm(dir.filePath(record));
+            continue;
+        }
+        const QDir yearDir(cfg.img_dir + QLatin1Char('/') + year);
+        bool answered = true;
+        int removed = 0;
+        for (const QString& name :
+             yearDir.entryList({stamp + QStringLiteral("*.png")}, QDir::Files | QDir::NoSymLinks)) {
+            const QChar after = name.at(stamp.size());
+            if (after != QLatin1Char('.') && after != QLatin1Char('_'))
+                continue;
+            // Only a clear "no item shows it" removes a copy; a database that does not answer
+            // keeps it, and the record, for the next start.
+            QSqlQuery q;
+            q.prepare(QStringLiteral("select count(*) from pk where img=:img"));
+            q.bindValue(QStringLiteral(":img"), year + QLatin1Char('/') + name);
+            if (!q.exec() || !q.next()) {
+                answered = false;
+                continue;
+            }
+            if (q.value(0).toLongLong() == 0 && QFile::remove(yearDir.filePath(name)))
+                ++removed;
+        }
+        if (answered)
+            ut::file::rm(dir.filePath(record));
+        logger.log(LOG_LEVEL_WARN,
+                   QStringLiteral("an import of %1 was cut short: %2 copied images removed")
+                       .arg(stamp)
+                       .arg(removed));
+    }
 }

@@ -19,11 +19,20 @@
 struct VYImport {
     // False when the item is no exchange file's (its identifier is not one): nothing was done.
     bool accepted = false;
+    // True when the item could not be stored: nothing of it was (no item, no resource item, no
+    // copied image).
+    bool failed = false;
     unsigned int id = 0;
     unsigned int added = 0;
     std::optional<Collect> resources;
 };
 
 // The import of a previewed item (the map of "uuid", "img", "cont", "jm"); runs on the thread it
-// is called on (the database worker).
+// is called on (the database worker). The item and its resource items are stored in one
+// transaction, after their images were copied into the year folder.
 [[nodiscard]] VYImport importVYItem(const QVariantMap& pkdata);
+
+// Removes the copied images of imports that were cut short (the process killed between the
+// copies and the stored item) that no item shows. Run once the database is open, by the process
+// that holds the data folder.
+void removeInterruptedImports();

@@ -15,11 +15,11 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -277,8 +278,59 @@ QThread* serverThread = nullptr;
 // not take a worker's destructor with it.
 Async* runner = nullptr;
 
-class Server final : public QLocalServer {
+// Connections open at once beyond this are refused at once: a burst (a script gone wild, a
+// hostile process of this user) must not use up the process's file descriptors.
+constexpr int kMaxConnections = 64;
+
+// Listens on the socket itself rather than through QLocalServer, which closes for good (and
+// removes its socket) when accept fails once, as it does when the process has no descriptor
+// left. This one refuses what is over its limit, logs it and keeps listening.
+class Server final : public QObject {
 public:
+    ~Server() override { close(); }
+
+    // Listens on path (a socket left there is removed first), for this user only.
+    bool listen(const QString& path, QString* error) {
+        const QByteArray name = QFile::encodeName(path);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        if (name.size() >= int(sizeof addr.sun_path)) {
+            *error = QStringLiteral("the path is too long");
+            return false;
+        }
+        std::memcpy(addr.sun_path, name.constData(), size_t(name.size()));
+        ::unlink(name.constData());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+            ::chmod(name.constData(), 0600) != 0 || ::listen(fd, 128) != 0) {
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+            if (fd >= 0)
+                ::close(fd);
+            ::unlink(name.constData());
+            return false;
+        }
+        listenFd = fd;
+        socketFile = name;
+        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this, [this] { acceptAll(); });
+        return true;
+    }
+
+    // Stops listening and removes the socket: no tool finds an app that does not answer.
+    void close() {
+        if (listenFd < 0)
+            return;
+        delete notifier;
+        notifier = nullptr;
+        ::close(listenFd);
+        listenFd = -1;
+        ::unlink(socketFile.constData());
+        if (spare >= 0)
+            ::close(spare);
+        spare = -1;
+    }
+
     // Sends an answer to connection id (on the server's thread; a connection gone by then gets
     // nothing).
     void send(quint64 id, const QByteArray& message, bool last) {
@@ -300,23 +352,73 @@ public:
                 s, [s, id, message, last] { s->send(id, message, last); }, Qt::QueuedConnection);
     }
 
-protected:
-    void incomingConnection(quintptr fd) override {
+private:
+    void acceptAll() {
+        for (;;) {
+            const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EINTR || errno == ECONNABORTED)
+                    continue;
+                if (errno == EMFILE || errno == ENFILE)
+                    shedOne();
+                // EAGAIN: nothing more waits; anything else waits for the next round.
+                return;
+            }
+            if (sockets.size() >= kMaxConnections) {
+                ::close(fd);
+                refused(TooMany, QStringLiteral("%1 connections are open").arg(sockets.size()));
+                continue;
+            }
+            incoming(fd);
+        }
+    }
+
+    // Out of descriptors: the waiting connection is taken with the one kept in reserve and
+    // closed at once, so that it does not wake the loop again and again; the tool sees the
+    // connection end and says so.
+    void shedOne() {
+        if (spare >= 0) {
+            ::close(spare);
+            spare = -1;
+        }
+        const int fd = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd >= 0)
+            ::close(fd);
+        spare = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        refused(NoDescriptor, QStringLiteral("the process has no file descriptor left"));
+    }
+
+    // Why connections are refused; each reason is logged at most once in ten seconds, with how
+    // many were refused.
+    enum Refusal { TooMany, NoDescriptor };
+    void refused(Refusal kind, const QString& why) {
+        Refusals& r = refusals[kind];
+        ++r.count;
+        if (r.logged.isValid() && r.logged.elapsed() < 10000)
+            return;
+        logger.error(QStringLiteral("channel refused %1 connection(s): %2; still listening")
+                         .arg(r.count)
+                         .arg(why));
+        r.count = 0;
+        r.logged.start();
+    }
+
+    void incoming(int fd) {
         unsigned int uid = 0;
-        if (!peerIsThisUser(int(fd), &uid)) {
+        if (!peerIsThisUser(fd, &uid)) {
             logger.warn(QStringLiteral("channel refused a connection of uid %1").arg(uid));
-            ::close(int(fd));
+            ::close(fd);
             return;
         }
         auto* s = new QLocalSocket(this);
         if (!s->setSocketDescriptor(qintptr(fd))) {
+            ::close(fd);
             delete s;
             return;
         }
         accept(s);
     }
 
-private:
     struct Pending {
         LineReader reader;
         bool taken = false;
@@ -396,6 +498,7 @@ private:
         QTextStream in(&input);
         CliIo io{out, err, in, r.tty};
         io.cwd = r.cwd;
+        io.inApp = true;
         const int status = runCommand(r.args, io, [](CliNeed) { return true; });
         out.flush();
         err.flush();
@@ -408,6 +511,16 @@ private:
 
     quint64 lastId = 0;
     QHash<quint64, QPointer<QLocalSocket>> sockets;
+    int listenFd = -1;
+    // Kept open to be given up when the process runs out of descriptors (see shedOne).
+    int spare = -1;
+    QByteArray socketFile;
+    QSocketNotifier* notifier = nullptr;
+    struct Refusals {
+        int count = 0;
+        QElapsedTimer logged;
+    };
+    Refusals refusals[2];
 };
 
 } // namespace
@@ -435,11 +548,7 @@ void startServer() {
         [s, path, &listening, &error] {
             // The guard of the data folder is this process's: a socket left there is a crashed
             // app's.
-            QLocalServer::removeServer(path);
-            s->setSocketOptions(QLocalServer::UserAccessOption);
-            listening = s->listen(path);
-            if (!listening)
-                error = s->errorString();
+            listening = s->listen(path, &error);
         },
         Qt::BlockingQueuedConnection);
     if (!listening) {
@@ -460,9 +569,9 @@ void stopServer(int waitMs) {
     {
         QMutexLocker lock(&serverLock);
         // Closing removes the socket file: no tool finds an app that does not answer.
-        if (liveServer)
-            QMetaObject::invokeMethod(liveServer, &QLocalServer::close,
-                                      Qt::BlockingQueuedConnection);
+        if (Server* s = liveServer)
+            QMetaObject::invokeMethod(
+                s, [s] { s->close(); }, Qt::BlockingQueuedConnection);
         liveServer = nullptr;
     }
     if (serverThread) {

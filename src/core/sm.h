@@ -18,12 +18,29 @@ public:
     // or its file system has no locks) nothing can be guarded and the answer is true: the database
     // in it fails on its own, and the user is never locked out of a start.
     [[nodiscard]] bool createShareMemory(const QString& dir = QString());
+    // After a refusal: whether the process that holds the guard runs as another user, and the
+    // message that says so (folder, uid, pid). The holder is found in the kernel's list of
+    // locks; when it cannot be told, it counts as this user's.
+    [[nodiscard]] bool heldByAnotherUser() const;
+    [[nodiscard]] QString otherUserMessage(const QString& dir = QString()) const;
+    struct Holder {
+        long long pid = -1;
+        long long uid = -1;
+    };
+    // The holder of a flock on the file (device numbers, inode) as locksFile (the form of
+    // /proc/locks) names it; pid and uid -1 when none is listed.
+    [[nodiscard]] static Holder lockHolder(const QString& locksFile, unsigned int devMajor,
+                                           unsigned int devMinor, unsigned long long inode);
+
     // Releases the guard. The lock file stays: removing it would let a process that has just
     // opened the old file and one that creates a new one both hold "the" lock.
     void close();
 
 private:
+    void findHolder(int f);
+
     int fd = -1;
+    Holder holder;
 };
 
 extern SM sm;

@@ -1,6 +1,7 @@
 #include "core/startup.h"
 
 #include "content/encrypt.h"
+#include "content/vyimport.h"
 #include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -23,6 +24,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLocale>
@@ -35,10 +37,62 @@
 
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 void initPath() {
     for (const QString& dir : {cfg.img_dir, cfg.file_dir, cfg.tmp_dir})
         QDir().mkpath(dir);
+}
+
+namespace {
+bool privateFiles = false;
+mode_t startMask = 022;
+} // namespace
+
+void keepFilesPrivate() {
+    if (privateFiles)
+        return;
+    startMask = ::umask(077);
+    privateFiles = true;
+}
+
+unsigned int userFileMask() {
+    return privateFiles ? startMask : 022;
+}
+
+void tightenDataFolder() {
+    const QString root = cfg.data_dir + QLatin1Char('/') + cfg.app_name;
+    int folders = 0, files = 0;
+    auto tighten = [&](const QString& path) {
+        struct stat st {};
+        const QByteArray p = QFile::encodeName(path);
+        if (::lstat(p.constData(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != ::geteuid() ||
+            (st.st_mode & 077) == 0)
+            return;
+        const mode_t mode = S_ISDIR(st.st_mode) ? 0700 : (st.st_mode & 0700);
+        if (::chmod(p.constData(), mode) == 0)
+            ++(S_ISDIR(st.st_mode) ? folders : files);
+    };
+    tighten(cfg.cfg_file);
+    struct stat top {};
+    const QByteArray rootPath = QFile::encodeName(root);
+    if (::lstat(rootPath.constData(), &top) == 0 && S_ISDIR(top.st_mode) &&
+        (top.st_mode & 077) != 0) {
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            tighten(it.next());
+        // The folder last: a start cut short looks inside again.
+        tighten(root);
+    }
+    if (folders + files > 0)
+        logger.log(LOG_LEVEL_WARN,
+                   QStringLiteral("other users could read the data: made %1 folders and %2 files "
+                                  "under %3 and %4 readable by their owner only")
+                       .arg(folders)
+                       .arg(files)
+                       .arg(root, cfg.cfg_file));
 }
 
 void initLog() {
@@ -215,6 +269,7 @@ int start(int argc, char* argv[]) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // Widgets, so that the platform file and folder dialogs work on Linux desktops. Qt keeps a
     // reference to argc, and the application lives until the process ends.
+    keepFilesPrivate();
     static int qtArgc = argc;
     auto& application = *new QApplication(qtArgc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
@@ -223,6 +278,7 @@ int start(int argc, char* argv[]) {
     initCfg();
     initPath();
     initLog();
+    tightenDataFolder();
 
     const QStringList args = withoutTrayFlags(QCoreApplication::arguments());
     QString oneLine;
@@ -239,6 +295,14 @@ int start(int argc, char* argv[]) {
         ut::file::rm(actFile);
 
     if (!sm.createShareMemory()) {
+        // Another user's process holding the lock (a read-only open is enough) is no instance
+        // of this user's to hand over to.
+        if (sm.heldByAnotherUser()) {
+            const QString why = sm.otherUserMessage();
+            logger.error(why);
+            std::fprintf(stderr, "vesperly: %s\n", qPrintable(why));
+            return 1;
+        }
         const QString err = ut::file::writeData(actFile, handOff.toUtf8(), ut::PERM_DATA);
         if (!err.isEmpty()) {
             logger.error(QStringLiteral("write %1 error %2").arg(actFile, err));
@@ -253,6 +317,10 @@ int start(int argc, char* argv[]) {
 
     // A new home gets its first-run data once the window has drawn its first frame.
     startWorkers(false);
+    DB_Async.exe([] {
+        if (db.isOpen())
+            removeInterruptedImports();
+    });
     // The command-line tool hands its commands to this process from now on.
     channel::startServer();
     // A desktop session that ends sends SIGTERM: shut down as the window's close does, which

@@ -18,6 +18,16 @@ void closeApp(int r);
 
 void initPath();
 void initLog();
+// From now on what the process creates is its user's alone (umask 077); returns at once when
+// done before. userFileMask() is the mask the process was started with, for the programs it
+// starts (an editor, the app started by the tool).
+void keepFilesPrivate();
+[[nodiscard]] unsigned int userFileMask();
+// Tightens what an older version left open to others in the data folder (data_dir/vesperly
+// and everything in it: folders 0700, files without group and other bits) and the
+// configuration file, and says so in the log. Looks inside only while the folder itself is
+// open to others, so that it costs nothing once done.
+void tightenDataFolder();
 void initDB(bool seed = true);
 int initGui(QGuiApplication& application);
 

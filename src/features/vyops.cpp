@@ -59,5 +59,8 @@ void App::importVY(const QVariantMap& pkdata) {
         sendImported(r);
         if (!r.accepted)
             st(1, QObject::tr("This exchange file cannot be imported."));
+        else if (r.failed)
+            st(1,
+               QObject::tr("The exchange file could not be imported; nothing of it was stored."));
     });
 }

@@ -91,7 +91,7 @@ QString setEnabled(bool on) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath());
     return ut::file::writeData(path, entryText(QCoreApplication::applicationFilePath()).toUtf8(),
-                               ut::PERM_DATA);
+                               ut::PERM_SHARED);
 }
 
 } // namespace autostart

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/startup.h"
 #include "util/ut.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 #include <QDBusPendingReply>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
 Opener opener;
@@ -41,13 +43,29 @@ QString Opener::viScript(const QString& path) {
         .arg(p);
 }
 
-bool Opener::start(const QString& program, const QStringList& args, bool report) {
+bool Opener::startAsUser(const QString& program, const QStringList& args,
+                         const QProcessEnvironment& env, qint64* pid) {
+    const QString found = program.contains(QLatin1Char('/'))
+                              ? (QFileInfo(program).isExecutable() ? program : QString())
+                              : QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return false;
+    // The shell sets the mask back and becomes the program (same process).
     QProcess p;
-    p.setProgram(program);
-    p.setArguments(args);
+    p.setProgram(QStringLiteral("/bin/sh"));
+    p.setArguments(QStringList{QStringLiteral("-c"),
+                               QStringLiteral("umask %1 && exec \"$0\" \"$@\"")
+                                   .arg(userFileMask(), 4, 8, QLatin1Char('0')),
+                               found} +
+                   args);
+    p.setProcessEnvironment(env);
     p.setStandardInputFile(QProcess::nullDevice());
+    return p.startDetached(pid);
+}
+
+bool Opener::start(const QString& program, const QStringList& args, bool report) {
     qint64 pid = 0;
-    if (p.startDetached(&pid)) {
+    if (startAsUser(program, args, QProcessEnvironment::systemEnvironment(), &pid)) {
         LOG_DEBUG(
             QStringLiteral("started %1 %2 pid %3").arg(program, ut::str::listToStr(args)).arg(pid));
         return true;
@@ -57,6 +75,22 @@ bool Opener::start(const QString& program, const QStringList& args, bool report)
         st(1, QObject::tr("Cannot start %1").arg(program));
     }
     return false;
+}
+
+bool Opener::hasTextEditor() {
+    // The desktop's default application for plain text, as xdg-open finds it. Without
+    // xdg-mime nothing can be told: xdg-open is tried all the same.
+    QProcess q;
+    q.start(QStringLiteral("xdg-mime"),
+            {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("text/plain")});
+    if (!q.waitForStarted(3000))
+        return true;
+    if (!q.waitForFinished(5000)) {
+        q.kill();
+        q.waitForFinished(1000);
+        return true;
+    }
+    return !q.readAllStandardOutput().trimmed().isEmpty();
 }
 
 bool Opener::openFile(const QString& path) {
@@ -71,8 +105,15 @@ bool Opener::openFile(const QString& path) {
         }
         return openInTerminal(script);
     }
-    if (editor.isEmpty() || editor == DEFAULT_EDITOR)
+    if (editor.isEmpty() || editor == DEFAULT_EDITOR) {
+        if (!hasTextEditor()) {
+            logger.warn(QStringLiteral("no application for text/plain: %1 not opened").arg(path));
+            st(1, QObject::tr("No text editor was found. Choose the program that edits items "
+                              "under Settings → Editor."));
+            return false;
+        }
         return start(XDG_OPEN, {path});
+    }
     return start(editor, {path});
 }
 

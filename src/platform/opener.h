@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +24,15 @@ public:
     [[nodiscard]] static QString shellQuote(const QString& text);
     // The /bin/sh script that edits `path` in vim (vi where vim is missing).
     [[nodiscard]] static QString viScript(const QString& path);
+    // Starts a program detached, with the file mask the process was started with (the program
+    // is the user's, not the data folder's) and env; false when it is not found or does not
+    // start.
+    static bool startAsUser(const QString& program, const QStringList& args,
+                            const QProcessEnvironment& env, qint64* pid = nullptr);
 
 private:
+    // Whether the desktop names an application for plain text files (xdg-mime).
+    static bool hasTextEditor();
     // False (logged, status line) when the program cannot be started.
     bool start(const QString& program, const QStringList& args, bool report = true);
     bool openInTerminal(const QString& script);

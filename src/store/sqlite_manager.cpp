@@ -149,9 +149,9 @@ void seedItems(const QString& dir, unsigned int resourcesCid) {
             const QString folder = cfg.img_dir + QLatin1Char('/') + cfg.init_img_dir;
             QDir().mkpath(folder);
             const QString target = folder + QLatin1Char('/') + name;
+            // A copy keeps the installed file's permissions; the data folder's are the user's.
             QFile::copy(fi.filePath(), target);
-            QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther);
+            QFile::setPermissions(target, ut::PERM_DATA);
             LOG_DEBUG(QStringLiteral("copy img %1 -> %2").arg(fi.filePath(), target));
             if (resourcesCid == 0)
                 resourcesCid = resourcesCollection();

@@ -15,12 +15,13 @@
 // formats are the same everywhere. All of them may be called from any thread.
 namespace ut {
 
-// 0644 and 0755 in the forms Qt wants.
-constexpr QFileDevice::Permissions PERM_DATA = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ReadOther;
+// 0600 and 0700 in the forms Qt wants: what the program writes is its user's alone.
+constexpr QFileDevice::Permissions PERM_DATA = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 constexpr QFileDevice::Permissions PERM_EXEC =
-    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-    QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+// 0644: files for the desktop, outside the data folder (the autostart entry).
+constexpr QFileDevice::Permissions PERM_SHARED = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther;
 // 0600: files that hold the text of an item.
 constexpr QFileDevice::Permissions PERM_PRIVATE = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
