@@ -544,13 +544,14 @@ void removeDecryptedPreview(const QString& uuid) {
     if (!isVYIdentifier(uuid))
         return;
     const QString dir = cfg.img_dir + QStringLiteral("/tmp/") + uuid;
-    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks);
-    for (const QString& name : names) {
-        const QString path = dir + QLatin1Char('/') + name;
-        // Only what was written as plaintext of an encrypted item: readable by nobody else.
-        if ((QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) == 0)
-            ut::file::rm(path);
+    // Only what was written as plaintext of an encrypted item, as the preview listed it; the
+    // encrypted images stay for an import.
+    const QString list = dir + QLatin1Char('/') + VY_PLAIN_LIST;
+    for (const QString& name : ut::file::readFile(list).split(QLatin1Char('\n'))) {
+        if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && name != QLatin1String(".."))
+            ut::file::rm(dir + QLatin1Char('/') + name);
     }
+    ut::file::rm(list);
 }
 
 namespace testing {

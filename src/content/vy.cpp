@@ -485,11 +485,16 @@ QString writePreviewImages(const PayloadLayout& at, const QList<QByteArray>& dat
                       .arg(at.lens[i])
                       .arg(file));
         // A decrypted image is the plaintext of an encrypted item: for the owner only.
-        const QString err = isMain && decrypting
-                                ? ut::file::writePrivate(file, datas[i])
-                                : ut::file::writeData(file, datas[i], ut::PERM_DATA);
+        const bool plain = isMain && decrypting;
+        const QString err = plain ? ut::file::writePrivate(file, datas[i])
+                                  : ut::file::writeData(file, datas[i], ut::PERM_DATA);
         if (!err.isEmpty())
             logger.error(QStringLiteral("openFile write file err %1 file %2").arg(err, file));
+        if (plain) {
+            QFile list(dir + QLatin1Char('/') + VY_PLAIN_LIST);
+            if (list.open(QIODevice::Append))
+                list.write(name.toUtf8() + '\n');
+        }
     }
     return mainName;
 }

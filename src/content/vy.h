@@ -72,5 +72,8 @@ private:
 
 // What a file may use as its identifier: exactly 32 lowercase hexadecimal digits.
 [[nodiscard]] bool isVYIdentifier(const QString& id);
+// In a preview's folder: the names, one per line, of the images written as the plaintext of an
+// encrypted item (removed when the preview closes).
+inline const QString VY_PLAIN_LIST = QStringLiteral(".plain");
 
 extern VY vy;
