@@ -246,7 +246,10 @@ function delCol() {
         return
     }
     var id = c.id
-    $app.delCol(id, Com.putFunc(function () {
+    $app.delCol(id, Com.putFunc(function (r) {
+        // A refusal is on the status line already; the folder stays.
+        if (Number(r) < 0)
+            return
         var row = colRowById(id)
         if (row < 0)
             return
@@ -729,7 +732,8 @@ function submitPK() {
     }
     var u = updates.track({
                               "id": editor.bid,
-                              "text": text
+                              "text": text,
+                              "saved": root.editor_saved
                           })
     root.editor_saved = text
     if (Com.isDebug)
@@ -803,6 +807,15 @@ function onPKUpdated(u, res) {
         root.tipsInfo(qsTr("Failure.Not found the doc!"))
     } else if (st === 3) {
         root.tipsInfo(qsTr("Can not edit encrypted content."))
+    } else if (st === 4) {
+        // Not stored: the editor stays open with its text, and the next autosave tries again.
+        var editor = root.editor()
+        if (editor.visible && editor.bid === u.id && root.editor_saved === u.text)
+            root.editor_saved = u.saved
+        editor.pending_close = false
+        root.closeDone = null
+        root.tipsInfo(Com.text(res.error))
+        return
     }
     closeIfDone()
 }

@@ -166,6 +166,34 @@ TestCase {
         verify(!page.saveBeforeClose(function () {}))
     }
 
+    // A save the store could not make (the database locked by another program) keeps the editor
+    // open with its text and says why; the next autosave sends the text again, and Ctrl+W
+    // closes only once a save is stored.
+    function test_failedSaveKeepsTheText() {
+        open()
+        pkView.currentIndex = 0
+        page.openEditPopup()
+        win.onCallback(win.cbid - 1, pk(10, 1))
+        editor.area.forceActiveFocus()
+        editor.area.cursorPosition = editor.text.length
+        typeText(" word")
+        key(Qt.Key_W, Qt.ControlModifier)
+        compare(updates().length, 1)
+        win.onCallback(win.cbid - 1, {"st": 4, "error": "Not saved: database is locked"})
+        verify(editor.visible)
+        compare(editor.text, "item 10 word")
+        compare(pkView.model.get(0).cont, "item 10") // the list shows what is stored
+        compare(updates().length, 0)
+        editor.submit() // the autosave tick tries again
+        compare(updates().length, 1)
+        compare(updates()[0].text, "item 10 word")
+        answerUpdate(win.cbid - 1, "item 10 word")
+        verify(editor.visible) // a save is no close
+        key(Qt.Key_W, Qt.ControlModifier)
+        verify(!editor.visible)
+        compare(pkView.model.get(0).cont, "item 10 word")
+    }
+
     // Tab and Shift+Tab on the selected lines; the lines stay selected.
     function test_indent_data() {
         return [{
