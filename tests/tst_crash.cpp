@@ -2,7 +2,7 @@
 // database that is whole, no item pointing at a missing image, and every write that was said to
 // be stored still stored. Rows for other writes are added in main() below.
 #include "crashtable.h"
-#include "features/colops.h"
+#include "features/items.h"
 #include "features/pick.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"

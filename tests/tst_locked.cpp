@@ -9,7 +9,7 @@
 #include "core/cfg.h"
 #include "core/startup.h"
 #include "dblock.h"
-#include "features/colops.h"
+#include "features/items.h"
 #include "features/pick.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"

@@ -8,11 +8,11 @@
 #include "core/cfg.h"
 #include "core/channel.h"
 #include "core/startup.h"
-#include "features/bookops.h"
-#include "features/colops.h"
+#include "features/books.h"
+#include "features/items.h"
 #include "features/kindle.h"
 #include "features/pick.h"
-#include "features/tagops.h"
+#include "features/tags.h"
 #include "features/vyops.h"
 #include "platform/tray.h"
 #include "store/basedao.h"
@@ -206,25 +206,10 @@ QString readPassword(Ctx& c) {
 // ---- commands -----------------------------------------------------------------------------
 
 // Runs f on the database worker and waits for its result; directly when already there. While it
-// waits, tick runs every few milliseconds (progress output).
-template <typename F, typename Tick = void (*)()>
-auto onDb(
-    F f, Tick tick = [] {}) -> decltype(f()) {
-    using R = decltype(f());
-    if (QThread::currentThread() == &DB_Async)
-        return f();
-    auto result = std::make_shared<std::optional<R>>();
-    auto done = std::make_shared<QSemaphore>();
-    DB_Async.exe([result, done, f] {
-        result->emplace(f());
-        done->release();
-    });
-    // On the main thread the closures the worker hands to it run meanwhile.
-    while (!done->tryAcquire(1, 10)) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        tick();
-    }
-    return std::move(**result);
+// waits, the calls queued for this thread run (the worker's answers and what it hands to the
+// GUI thread) and tick runs every few milliseconds (progress output).
+template <typename F> auto onDb(F f, const std::function<void()>& tick = {}) -> decltype(f()) {
+    return runAndWait(DB_Async, f, Pump::AllCalls, tick);
 }
 
 // Every page of a list, or only the first when onePage. fetch(cursor) gives one page (on the

@@ -64,10 +64,10 @@ TestCase {
     }
 
     function adds() {
-        return page.logic.adds.queue.length
+        return page.editSession.adds.queue.length
     }
     function updates() {
-        return page.logic.updates.queue
+        return page.editSession.updates.queue
     }
     // Answers the oldest update in flight as the store does.
     function answerUpdate(cbid, text) {
@@ -111,7 +111,7 @@ TestCase {
         compare(pkView.model.get(0).id, 11)
         compare(updates().length, 1)
         compare(updates()[0].id, 11)
-        compare(updates()[0].text, "first second")
+        compare(updates()[0].data, "first second")
         verify(editor.visible)
         answerUpdate(win.cbid - 1, "first second")
         verify(!editor.visible)
@@ -186,7 +186,7 @@ TestCase {
         compare(updates().length, 0)
         editor.submit() // the autosave tick tries again
         compare(updates().length, 1)
-        compare(updates()[0].text, "item 10 word")
+        compare(updates()[0].data, "item 10 word")
         answerUpdate(win.cbid - 1, "item 10 word")
         verify(editor.visible) // a save is no close
         key(Qt.Key_W, Qt.ControlModifier)

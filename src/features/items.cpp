@@ -1,6 +1,6 @@
 // The collection and item operations, and the facade methods that run them on the database
 // worker and answer the window.
-#include "features/colops.h"
+#include "features/items.h"
 
 #include "content/docparser.h"
 #include "content/external.h"
