@@ -154,6 +154,8 @@ ApplicationWindow {
                            pageCall("restoreFocus")
                            title_bar.showImportBtn = false
                            vyfile = ""
+                           // A preview opened with the password showed a decrypted image.
+                           $app.closeVYPreview(Com.text(pk.uuid))
                        },
                        "getTagManager": function () {
                            return null

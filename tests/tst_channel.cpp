@@ -412,6 +412,37 @@ private slots:
         QCOMPARE(countInFile(logFile(), "not it"), 0);
     }
 
+    // encrypt and decrypt go to the app like every write: it stores them, its window shows them
+    // at once, and the password reaches neither the log nor the app's arguments.
+    void lockThroughTheApp() {
+        const QString pwd = "l0ck-över-the-channel";
+        const Run added = tool({"add", "locked by a script"});
+        QCOMPARE(added.status, 0);
+        const QString id = added.out.trimmed();
+        const QString row = QString("select %1 from pk where id=") + id;
+        const Run locked = tool({"encrypt", id, "--password-stdin"}, (pwd + "\n").toUtf8());
+        QCOMPARE(locked.status, 0);
+        QVERIFY(proc->waitForLog(logFile(), "channel command encrypt status 0"));
+        QCOMPARE(queryRows(dbFile(), row.arg("jm")), QStringList{"1"});
+        QVERIFY(queryRows(dbFile(), row.arg("cont")).value(0).startsWith("vy2:"));
+        QVERIFY(topRow() != QString("locked by a script"));
+
+        const Run wrong = tool({"decrypt", id, "--password-stdin"}, "not it\n");
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.contains("Wrong password, or the item is damaged."),
+                 qPrintable(wrong.err));
+        const Run shown =
+            tool({"decrypt", id, "--password-stdin", "--keep-encrypted"}, (pwd + "\n").toUtf8());
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.out.endsWith("\nlocked by a script\n"), qPrintable(shown.out));
+        QCOMPARE(queryRows(dbFile(), row.arg("jm")), QStringList{"1"});
+        const Run unlocked = tool({"decrypt", id, "--password-stdin"}, (pwd + "\n").toUtf8());
+        QCOMPARE(unlocked.status, 0);
+        QCOMPARE(queryRows(dbFile(), row.arg("cont")), QStringList{"locked by a script"});
+        QCOMPARE(topRow(), QString("locked by a script"));
+        QCOMPARE(countInFile(logFile(), pwd), 0);
+    }
+
     // Started hidden, the window comes up at the tool's word (well before the ten seconds it
     // waits for a tray).
     void windowCommand() {

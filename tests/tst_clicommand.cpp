@@ -1,11 +1,18 @@
 // The tool's commands run in this process with captured streams, as the running app runs a
 // forwarded command: the same output and statuses, from any thread but the database worker's.
 #include "cli/cli.h"
+#include "content/vy.h"
 #include "core/app.h"
 #include "core/async.h"
+#include "core/cfg.h"
 #include "core/startup.h"
+#include "store/pkdao.h"
 #include "testenv.h"
+#include "util/cipher.h"
 
+#include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QtTest>
@@ -31,6 +38,14 @@ Captured run(const QStringList& args, QString input = QString(), bool allow = tr
         return allow || !writes;
     });
     return c;
+}
+
+QStringList filesUnder(const QString& dir) {
+    QStringList out;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    return out;
 }
 
 } // namespace
@@ -107,6 +122,98 @@ private slots:
         QCOMPARE(c.status, 1);
         QCOMPARE(QJsonDocument::fromJson(c.err.toUtf8()).object().value("error").toString(),
                  QStringLiteral("no collection 99"));
+    }
+
+    // encrypt and decrypt with the password on standard input, and exchange files of an
+    // encrypted item in either cipher: what each answers, and what it leaves stored.
+    void lockCommands() {
+        ut::cipher::testing::fixRandom(QByteArray(), QByteArray(), ut::cipher::Cost{1, 8});
+        QImage picture(6, 4, QImage::Format_RGB32);
+        picture.fill(qRgb(1, 2, 3));
+        QVERIFY(picture.save(home.path() + "/pic.png"));
+        const Captured added =
+            run({"add", "--image", home.path() + "/pic.png", "a secret line 秘密"});
+        QCOMPARE(added.status, 0);
+        const QString id = added.out.trimmed();
+        auto cont = [&] {
+            std::unique_ptr<PK> pk;
+            runOnDb([&] { pk = pkDao.getPK(id.toUInt()); });
+            return pk ? pk->cont : QString();
+        };
+
+        QCOMPARE(run({"encrypt", id}).status, 2);
+        QCOMPARE(run({"encrypt", id, "--password-stdin"}, "\n").status, 2);
+        QCOMPARE(run({"encrypt", "999", "--password-stdin"}, "pw\n").status, 1);
+        QCOMPARE(cont(), QStringLiteral("a secret line 秘密"));
+        const Captured plainExport =
+            run({"export", "vy", "--item", id, "--password-stdin"}, "pw\n");
+        QCOMPARE(plainExport.status, 1);
+        QVERIFY2(plainExport.err.contains("not encrypted"), qPrintable(plainExport.err));
+
+        const Captured locked = run({"encrypt", id, "--password-stdin"}, "pw\n");
+        QCOMPARE(locked.status, 0);
+        QCOMPARE(locked.out.trimmed(), id);
+        const QString stored = cont();
+        QVERIFY2(stored.startsWith("vy2:"), qPrintable(stored));
+        const Captured again = run({"encrypt", id, "--password-stdin"}, "pw\n");
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.contains("already encrypted"), qPrintable(again.err));
+
+        const Captured wrong = run({"decrypt", id, "--password-stdin"}, "not it\n");
+        QCOMPARE(wrong.status, 1);
+        QVERIFY2(wrong.err.contains("Wrong password, or the item is damaged."),
+                 qPrintable(wrong.err));
+        const Captured shown = run({"decrypt", id, "--password-stdin", "--keep-encrypted"}, "pw\n");
+        QCOMPARE(shown.status, 0);
+        QVERIFY2(shown.out.endsWith("\na secret line 秘密\n"), qPrintable(shown.out));
+        QCOMPARE(cont(), stored);
+        // The decrypted image was only shown: it is not left in the temporary folder.
+        QCOMPARE(filesUnder(cfg.tmp_dir), QStringList());
+
+        // As stored, the new cipher; the old one for old readers needs the password.
+        auto fileText = [](const QString& out) {
+            VYItem item;
+            const bool read = vy.read(out.trimmed(), QString(), &item) == VYStatus::Ok;
+            // The preview this read made is the test's own.
+            QDir(cfg.img_dir + "/tmp/" + item.uuid).removeRecursively();
+            return read ? item.cont : QString();
+        };
+        const Captured asStored = run({"export", "vy", "--item", id});
+        QCOMPARE(asStored.status, 0);
+        QCOMPARE(fileText(asStored.out), stored);
+        const Captured oldNoPassword = run({"export", "vy", "--item", id, "--legacy-cipher"});
+        QCOMPARE(oldNoPassword.status, 1);
+        QVERIFY2(oldNoPassword.err.contains("password"), qPrintable(oldNoPassword.err));
+        const Captured old =
+            run({"export", "vy", "--item", id, "--legacy-cipher", "--password-stdin"}, "pw\n");
+        QCOMPARE(old.status, 0);
+        const QString oldText = fileText(old.out);
+        QVERIFY(!oldText.startsWith("vy2:"));
+        bool ok = false;
+        QCOMPARE(ut::cipher::decryptTextAES("pw", oldText, &ok),
+                 QStringLiteral("a secret line 秘密"));
+        QVERIFY(ok);
+        const Captured fresh = run({"export", "vy", "--item", id, "--password-stdin"}, "pw\n");
+        QCOMPARE(fresh.status, 0);
+        const QString freshText = fileText(fresh.out);
+        QVERIFY(freshText.startsWith("vy2:") && freshText != stored);
+        QCOMPARE(run({"export", "vy", "--item", id, "--password-stdin"}, "bad\n").status, 1);
+        QCOMPARE(run({"export", "html", "--item", id, "--legacy-cipher"}).status, 2);
+
+        const Captured unlocked = run({"--json", "decrypt", id, "--password-stdin"}, "pw\n");
+        QCOMPARE(unlocked.status, 0);
+        QCOMPARE(QJsonDocument::fromJson(unlocked.out.toUtf8()).object().value("jm").toInt(), 0);
+        QCOMPARE(cont(), QStringLiteral("a secret line 秘密"));
+        QCOMPARE(run({"decrypt", id, "--password-stdin"}, "pw\n").status, 1);
+        // Nothing of it is left in the temporary folders.
+        QCOMPARE(filesUnder(cfg.tmp_dir), QStringList());
+        QCOMPARE(filesUnder(cfg.img_dir + "/tmp"), QStringList());
+    }
+
+    // The worker ends as at shutdown, with what its thread holds (the cipher library's state).
+    void cleanupTestCase() {
+        DB_Async.close();
+        DB_Async.wait(5000);
     }
 };
 

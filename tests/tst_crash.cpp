@@ -1,13 +1,17 @@
 // The crash table: each write killed at every step it has (see support/crashtable.h) leaves a
 // database that is whole, no item pointing at a missing image, and every write that was said to
 // be stored still stored. Rows for other writes are added in main() below.
+#include "content/encrypt.h"
+#include "core/cfg.h"
 #include "crashtable.h"
 #include "features/items.h"
 #include "features/pick.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "testenv.h"
+#include "util/cipher.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QImage>
 #include <QtTest>
@@ -68,6 +72,37 @@ void collectionsRun(const crash::Ack& ack) {
     }
 }
 
+// An item with an image locked and unlocked again: each commit writes the new image under a new
+// name before the row switches to it in one transaction, so a kill anywhere leaves the row with
+// an image that is there and matches its flag.
+const QString LOCK_TEXT = QStringLiteral("locked in the crash table");
+void lockPrepare() {
+    const QString name = QStringLiteral("2023/lock.8.6.png");
+    QDir().mkpath(cfg.img_dir + QStringLiteral("/2023"));
+    QImage image(8, 6, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    image.save(cfg.img_dir + QLatin1Char('/') + name, "PNG");
+    PK pk;
+    pk.cid = colDao.getFirstID();
+    pk.cont = LOCK_TEXT;
+    pk.img = name;
+    pkDao.add(&pk);
+}
+void lockRun(const crash::Ack& ack) {
+    ut::cipher::testing::fixRandom(QByteArray(), QByteArray(), ut::cipher::Cost{1, 8});
+    const unsigned int id = pkDao.getMaxId();
+    for (const bool decrypting : {false, true}) {
+        const std::unique_ptr<PK> pk = pkDao.getPK(id);
+        const Result<QVariantMap> step = decrypting ? stepDecrypt(*pk, QStringLiteral("pw"))
+                                                    : stepEncrypt(*pk, QStringLiteral("pw"));
+        if (step.ok() && commitStep(id, step.value.value(QStringLiteral("cont")).toString()) == 0)
+            ack(QStringLiteral("lock"),
+                QStringLiteral("select count(*) from pk where id=%1 and jm=%2")
+                    .arg(id)
+                    .arg(decrypting ? 0 : 1));
+    }
+}
+
 } // namespace
 
 class TstCrash : public QObject {
@@ -123,6 +158,11 @@ int main(int argc, char** argv) {
                 collectionsPrepare,
                 collectionsRun,
                 {QStringLiteral("select count(*)=max(i)+1 and min(i)=0 from col")}});
+    crash::add({QStringLiteral("encryption commit both ways"),
+                lockPrepare,
+                lockRun,
+                {QStringLiteral("select count(*)=1 from pk where (jm=1 and cont like 'vy2:%') or "
+                                "(jm=0 and cont='locked in the crash table')")}});
     crash::runChildIfAsked(argc, argv);
     QGuiApplication application(argc, argv);
     TstCrash t;

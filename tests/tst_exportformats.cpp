@@ -5,6 +5,7 @@
 #include "content/exportkit.h"
 #include "content/exportnotes.h"
 #include "content/global.h"
+#include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/startup.h"
@@ -34,6 +35,19 @@
 #include <yaml-cpp/yaml.h>
 
 #include <functional>
+
+// The window's side of an export: the file written, the status line, the callbacks.
+class Window : public QObject {
+    Q_OBJECT
+public:
+    QStringList files, stats;
+    QVariantList answers;
+    Q_INVOKABLE void onGenFile(const QVariant& file) { files << file.toString(); }
+    Q_INVOKABLE void setStat(const QVariant& code, const QVariant& text) {
+        stats << code.toString() + " " + text.toString();
+    }
+    Q_INVOKABLE void onCallback(const QVariant&, const QVariant& v) { answers << v; }
+};
 
 namespace {
 
@@ -777,6 +791,41 @@ private slots:
             for (int twice = 0; twice < 2; ++twice)
                 QVERIFY(exportOnDb(f, DataScope::Book, enBook, books).error.isEmpty());
         QCOMPARE(filesIn(books).size(), 6);
+    }
+
+    // From the window: the folder chosen is remembered for the next export (and the folder
+    // dialog); the file written goes to "onGenFile", a refusal to the status line.
+    void fromTheWindow() {
+        Window w;
+        setRootObject(&w);
+        App facade;
+        const QString d = dir("window");
+        facade.getExportDir(7);
+        QTRY_COMPARE(w.answers.size(), 1);
+        QCOMPARE(w.answers[0].toString(), cfg.file_dir);
+        facade.exportData("md", 0, oddBook, QUrl::fromLocalFile(d).toString());
+        QTRY_COMPARE(w.files.size(), 1);
+        QCOMPARE(QFileInfo(w.files[0]).absolutePath(), d);
+        facade.exportData("csv", 1, 0, QString());
+        QTRY_COMPARE(w.files.size(), 2);
+        QCOMPARE(QFileInfo(w.files[1]).absolutePath(), d);
+        facade.getExportDir(8);
+        QTRY_COMPARE(w.answers.size(), 2);
+        QCOMPARE(w.answers[1].toString(), d);
+        // The HTML, PDF and exchange exports of the window go there too.
+        facade.genFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, alike2);
+        QTRY_COMPARE(w.files.size(), 3);
+        QCOMPARE(QFileInfo(w.files[2]).absolutePath(), d);
+        facade.exportData("md", 2, cid, QString());
+        QTRY_COMPARE(w.stats.size(), 1);
+        QVERIFY2(w.stats[0].startsWith("1 ") && w.stats[0].contains("left out: 1"),
+                 qPrintable(w.stats[0]));
+        facade.exportData("json", 0, 999999, QString());
+        QTRY_COMPARE(w.stats.size(), 2);
+        QVERIFY2(w.stats[1].startsWith("2 ") && w.stats[1].contains("no book 999999"),
+                 qPrintable(w.stats[1]));
+        runOnDb([] {});
+        setRootObject(nullptr);
     }
 
     // A book's PDF names its title and author; its first page shows the heading and the notes

@@ -389,6 +389,7 @@ private slots:
     void quitSavesTheEditor();
     void deleteAsksFirst();
     void encryption();
+    void lockedImageTakesItsCopies();
     void copiesAndExports();
     void settingsHotkey();
     void rowTextIsSelectable();
@@ -870,6 +871,58 @@ void TestUi::encryption() {
     QCOMPARE(field(QStringLiteral("cont")).toString(), text);
     QCOMPARE(countInFile(ui.logFile(), text), 0);
     QCOMPARE(countInFile(ui.logFile(), QStringLiteral("pw4711")), 0);
+}
+
+// An item with an image: locked with "yes", its image is ciphertext under a new name that the
+// row follows; unlocked for a look and answered "no" (Escape), the decrypted copy leaves the
+// temporary folder at once, not at quit.
+void TestUi::lockedImageTakesItsCopies() {
+    Ui ui;
+    QVERIFY(ui.start());
+    ui.stop();
+    const int year = QDate::currentDate().year();
+    const QString img = QStringLiteral("%1/20240101120000.000.40.30.png").arg(year);
+    const QString imgs = ui.home.baseDir() + QStringLiteral("/imgs/");
+    QVERIFY(QDir().mkpath(imgs + QString::number(year)));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QVERIFY(picture.save(imgs + img));
+    QVERIFY(ui.exec(QStringLiteral("insert into pk(id, cid, cont, img, time, lst, tags) values "
+                                   "(901, 1, 'a picture to lock', '%1', %2, 0, '')")
+                        .arg(img)
+                        .arg(QDateTime::currentSecsSinceEpoch() + 100)));
+    QSqlDatabase::database(ui.conn).close();
+    QVERIFY(ui.start());
+    auto field = [&](const QString& f) {
+        return ui.one(QStringLiteral("select %1 from pk where id=901").arg(f)).toString();
+    };
+    const QPoint yes = ui.origin() + QPoint(717, 64);
+    auto step = [&] {
+        ui.focus();
+        ui.keys({QStringLiteral("Home"), QStringLiteral("ctrl+e")});
+        QThread::msleep(400);
+        ui.type(QStringLiteral("pw4711"));
+        ui.keys({QStringLiteral("Return")});
+        return waitFor([&] { return ui.title() == QLatin1String("Finished"); }, 8000);
+    };
+    QVERIFY(step());
+    ui.moveTo(yes);
+    ui.button(QStringLiteral("click"), 1);
+    QVERIFY(waitFor([&] { return field(QStringLiteral("jm")) == QLatin1String("1"); }));
+    const QString locked = field(QStringLiteral("img"));
+    QVERIFY(locked != img);
+    QVERIFY(ut::file::toByteArray(imgs + locked).startsWith("VYC2"));
+    QVERIFY(!QFile::exists(imgs + img));
+
+    QVERIFY(waitFor([&] { return ui.idleTitle(); }, 4500));
+    QVERIFY(step());
+    const QString copy = ui.home.baseDir() + QStringLiteral("/tmp/") + locked;
+    QVERIFY(waitFor([&] { return QFile::exists(copy); }));
+    QCOMPARE(QImage(copy).size(), QSize(40, 30));
+    ui.keys({QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return !QFile::exists(copy); }, 5000));
+    QCOMPARE(field(QStringLiteral("jm")), QStringLiteral("1"));
+    QCOMPARE(field(QStringLiteral("img")), locked);
 }
 
 // The copy keys put the text, the image and its link on the clipboard; the item menu exports

@@ -346,6 +346,26 @@ private slots:
         QCOMPARE(yearFiles().size(), 1);
     }
 
+    // Closing the preview of a file opened with its password removes the decrypted image, and
+    // only that: the encrypted one stays for an import.
+    void closedPreviewDropsDecryptedImage() {
+        const QString pwd = "pw";
+        ut::cipher::Password pw(pwd);
+        QDir().mkpath(cfg.img_dir + "/1999");
+        ut::file::writeData(cfg.img_dir + "/1999/c.4.3.png", pw.seal(a), ut::PERM_DATA);
+        const QString file =
+            writeItem("1999/c.4.3.png", pw.sealText("closed soon"), VYContent::Encrypted);
+        const QVariantMap locked = preview(file);
+        const QVariantMap open = preview(file, pwd);
+        const QString dir = cfg.img_dir + "/tmp/" + open.value("uuid").toString();
+        QCOMPARE(ut::file::toByteArray(dir + "/0.4.3.png"), a);
+        QVERIFY(QFile::exists(cfg.img_dir + locked.value("img").toString()));
+        facade->closeVYPreview(open.value("uuid").toString());
+        settle();
+        QVERIFY(!QFile::exists(dir + "/0.4.3.png"));
+        QVERIFY(QFile::exists(cfg.img_dir + locked.value("img").toString()));
+    }
+
     // A taken name gets a counter in its time part; the file there is left alone.
     void permanentNamesNeverCollide() {
         const QString dir = home.path() + "/names";

@@ -863,6 +863,18 @@
         <source>there are no books to export</source>
         <translation>there are no books to export</translation>
     </message>
+    <message>
+        <source>The item is not encrypted: encrypt it first.</source>
+        <translation>The item is not encrypted: encrypt it first.</translation>
+    </message>
+    <message>
+        <source>The item is stored with the current cipher: give its password to write the old one.</source>
+        <translation>The item is stored with the current cipher: give its password to write the old one.</translation>
+    </message>
+    <message>
+        <source>The exchange file cannot be written.</source>
+        <translation>The exchange file cannot be written.</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

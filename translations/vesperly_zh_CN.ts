@@ -859,6 +859,18 @@
         <source>there are no books to export</source>
         <translation>没有可导出的书籍</translation>
     </message>
+    <message>
+        <source>The item is not encrypted: encrypt it first.</source>
+        <translation>此内容未加密：请先加密。</translation>
+    </message>
+    <message>
+        <source>The item is stored with the current cipher: give its password to write the old one.</source>
+        <translation>此内容以当前加密方式保存：请提供密码以写出旧格式。</translation>
+    </message>
+    <message>
+        <source>The exchange file cannot be written.</source>
+        <translation>无法写入交换文件。</translation>
+    </message>
 </context>
 <context>
     <name>TagView</name>

@@ -101,12 +101,23 @@ function colMap(c) {
     }
 }
 
+// Rows about to go take their pending steps with them: no decrypted copy stays behind.
+function dropPendingSteps() {
+    var rows = root.pkRows
+    for (var i = 0; i < rows.count(); i++) {
+        var p = rows.get(i)
+        if (p && p.jm_ensure)
+            $app.discardEncryptOrDecrypt(Number(p.id))
+    }
+}
+
 function onGetCollects(list) {
     if (!cols.answer())
         return
     if (Com.isDebug)
         Com.trace("onGetCollects", list)
     // Requests for items of the rows about to go are stale from now on.
+    dropPendingSteps()
     root.pkRows.reset()
     root.loading_cols = true
     root.colRows.clear()
@@ -133,6 +144,7 @@ function refreshAll(key_changed) {
     }
     root.loading_cols = true
     root.colRows.setCurrent(0)
+    dropPendingSteps()
     root.pkRows.reset()
     root.colRows.clear()
     root.loading_cols = false
@@ -409,8 +421,10 @@ function pkRowById(id) {
 function loadPk(clear) {
     var rows = root.pkRows
     pk_list_view.footer = pk_list_more_btn
-    if (clear)
+    if (clear) {
+        dropPendingSteps()
         rows.reset()
+    }
     var c = currentCol()
     if (!c)
         return
@@ -1068,9 +1082,17 @@ function ensureYes(row) {
         if (Number(r) !== 0 || !q)
             return
         root.pkRows.setById(c.id, {
-                                "jm_ensure": false,
-                                "img_path": Com.imgUrl(q.img)
+                                "jm_ensure": false
                             })
+        // The committed image lies under a new name: the stored item has it.
+        $app.getPK(c.id, Com.putFunc(function (s) {
+            if (!s || !root.pkRows.item(c.id))
+                return
+            root.pkRows.setById(c.id, {
+                                    "img": Com.text(s.img),
+                                    "img_path": Com.imgUrl(Com.text(s.img))
+                                })
+        }))
     }))
 }
 
@@ -1080,6 +1102,8 @@ function ensureNo(row) {
         return
     var id = p.id
     var jm = p.jm
+    // The step's copy (a decrypted image, perhaps) goes at once.
+    $app.discardEncryptOrDecrypt(Number(id))
     $app.getPK(id, Com.putFunc(function (s) {
         var q = root.pkRows.item(id)
         if (!q)

@@ -121,11 +121,14 @@ Rectangle {
             root.tipsInfo(qsTr("The item changed; encrypt it again."))
         } else if (row >= 0) {
             var props = ({})
-            var keys = ["simple_cont", "cont", "simple_html", "html", "lst"]
+            var keys = ["simple_cont", "cont", "simple_html", "html", "lst", "jm", "img"]
             for (var i = 0; i < keys.length; i++) {
                 if (pk[keys[i]] !== undefined)
                     props[keys[i]] = pk[keys[i]]
             }
+            // Locked or unlocked elsewhere (the command-line tool): its image has a new name.
+            if (pk.img !== undefined)
+                props["img_path"] = Com.imgUrl(Com.text(pk.img))
             pkRows.set(row, props)
         }
         var d = window.shownDetail()

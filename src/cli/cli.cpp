@@ -2,9 +2,11 @@
 // database worker and prints their results as a table or as JSON.
 #include "cli/cli.h"
 
+#include "content/encrypt.h"
 #include "content/export.h"
 #include "content/exportkit.h"
 #include "content/exportnotes.h"
+#include "content/global.h"
 #include "content/vyimport.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -203,6 +205,16 @@ QString readPassword(Ctx& c) {
     if (!c.args.flags.contains(QStringLiteral("password-stdin")))
         return QString();
     return c.in().readLine();
+}
+
+// The password of --password-stdin, which these commands need.
+QString passwordArg(Ctx& c) {
+    if (!c.args.flags.contains(QStringLiteral("password-stdin")))
+        throw UsageError(QStringLiteral("give the password on standard input (--password-stdin)"));
+    const QString pwd = readPassword(c);
+    if (pwd.isEmpty())
+        throw UsageError(QStringLiteral("the password on standard input is empty"));
+    return pwd;
 }
 
 // ---- commands -----------------------------------------------------------------------------
@@ -421,6 +433,10 @@ int cmdExport(Ctx& c) {
         const DataScope scope = chosen->scope;
         if (batch)
             throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
+        if (c.args.flags.contains(QStringLiteral("password-stdin")) ||
+            c.args.flags.contains(QStringLiteral("legacy-cipher")))
+            throw UsageError(QStringLiteral(
+                "--password-stdin and --legacy-cipher are for vy exports of an --item"));
         if (qstrcmp(chosen->option, "note") == 0 || !dataScopeFits(f, scope))
             throw UsageError(
                 format == QLatin1String("md")
@@ -447,7 +463,34 @@ int cmdExport(Ctx& c) {
             throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
         const uint type = chosen->type, gid = chosen->group ? id : 0,
                    single = chosen->group ? 0 : id;
-        path = onDb([=] { return exportFile(fileType, type, gid, single, batch, out); });
+        const bool withPassword = c.args.flags.contains(QStringLiteral("password-stdin"));
+        const bool legacy = c.args.flags.contains(QStringLiteral("legacy-cipher"));
+        const bool oneItemVy = fileType == FILE_TYPE_VY && type == EXPORT_TYPE_PK && !chosen->group;
+        if ((withPassword || legacy) && !oneItemVy)
+            throw UsageError(QStringLiteral(
+                "--password-stdin and --legacy-cipher are for vy exports of an --item"));
+        // An encrypted item's exchange file: its cipher is chosen here (see exportLockedVY).
+        const bool locked = oneItemVy && onDb([single] {
+                                const std::unique_ptr<PK> pk = items::get(single);
+                                return pk && pk->jm != 0;
+                            });
+        if (locked || withPassword) {
+            const QString pwd = withPassword ? passwordArg(c) : QString();
+            const bool old = legacy || cfg.vy_legacy_cipher;
+            const Result<QString> r =
+                onDb([single, pwd, old] { return exportLockedVY(single, pwd, old); });
+            if (!r.ok())
+                return fail(c, StatusFailure, r.error);
+            path = r.value;
+            if (!out.isEmpty()) {
+                const QString moved = out + QLatin1Char('/') + QFileInfo(path).fileName();
+                if (!QDir().mkpath(out) || !QFile::rename(path, moved))
+                    return fail(c, StatusFailure, QStringLiteral("cannot write into %1").arg(out));
+                path = moved;
+            }
+        } else {
+            path = onDb([=] { return exportFile(fileType, type, gid, single, batch, out); });
+        }
         if (path.isEmpty())
             return fail(c, StatusFailure,
                         QStringLiteral("nothing was exported (no such %1, or nothing to write)")
@@ -613,6 +656,85 @@ int cmdWindow(Ctx& c) {
     const QString program = QFileInfo(here).isExecutable() ? here : QStringLiteral("vesperly");
     if (!QProcess::startDetached(program, {}))
         return fail(c, StatusFailure, QStringLiteral("cannot start %1").arg(program));
+    return StatusOk;
+}
+
+// The item for encrypt or decrypt: it must exist and be in the other state.
+std::unique_ptr<PK> lockable(Ctx& c, uint id, bool encrypted, int* status) {
+    std::unique_ptr<PK> pk = onDb([id] { return items::get(id); });
+    *status = StatusOk;
+    if (!pk)
+        *status = fail(c, StatusFailure, QStringLiteral("no item %1").arg(id));
+    else if ((pk->jm != 0) != encrypted)
+        *status = fail(c, StatusFailure,
+                       encrypted ? QStringLiteral("item %1 is not encrypted").arg(id)
+                                 : QStringLiteral("item %1 is already encrypted").arg(id));
+    else if (pk->cont.isEmpty() && pk->img.isEmpty())
+        *status = fail(c, StatusFailure, QStringLiteral("item %1 is empty").arg(id));
+    return *status == StatusOk ? std::move(pk) : nullptr;
+}
+
+// Stores the step's result as "yes" in the window does, and shows the item there at once.
+int commitLock(Ctx& c, uint id, const QString& cont) {
+    const QVariantMap m = onDb([id, cont] {
+        if (commitStep(id, cont) != 0) {
+            discardStep(id);
+            return QVariantMap();
+        }
+        std::unique_ptr<PK> pk = items::get(id);
+        if (!pk)
+            return QVariantMap();
+        pk->simple_cont = extractSimpleCont(pk->cont, QString());
+        const QVariantMap map = pk->toVMap(true);
+        invokeRoot("onUpdatedPK", {QVariant(map)});
+        return map;
+    });
+    if (m.isEmpty())
+        return fail(c, StatusFailure,
+                    QStringLiteral("item %1 was not stored (it changed meanwhile, or see the log)")
+                        .arg(id));
+    if (c.json)
+        printJson(c, m);
+    else
+        c.out << id << '\n';
+    c.out.flush();
+    return StatusOk;
+}
+
+int cmdEncrypt(Ctx& c) {
+    const uint id = idArg(c.args.positional.value(0), "ITEM_ID");
+    const QString pwd = passwordArg(c);
+    int status = StatusOk;
+    const std::unique_ptr<PK> pk = lockable(c, id, false, &status);
+    if (!pk)
+        return status;
+    const Result<QVariantMap> step = stepEncrypt(*pk, pwd);
+    if (!step.ok())
+        return fail(c, StatusFailure, step.error);
+    return commitLock(c, id, step.value.value(QStringLiteral("cont")).toString());
+}
+
+int cmdDecrypt(Ctx& c) {
+    const uint id = idArg(c.args.positional.value(0), "ITEM_ID");
+    const QString pwd = passwordArg(c);
+    int status = StatusOk;
+    const std::unique_ptr<PK> pk = lockable(c, id, true, &status);
+    if (!pk)
+        return status;
+    const Result<QVariantMap> step = stepDecrypt(*pk, pwd);
+    if (!step.ok())
+        return fail(c, StatusFailure, step.error);
+    if (!c.args.flags.contains(QStringLiteral("keep-encrypted")))
+        return commitLock(c, id, step.value.value(QStringLiteral("cont")).toString());
+    // Only shown: the decrypted image leaves the temporary folder at once.
+    onDb([id] {
+        discardStep(id);
+        return true;
+    });
+    QVariantMap m = step.value;
+    m.remove(QStringLiteral("html"));
+    m.remove(QStringLiteral("simple_html"));
+    printItem(c, m);
     return StatusOk;
 }
 
@@ -846,18 +968,40 @@ const QList<Command>& commands() {
          1,
          1,
          cmdImportVy},
+        {"encrypt",
+         CliNeed::Write,
+         "encrypt ITEM_ID --password-stdin",
+         "Lock an item with the password read from standard input (its text and main image are "
+         "stored encrypted); prints its id.",
+         {},
+         {"password-stdin"},
+         1,
+         1,
+         cmdEncrypt},
+        {"decrypt",
+         CliNeed::Write,
+         "decrypt ITEM_ID --password-stdin [--keep-encrypted]",
+         "Unlock an item with the password read from standard input and store it decrypted; "
+         "with --keep-encrypted only print its text and change nothing.",
+         {},
+         {"password-stdin", "keep-encrypted"},
+         1,
+         1,
+         cmdDecrypt},
         {"export",
          CliNeed::Read,
          "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID) "
-         "[--out DIR]\n"
+         "[--out DIR] [--password-stdin] [--legacy-cipher]\n"
          "       export md|csv|anki|json (--book ID | --all-books | --collection ID | --item ID) "
          "[--out DIR]",
          "Export into DIR (default: the files folder) and print the written path. md writes a "
          "book as one file, all books or a collection as a folder; csv, anki and json write "
          "books. A book's or collection's export replaces its earlier one in the same place; "
-         "other exports never overwrite a file.",
+         "other exports never overwrite a file. An encrypted --item goes into a vy file as "
+         "stored; with --password-stdin its content is encrypted anew for the file, and "
+         "--legacy-cipher (or vy_legacy_cipher=1) writes the old, weaker cipher.",
          {"item", "collection", "note", "book", "out"},
-         {"batch", "all-books"},
+         {"batch", "all-books", "password-stdin", "legacy-cipher"},
          1,
          1,
          cmdExport},

@@ -2,8 +2,10 @@
 // copy of the main image) and the commit that installs them.
 #include "content/encrypt.h"
 
+#include "content/export.h"
 #include "content/external.h"
 #include "content/global.h"
+#include "content/vy.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
@@ -21,6 +23,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QSqlQuery>
+#include <QUuid>
 
 #include <cstdio>
 #include <memory>
@@ -215,6 +218,12 @@ Result<QVariantMap> stepDecrypt(PK item, const QString& k) {
         putStep(p->id, step);
     }
     return success(m);
+}
+
+void discardStep(unsigned int id) {
+    Step step;
+    if (takeStep(id, &step) && step.hasCopy)
+        ut::file::rm(tmpCopyPath(step.img));
 }
 
 QString sizedImageName(const QString& img, const QByteArray& data) {
@@ -466,6 +475,82 @@ int commitStep(unsigned int id, const QString& cont) {
     if (changed && pk->jm == 0)
         removeEditFile(id);
     return 0;
+}
+
+Result<QString> exportLockedVY(unsigned int id, const QString& pwd, bool legacy) {
+    Result<QString> r;
+    const std::unique_ptr<PK> pk = pkDao.getPK(id);
+    if (!pk) {
+        r.error = QObject::tr("No such item.");
+        return r;
+    }
+    if (pk->jm == 0) {
+        r.error = QObject::tr("The item is not encrypted: encrypt it first.");
+        return r;
+    }
+    const QString stem = extractName(pk->cont, 16);
+    const QString imgName = pk->img;
+    QByteArray image = imgName.isEmpty() ? QByteArray() : ut::file::toByteArray(imgPath(imgName));
+    QString cont = pk->cont;
+    if (pwd.isEmpty()) {
+        if (legacy && (ut::cipher::isV2Text(cont) || ut::cipher::isV2(image))) {
+            r.error = QObject::tr("The item is stored with the current cipher: give its password "
+                                  "to write the old one.");
+            return r;
+        }
+    } else {
+        ut::cipher::Password pw(pwd);
+        bool ok = true;
+        QString plain = cont.isEmpty() ? QString() : pw.decryptText(cont, &ok);
+        bool imageOk = true;
+        QByteArray plainImage = image.isEmpty() ? QByteArray() : pw.decrypt(image, &imageOk);
+        if (!ok || !imageOk ||
+            (!image.isEmpty() && !ut::cipher::isV2(image) && !plainImage.startsWith("\x89PNG"))) {
+            r.error = wrongPassword();
+            return r;
+        }
+        // A fresh salt and nonce: the file shares no ciphertext with the stored item.
+        ut::cipher::Password fresh(pwd);
+        cont = legacy ? fresh.sealTextV1(plain) : fresh.sealText(plain);
+        image = legacy ? fresh.sealV1(plainImage) : fresh.seal(plainImage);
+        ut::cipher::wipe(&plain);
+        ut::cipher::wipe(&plainImage);
+    }
+    // The writer takes the main image from the image folder: the new bytes lie there meanwhile.
+    QString mainImg = imgName;
+    const QString aside =
+        QStringLiteral("tmp/export-") + QUuid::createUuid().toString(QUuid::Id128);
+    if (!pwd.isEmpty() && !imgName.isEmpty()) {
+        mainImg = aside + QLatin1Char('/') + QFileInfo(imgName).fileName();
+        QDir().mkpath(imgPath(aside));
+        if (!ut::file::writeData(imgPath(mainImg), image, ut::PERM_DATA).isEmpty()) {
+            QDir(imgPath(aside)).removeRecursively();
+            r.error = QObject::tr("The encrypted image cannot be written.");
+            return r;
+        }
+    }
+    const QString path = vy.createVYFile(stem.isEmpty() ? QStringLiteral("vesperly") : stem,
+                                         mainImg, cont, VYContent::Encrypted);
+    QDir(imgPath(aside)).removeRecursively();
+    if (!QFileInfo(path).isFile()) {
+        r.error = QObject::tr("The exchange file cannot be written.");
+        return r;
+    }
+    r.value = path;
+    return r;
+}
+
+void removeDecryptedPreview(const QString& uuid) {
+    if (!isVYIdentifier(uuid))
+        return;
+    const QString dir = cfg.img_dir + QStringLiteral("/tmp/") + uuid;
+    const QStringList names = QDir(dir).entryList(QDir::Files | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        const QString path = dir + QLatin1Char('/') + name;
+        // Only what was written as plaintext of an encrypted item: readable by nobody else.
+        if ((QFile::permissions(path) & (QFileDevice::ReadGroup | QFileDevice::ReadOther)) == 0)
+            ut::file::rm(path);
+    }
 }
 
 namespace testing {

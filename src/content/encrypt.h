@@ -12,6 +12,9 @@
 // commit runs on the database worker.
 [[nodiscard]] Result<QVariantMap> stepEncrypt(PK p, const QString& k);
 [[nodiscard]] Result<QVariantMap> stepDecrypt(PK p, const QString& k);
+// Forgets the last step on the item and removes its temporary copy (which may be the plain image
+// of an encrypted item): the user said no, or the step was dropped.
+void discardStep(unsigned int id);
 // 0 done, 1 no item with this id, 2 refused: no step of this session matches (none made, made
 // on an item that changed since, a different text, or its copy changed), or storing failed.
 int commitStep(unsigned int id, const QString& cont);
@@ -34,6 +37,16 @@ namespace testing {
 // Called at each stage of every commit (null: nothing), so that a test can end the process there.
 void setCommitHook(void (*hook)(CommitStage));
 } // namespace testing
+
+// An exchange file of an encrypted item whose content is encrypted again with its password:
+// version 2, or the old format when `legacy`. Without a password the stored ciphertext goes as it
+// is, which the old format's readers cannot open when it is version 2: refused then. The written
+// path, or why nothing was written. On the database worker.
+[[nodiscard]] Result<QString> exportLockedVY(unsigned int id, const QString& pwd, bool legacy);
+
+// Removes the decrypted images of an exchange file's preview (img_dir/tmp/<uuid>), which the
+// reader writes for the owner only, once the preview is closed; the rest stays for an import.
+void removeDecryptedPreview(const QString& uuid);
 
 // Finishes or undoes the commits a crash interrupted, as the rows say: a row that has the new
 // image loses the old file (unless others show it), one that still has the old loses the new.

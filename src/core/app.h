@@ -149,6 +149,7 @@ public:
     // Export and external editing: files written for the user, temporary files edited in
     // another program, and files handed to the desktop (content/export.cpp,
     // content/external.cpp).
+    // Into `dir` (a path or a file URL; empty: the last folder chosen, else the files folder).
     Q_INVOKABLE void genFile(unsigned int fileType, unsigned int type, unsigned int gid,
                              unsigned int id, bool batch = false, const QString& pwd = QString(),
                              const QString& dir = QString());
@@ -210,6 +211,10 @@ public:
     Q_INVOKABLE void decrypt(unsigned int id, const QString& k, unsigned int cbid);
     Q_INVOKABLE void ensureEncryptOrDecrypt(unsigned int id, const QString& cont,
                                             unsigned int cbid);
+    // The user said no to a step (or its row went): its temporary copy goes at once.
+    Q_INVOKABLE void discardEncryptOrDecrypt(unsigned int id);
+    // The preview of an exchange file closed: its decrypted images go.
+    Q_INVOKABLE void closeVYPreview(const QString& uuid);
     Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
     Q_INVOKABLE void importVY(const QVariantMap& pkdata);
 

@@ -108,6 +108,8 @@ void applyEntry(Cfg& c, const QString& k, const QString& v) {
         c.lang = v;
     else if (k == QLatin1String("tray"))
         c.tray = v != QLatin1String("0");
+    else if (k == QLatin1String("vy_legacy_cipher"))
+        c.vy_legacy_cipher = v == QLatin1String("1");
     else if (k == QLatin1String("kindle_merge"))
         c.kindle_merge = v != QLatin1String("0");
     else if (k == QLatin1String("ui_quote_bg_color"))

@@ -32,6 +32,8 @@ struct Cfg final {
     QString lang;
     // Closing the window leaves the program running in the tray (where there is one).
     bool tray = true;
+    // Exchange files of encrypted items carry the old cipher, for readers that know only it.
+    bool vy_legacy_cipher = false;
     QString act_file_name = QStringLiteral("act");
     QString ui_quote_bg_color = QStringLiteral("#F9FAFF");
     QString ui_quote_text_color = QStringLiteral("#393939");

@@ -41,6 +41,16 @@ void App::decrypt(unsigned int id, const QString& k, unsigned int cbid) {
     runStep(id, k, cbid, stepDecrypt);
 }
 
+void App::discardEncryptOrDecrypt(unsigned int id) {
+    // After any commit already on its way, which removes the copy itself.
+    DB_Async.exe([id] { discardStep(id); });
+}
+
+void App::closeVYPreview(const QString& uuid) {
+    // After an import already on its way, which copies what it needs first.
+    DB_Async.exe([uuid] { removeDecryptedPreview(uuid); });
+}
+
 void App::ensureEncryptOrDecrypt(unsigned int id, const QString& cont, unsigned int cbid) {
     DB_Async.exe([id, cont, cbid] {
         const int r = commitStep(id, cont);

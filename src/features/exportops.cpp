@@ -32,10 +32,10 @@ void App::genFile(unsigned int fileType, unsigned int type, unsigned int gid, un
                   .arg(type)
                   .arg(gid)
                   .arg(id));
-    // An empty path tells the window that nothing was written.
+    // An empty path tells the window that nothing was written. Without a folder the export
+    // goes where the last one went.
     answerRoot("onGenFile", [fileType, type, gid, id, batch, dir] {
-        return reply(exportFile(fileType, type, gid, id, batch,
-                                dir.isEmpty() ? QString() : ut::file::localPath(dir)));
+        return reply(exportFile(fileType, type, gid, id, batch, chosenDir(dir)));
     });
 }
 
