@@ -140,7 +140,7 @@ public:
     // The check itself; runs on the database worker.
     void checkWallpaper0(bool now, unsigned int t);
 
-    // Kindle clippings import (features/kindle.cpp).
+    // Kindle clippings import (features/kindle/import.cpp).
     Q_INVOKABLE void import(const QString& path, QObject* obj = nullptr);
     Q_INVOKABLE void checkImport();
     Q_INVOKABLE void checkExport();

@@ -4,7 +4,7 @@
 // form as a clipping of its own and keeps the old one: the old one is superseded and shows no
 // more.
 
-#include "features/kindle.h"
+#include "features/kindle/reader.h"
 
 #include <QList>
 #include <QString>
