@@ -388,13 +388,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>Import</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -418,6 +411,13 @@
     </message>
 </context>
 <context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>Import</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Imported</source>
@@ -438,6 +438,42 @@
     <message>
         <source>Password</source>
         <translation>Password</translation>
+    </message>
+    <message>
+        <source>Importing %1 of %2…</source>
+        <translation>Importing %1 of %2…</translation>
+    </message>
+    <message>
+        <source>Import finished</source>
+        <translation>Import finished</translation>
+    </message>
+    <message>
+        <source>Added 1 item</source>
+        <translation>Added 1 item</translation>
+    </message>
+    <message>
+        <source>Added %1 items</source>
+        <translation>Added %1 items</translation>
+    </message>
+    <message>
+        <source>Exported %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>The export failed: no file was written. The log says why.</source>
+        <translation>The export failed: no file was written. The log says why.</translation>
+    </message>
+    <message>
+        <source>Importing Kindle clippings from %1…</source>
+        <translation>Importing Kindle clippings from %1…</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</source>
+        <translation>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</translation>
     </message>
 </context>
 <context>
@@ -467,6 +503,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Navigation</name>
+    <message>
+        <source>Collections (Tab)</source>
+        <translation>Collections (Tab)</translation>
+    </message>
+    <message>
+        <source>Books and notes (Tab)</source>
+        <translation>Books and notes (Tab)</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files…</source>
+        <translation>Import Kindle clippings, pictures or .vy files…</translation>
+    </message>
+    <message>
+        <source>Last import: %1</source>
+        <translation>Last import: %1</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
     </message>
 </context>
 <context>
@@ -626,6 +685,13 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
     </message>
 </context>
 <context>

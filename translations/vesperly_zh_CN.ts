@@ -384,13 +384,6 @@
     </message>
 </context>
 <context>
-    <name>ImportDialog</name>
-    <message>
-        <source>Import</source>
-        <translation>导入</translation>
-    </message>
-</context>
-<context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
@@ -414,6 +407,13 @@
     </message>
 </context>
 <context>
+    <name>ImportDialog</name>
+    <message>
+        <source>Import</source>
+        <translation>导入</translation>
+    </message>
+</context>
+<context>
     <name>Main</name>
     <message>
         <source>Imported</source>
@@ -434,6 +434,42 @@
     <message>
         <source>Password</source>
         <translation>密码</translation>
+    </message>
+    <message>
+        <source>Importing %1 of %2…</source>
+        <translation>正在导入 %1 / %2…</translation>
+    </message>
+    <message>
+        <source>Import finished</source>
+        <translation>导入完成</translation>
+    </message>
+    <message>
+        <source>Added 1 item</source>
+        <translation>已添加 1 条</translation>
+    </message>
+    <message>
+        <source>Added %1 items</source>
+        <translation>已添加 %1 条</translation>
+    </message>
+    <message>
+        <source>Exported %1</source>
+        <translation>已导出 %1</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>The export failed: no file was written. The log says why.</source>
+        <translation>导出失败：未写出文件，原因见日志。</translation>
+    </message>
+    <message>
+        <source>Importing Kindle clippings from %1…</source>
+        <translation>正在从 %1 导入 Kindle 标注…</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</source>
+        <translation>无法读取 %1：它不是 Vesperly 交换文件，或已损坏。</translation>
     </message>
 </context>
 <context>
@@ -463,6 +499,29 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>Navigation</name>
+    <message>
+        <source>Collections (Tab)</source>
+        <translation>收藏（Tab）</translation>
+    </message>
+    <message>
+        <source>Books and notes (Tab)</source>
+        <translation>书籍与笔记（Tab）</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files…</source>
+        <translation>导入 Kindle 标注、图片或 .vy 文件…</translation>
+    </message>
+    <message>
+        <source>Last import: %1</source>
+        <translation>上次导入：%1</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
     </message>
 </context>
 <context>
@@ -622,6 +681,13 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
+</context>
+<context>
+    <name>StatusBar</name>
+    <message>
+        <source>Dismiss</source>
+        <translation>关闭提示</translation>
     </message>
 </context>
 <context>

@@ -102,6 +102,8 @@ var current_bar_width = 6
 var small_btn_size = 20
 var field_line_height = 23
 var tip_max_width = 320
+// How long the pointer rests on a control before its tooltip shows (ms).
+var tip_delay = 600
 var field_min_width = 320
 var ui_font_pk = pick(15, 12)
 var ui_font_pk_time = pick(11, 10)
@@ -117,6 +119,15 @@ var about_width = 400
 var about_margin = 10
 var about_field_padding = 4
 var about_row_space = 6
+// The status area at the bottom of the page: its height, the room around its parts, the width of
+// its progress bar, and how long a brief message stays (a base, a share per character, a cap).
+var status_height = 28
+var status_padding = 8
+var status_bar_width = 120
+var status_font_size = pick(11, 10)
+var status_min_ms = 4000
+var status_ms_per_char = 60
+var status_max_ms = 12000
 
 // Colours. Text on a background meets 4.5:1 contrast where users read it.
 var c_none = "transparent"
@@ -169,5 +180,9 @@ var c_editor_selection = "#7887FF"
 var c_counter = "#767676" // the editor's character counter on white (4.5:1)
 var c_finder_bg = Qt.rgba(0, 0, 0, 0.5)
 var c_notice = "#FFD479" // a note on the dark settings panel
+var c_status_bg = "#303030" // the status area, white text on it
+var c_status_error_bg = "#8E1020" // an error in the status area (white on it 8.6:1)
+var c_status_action = "#FFD479" // the action of a message, on the status area
+var c_status_action_bg = "#4A4A4A"
 var ui_separate_color = c_separate
 var ui_highlight_color = V.Host.getCfgVal("ui_highlight_color")
