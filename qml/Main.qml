@@ -241,9 +241,16 @@ ApplicationWindow {
         $app.close()
     }
 
+    // The dialog opens where the last import was chosen: this run's, else the folder of the
+    // last Kindle import, else the home folder.
     function openImportDialog() {
         file_dialog_loader.active = true
-        fileDialog.open()
+        if (!fileDialog)
+            return
+        if (String(fileDialog.lastFolder) !== "")
+            fileDialog.openAt(fileDialog.lastFolder)
+        else
+            $app.getLastPath(import_dir_answer)
     }
 
     // Makes the object of a file of the window's on its first use; null (and a log line) when
@@ -614,6 +621,17 @@ ApplicationWindow {
         }
         function onKey(e) {
             navigation.onKeysPressed(e)
+        }
+    }
+
+    QtObject {
+        id: import_dir_answer
+        objectName: "import_dir_answer"
+        function onGetLastPath(arr) {
+            var p = arr && arr.length > 0 && arr[0] ? String(arr[0]) : ""
+            var dir = p.lastIndexOf("/") > 0 ? p.substring(0, p.lastIndexOf("/")) : ""
+            if (fileDialog)
+                fileDialog.openAt(dir !== "" ? Com.fileUrl(dir) : "")
         }
     }
 

@@ -51,6 +51,22 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
     </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>The new language is used from the next start of Vesperly.</source>
+        <translation>The new language is used from the next start of Vesperly.</translation>
+    </message>
+    <message>
+        <source>Keep the clipboard after a pick</source>
+        <translation>Keep the clipboard after a pick</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -61,6 +77,10 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
+    </message>
+    <message>
+        <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
+        <translation>The clipboard holds neither text nor a picture: nothing was picked.</translation>
     </message>
 </context>
 <context>
@@ -147,6 +167,26 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Enter the book&apos;s name.</source>
+        <translation>Enter the book&apos;s name.</translation>
+    </message>
+    <message>
+        <source>Enter the author&apos;s name.</source>
+        <translation>Enter the author&apos;s name.</translation>
+    </message>
+    <message>
+        <source>Enter the date as year/month/day, such as 2024/05/31.</source>
+        <translation>Enter the date as year/month/day, such as 2024/05/31.</translation>
+    </message>
+    <message>
+        <source>Date (year/month/day)</source>
+        <translation>Date (year/month/day)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -303,6 +343,34 @@
         <source>The item changed; encrypt it again.</source>
         <translation>The item changed; encrypt it again.</translation>
     </message>
+    <message>
+        <source>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</source>
+        <translation>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</translation>
+    </message>
+    <message>
+        <source>This item has no picture: nothing was copied.</source>
+        <translation>This item has no picture: nothing was copied.</translation>
+    </message>
+    <message>
+        <source>Decrypted. Store it decrypted? Answer yes or no on the item.</source>
+        <translation>Decrypted. Store it decrypted? Answer yes or no on the item.</translation>
+    </message>
+    <message>
+        <source>Encrypted. Store it encrypted? Answer yes or no on the item.</source>
+        <translation>Encrypted. Store it encrypted? Answer yes or no on the item.</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>Move to</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>
@@ -386,6 +454,18 @@
         <source>Find (Return: next, Shift+Return: previous)</source>
         <translation>Find (Return: next, Shift+Return: previous)</translation>
     </message>
+    <message>
+        <source>No further match</source>
+        <translation>No further match</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
+    </message>
 </context>
 <context>
     <name>ImgViewer</name>
@@ -415,6 +495,14 @@
     <message>
         <source>Import</source>
         <translation>Import</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files</source>
+        <translation>Import Kindle clippings, pictures or .vy files</translation>
+    </message>
+    <message>
+        <source>Everything Vesperly imports (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</source>
+        <translation>Everything Vesperly imports (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</translation>
     </message>
 </context>
 <context>
@@ -503,6 +591,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -699,6 +791,17 @@
     <message>
         <source>input tag</source>
         <translation>Input Tag</translation>
+    </message>
+</context>
+<context>
+    <name>TagsMenu</name>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Add tag…</source>
+        <translation>Add tag…</translation>
     </message>
 </context>
 <context>

@@ -47,6 +47,22 @@
         <source>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</source>
         <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
     </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>The new language is used from the next start of Vesperly.</source>
+        <translation>新的语言在 Vesperly 下次启动时生效。</translation>
+    </message>
+    <message>
+        <source>Keep the clipboard after a pick</source>
+        <translation>摘录后保留剪贴板内容</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -57,6 +73,10 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
+    </message>
+    <message>
+        <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
+        <translation>剪贴板中没有文字也没有图片：未摘录任何内容。</translation>
     </message>
 </context>
 <context>
@@ -143,6 +163,26 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Enter the book&apos;s name.</source>
+        <translation>请输入书名。</translation>
+    </message>
+    <message>
+        <source>Enter the author&apos;s name.</source>
+        <translation>请输入作者名。</translation>
+    </message>
+    <message>
+        <source>Enter the date as year/month/day, such as 2024/05/31.</source>
+        <translation>请按 年/月/日 输入日期，例如 2024/05/31。</translation>
+    </message>
+    <message>
+        <source>Date (year/month/day)</source>
+        <translation>日期（年/月/日）</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -299,6 +339,34 @@
         <source>The item changed; encrypt it again.</source>
         <translation>条目已改变，请重新加密。</translation>
     </message>
+    <message>
+        <source>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</source>
+        <translation>等待确认的加密或解密已放弃；条目保持原样。</translation>
+    </message>
+    <message>
+        <source>This item has no picture: nothing was copied.</source>
+        <translation>此条目没有图片：未复制任何内容。</translation>
+    </message>
+    <message>
+        <source>Decrypted. Store it decrypted? Answer yes or no on the item.</source>
+        <translation>已解密。是否以解密形式保存？请在条目上选择“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>Encrypted. Store it encrypted? Answer yes or no on the item.</source>
+        <translation>已加密。是否以加密形式保存？请在条目上选择“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>移动到</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>
@@ -382,6 +450,18 @@
         <source>Find (Return: next, Shift+Return: previous)</source>
         <translation>查找（回车：下一个，Shift+回车：上一个）</translation>
     </message>
+    <message>
+        <source>No further match</source>
+        <translation>没有更多匹配</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>没有匹配</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
+    </message>
 </context>
 <context>
     <name>ImgViewer</name>
@@ -411,6 +491,14 @@
     <message>
         <source>Import</source>
         <translation>导入</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files</source>
+        <translation>导入 Kindle 标注、图片或 .vy 文件</translation>
+    </message>
+    <message>
+        <source>Everything Vesperly imports (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</source>
+        <translation>Vesperly 可导入的文件 (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</translation>
     </message>
 </context>
 <context>
@@ -499,6 +587,10 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -695,6 +787,17 @@
     <message>
         <source>input tag</source>
         <translation>输入标签</translation>
+    </message>
+</context>
+<context>
+    <name>TagsMenu</name>
+    <message>
+        <source>Tags</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Add tag…</source>
+        <translation>添加标签…</translation>
     </message>
 </context>
 <context>

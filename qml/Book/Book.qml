@@ -530,6 +530,9 @@ Rectangle {
             text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
             onTriggered: Book.outEdit()
         }
+        TagsMenu {
+            manager: root.tagManager
+        }
         MenuItem {
             text: qsTr("Delete") + " (Backspace/Del)"
             onTriggered: Book.askDelete()

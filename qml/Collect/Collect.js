@@ -117,6 +117,7 @@ function refreshAll(key_changed) {
         if (p)
             root.pre_pkid = p.id
     }
+    tellDroppedSteps()
     pages.reset()
     root.loading_cols = true
     col_list_view.currentIndex = 0
@@ -392,6 +393,7 @@ function getPKLastTime() {
 function loadPk(clear) {
     pk_list_view.footer = pk_list_more_btn
     if (clear) {
+        tellDroppedSteps()
         pages.reset()
         pk_list_model.clear()
     }
@@ -609,10 +611,27 @@ function onDeleted(ref) {
         pk_list_model.remove(row)
 }
 
+// An encryption or decryption that waits for yes or no goes when its row does: say so, since
+// the item stays stored as it was.
+function tellDroppedSteps() {
+    for (var i = 0; i < pk_list_model.count; i++) {
+        if (pk_list_model.get(i).jm_ensure) {
+            Com.st(Com.st_keep, qsTr("An encryption or decryption waiting for yes or no was dropped; the item is stored as before."))
+            return
+        }
+    }
+}
+
 function copyPK(type) {
     var p = currentPK()
-    if (p)
-        $app.copyPK(type, p.id)
+    if (!p)
+        return
+    // The picture and its link: an item of text alone has neither.
+    if (type !== 2 && Com.text(p.img) === "") {
+        Com.st(Com.st_brief, qsTr("This item has no picture: nothing was copied."))
+        return
+    }
+    $app.copyPK(type, p.id)
 }
 
 function openOutEdit() {
@@ -915,12 +934,12 @@ function enOrDecrypt() {
         "decrypt": !!p.jm
     }
     if (l.decrypt) {
-        Com.st(0, qsTr("decrypting..."))
+        Com.st(0, qsTr("decrypting..."), {"busy": true})
         $app.decrypt(id, pwd, Com.putFunc(function (pk2) {
             onLockStep(l, pk2)
         }))
     } else {
-        Com.st(0, qsTr("encrypting..."))
+        Com.st(0, qsTr("encrypting..."), {"busy": true})
         $app.encrypt(id, pwd, Com.putFunc(function (pk2) {
             onLockStep(l, pk2)
         }))
@@ -959,7 +978,10 @@ function onLockStep(l, pk2) {
     }
     pk_list_model.setProperty(row, "jm_ensure", true)
     window.encryptPopup().cancel()
-    Com.st(1, qsTr("Finished"))
+    Com.st(1, qsTr("Finished"), {
+               "text": l.decrypt ? qsTr("Decrypted. Store it decrypted? Answer yes or no on the item.")
+                                 : qsTr("Encrypted. Store it encrypted? Answer yes or no on the item.")
+           })
 }
 
 function openMenu(row) {

@@ -64,6 +64,20 @@ Rectangle {
             pkMenu = makeOnce(pk_menu_com)
         return pkMenu
     }
+    // Whether the folder in row r can take one step d (-1 up, 1 down): neither it nor the row
+    // it would trade places with is the default folder.
+    function canMoveFolder(r, d) {
+        var o = r + d
+        if (r < 0 || o < 0 || r >= col_list_model.count || o >= col_list_model.count)
+            return false
+        return Number(col_list_model.get(r).i) !== 0 && Number(col_list_model.get(o).i) !== 0
+    }
+    function moveFolder(d) {
+        var r = col_list_view.currentIndex
+        if (canMoveFolder(r, d))
+            Collect.sortCol(r, r + d)
+    }
+
     function folderMenu() {
         if (!colMenu)
             colMenu = makeOnce(col_menu_com)
@@ -465,6 +479,20 @@ Rectangle {
                 text: qsTr("Edit")
                 onTriggered: Collect.openRenameCol()
             }
+            // What a stroke over two folder rows does, one step at a time. The default folder
+            // stays first.
+            MenuItem {
+                objectName: "col_menu_up"
+                text: qsTr("Move up")
+                enabled: root.canMoveFolder(col_list_view.currentIndex, -1)
+                onTriggered: root.moveFolder(-1)
+            }
+            MenuItem {
+                objectName: "col_menu_down"
+                text: qsTr("Move down")
+                enabled: root.canMoveFolder(col_list_view.currentIndex, 1)
+                onTriggered: root.moveFolder(1)
+            }
             MenuSeparator {}
             MenuItem {
                 objectName: "col_menu_delete"
@@ -543,6 +571,26 @@ Rectangle {
                 objectName: "mi_out_edit"
                 text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
                 onTriggered: Collect.openOutEdit()
+            }
+            // What a stroke over a folder row and dragging tags do, from the menu.
+            Menu {
+                id: move_menu
+                objectName: "move_menu"
+                title: qsTr("Move to")
+                Instantiator {
+                    model: col_list_model
+                    delegate: MenuItem {
+                        objectName: "move_menu_entry"
+                        text: model.name
+                        enabled: !!root.menu_pk && Number(model.id) !== Number(root.menu_pk.cid)
+                        onTriggered: Collect.moveToCollect(index)
+                    }
+                    onObjectAdded: move_menu.insertItem(index, object)
+                    onObjectRemoved: move_menu.removeItem(object)
+                }
+            }
+            TagsMenu {
+                manager: root.tagManager
             }
             MenuSeparator {
                 visible: root.menu_has_img

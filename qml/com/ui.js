@@ -104,6 +104,10 @@ var field_line_height = 23
 var tip_max_width = 320
 // How long the pointer rests on a control before its tooltip shows (ms).
 var tip_delay = 600
+// The room of a prompt's panel around its field.
+var popup_padding = 14
+// The most tags an item's menu offers besides the item's own.
+var menu_max_tags = 20
 var field_min_width = 320
 var ui_font_pk = pick(15, 12)
 var ui_font_pk_time = pick(11, 10)
@@ -161,6 +165,11 @@ var c_tag_selected_text = "#1A1A1A"
 var c_tag_count = "#B0B0B0"
 var c_tag_simple_bg = "#5C5C5C" // a tag under an item: white on it is 6.7:1
 var c_overlay = Qt.rgba(0, 0, 0, 0.8)
+var c_dim = Qt.rgba(0, 0, 0, 0.45) // the page behind a popup
+var c_panel_bg = "#2B2B2B" // an opaque dark popup panel, white text on it
+var c_panel_border = "#5A5A5A"
+var c_popup_bg = "#FFFFFF" // the light panel behind a prompt
+var c_popup_border = "#9A9A9A"
 var c_panel_mask = Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
 var c_about_panel = "#565656"
 var c_link = "#6767FF"

@@ -31,6 +31,8 @@ struct Cfg final {
     QString lang;
     // Closing the window leaves the program running in the tray (where there is one).
     bool tray = true;
+    // A pick leaves the clipboard as it was, instead of emptying it (or leaving the image link).
+    bool keep_clipboard = false;
     QString act_file_name = QStringLiteral("act");
     QString ui_quote_bg_color = QStringLiteral("#F9FAFF");
     QString ui_quote_text_color = QStringLiteral("#393939");
@@ -65,7 +67,11 @@ struct CfgEntry {
 void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
-// ("wallpaper_duration", "hot_key_pk", "editor", "tray"); "data_dir" is written as an absolute
-// path. Returns false, leaving the file and the record unchanged, when the value holds a line
-// break.
+// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard"); "data_dir" is written
+// as an absolute path. Returns false, leaving the file and the record unchanged, when the value
+// holds a line break.
 bool writeCfg(const QString& k, const QString& v);
+
+// The language of the interface: "lang" of the configuration, else the system locale's name
+// (such as "zh_CN").
+[[nodiscard]] QString uiLanguage();

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -127,7 +128,17 @@ int initGui(QGuiApplication& application) {
     engine->rootContext()->setContextProperty(QStringLiteral("$app"), app);
     engine->rootContext()->setContextProperty(QStringLiteral("$l"), new L());
 
-    const QString lang = cfg.lang.isEmpty() ? QLocale::system().name() : cfg.lang;
+    const QString lang = uiLanguage();
+    // Qt's own texts (file dialogs, standard buttons) first: the translator installed last is
+    // asked first, and ours must win for the program's texts.
+    for (const QString& module : {QStringLiteral("qtbase_"), QStringLiteral("qtdeclarative_"),
+                                  QStringLiteral("qtquickcontrols2_")}) {
+        auto* qt = new QTranslator(&application);
+        if (qt->load(module + lang, QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(qt);
+        else
+            delete qt;
+    }
     auto* translator = new QTranslator(&application);
     const bool loaded = translator->load(QStringLiteral(":/") + lang);
     QCoreApplication::installTranslator(translator);
