@@ -79,7 +79,14 @@ Popup {
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
         setup_tray.checked = !!c.tray
         setup_autostart.checked = !!c.autostart
+        shortcut = $app.shortcutState()
+        wallpaperDesktop = $app.wallpaperDesktop()
     }
+
+    // How the pick key reaches the program and which desktop takes the wallpaper, as this
+    // session really has them (asked each time the popup opens).
+    property var shortcut: ({})
+    property string wallpaperDesktop: ""
 
     // A dialog answer that is not a local file (a data URL) is ignored.
     function chosenPath(url) {
@@ -283,7 +290,7 @@ Popup {
 
         Row {
             spacing: UI.about_row_space
-            visible: $app.getPlatform() === Com.platform_win
+            visible: Com.canWallpaper()
             Title2 {
                 id: l_minutes
                 anchors.verticalCenter: parent.verticalCenter
@@ -392,7 +399,21 @@ Popup {
             color: UI.c_col_note
             font.family: UI.font_family
             font.pointSize: UI.about_label_font_size
-            text: qsTr("Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command \"vesperly-cli pick\" (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).")
+            text: root.shortcut.path === "portal"
+                  ? qsTr("Wayland: the desktop picks from anywhere with %1; change the keys in the desktop's own shortcut settings.").arg(root.shortcut.trigger || setup_hot_key_pk.text)
+                  : qsTr("Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command \"vesperly-cli pick\" (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).")
+        }
+        Text {
+            objectName: "setup_wallpaper_state"
+            width: parent.width
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            color: UI.c_col_note
+            font.family: UI.font_family
+            font.pointSize: UI.about_label_font_size
+            text: root.wallpaperDesktop
+                  ? qsTr("Wallpaper: set through %1; choose a folder with its menu's \"As Wallpaper Folder\".").arg(root.wallpaperDesktop)
+                  : qsTr("Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).")
         }
 
         Rectangle {
@@ -413,6 +434,14 @@ Popup {
                 text: Com.urls.main
                 url: Com.urls.main
             }
+        }
+
+        Text {
+            width: parent.width
+            wrapMode: Text.WordWrap
+            text: qsTr("Vesperly is free software under the GNU General Public License, version 3 or later.")
+            color: UI.c_text_light
+            font.family: UI.font_family
         }
     }
 }

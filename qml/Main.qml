@@ -23,6 +23,7 @@ ApplicationWindow {
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
     readonly property alias statusBar: status_bar
+    readonly property bool canWallpaper: Com.canWallpaper()
     // What the first frame does not show is made after it: the settings, the tips and the file
     // dialogs once the window is out. The names stay those the other screens know them by.
     property bool framed: false
@@ -667,7 +668,7 @@ ApplicationWindow {
         triggeredOnStart: true
         onTriggered: {
             $app.checkTmpFile()
-            if (window.isWin)
+            if (window.canWallpaper)
                 $app.checkWallpaper()
             $app.checkExport()
         }

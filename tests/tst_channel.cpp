@@ -459,9 +459,10 @@ private slots:
         qunsetenv("XDG_SESSION_TYPE");
         const QString log = other.path() + "/vesperly/log.txt";
         QVERIFY(app.waitForLog(log, "vesperly started"));
-        QCOMPARE(countInFile(log, "Wayland session: the pick hotkey works only while Vesperly "
-                                  "has the focus"),
-                 1);
+        // The portal is asked first (this bus has none).
+        QVERIFY(app.waitForLog(log, "Wayland session: the pick hotkey works only while Vesperly "
+                                    "has the focus"));
+        QCOMPARE(countInFile(log, "the desktop portal offers no global shortcuts"), 1);
         QVERIFY(countInFile(log, "\"vesperly-cli pick\" as a desktop shortcut (GNOME: "
                                  "Settings → Keyboard → Custom Shortcuts; KDE: System Settings "
                                  "→ Shortcuts)") == 1);

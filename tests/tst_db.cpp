@@ -80,6 +80,35 @@ private slots:
         QCOMPARE(t.logCount("copy img "), 2);
     }
 
+    // A file made before notes kept their page gains the column when it is opened, and keeps
+    // its notes, with no page.
+    void olderFileGainsTheNotePage() {
+        TestDb t(resInit);
+        QVERIFY(QSqlQuery().exec("alter table note drop column page"));
+        QVERIFY(QSqlQuery().exec("insert into note(id,wid,pos0,pos1,time,cont) values(1,1,335,"
+                                 "336,100,'kept')"));
+        QVERIFY(t.reopen(resInit));
+        QCOMPARE(TestDb::scalar("select cont||'|'||page from note where id=1").toString(),
+                 QStringLiteral("kept|"));
+        QCOMPARE(t.logCount("[ERROR]"), 0);
+        Note n;
+        n.wid = 1;
+        n.time = 101;
+        n.page = "xi";
+        noteDao.insert(n);
+        QCOMPARE(noteDao.get(n.id)->page, QStringLiteral("xi"));
+        QList<Note> batch{n};
+        batch[0].id = 0;
+        batch[0].time = 102;
+        batch[0].page = "12-13";
+        QVERIFY(noteDao.insert(batch).isEmpty());
+        QCOMPARE(noteDao.get(batch[0].id)->page, QStringLiteral("12-13"));
+        // Opened again, nothing changes.
+        QVERIFY(t.reopen(resInit));
+        QCOMPARE(t.logCount("[ERROR]"), 0);
+        QCOMPARE(TestDb::scalar("select count(*) from note").toInt(), 3);
+    }
+
     // A file made before the indexes existed gains them when it is opened, and keeps its rows.
     void olderFileGainsTheIndexes() {
         TestDb t(resInit);

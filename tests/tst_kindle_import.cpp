@@ -391,7 +391,7 @@ private slots:
             << true << "此处重要.为总结";
         QTest::newRow("page header")
             << "zh-location-bom.txt" << 1681024322u << "浪潮之巅第4版"
-            << "吴军" << 15u << 0u << false << "贝尔实验室的天才青年科学家香农提出了信息论。";
+            << "吴军" << 225u << 226u << false << "贝尔实验室的天才青年科学家香农提出了信息论。";
         QTest::newRow("nested author") << "zh-location-bom.txt" << 1685966153u << "17496328"
                                        << "(英)齐格蒙特·鲍曼" << 125u << 127u << false
                                        << "工作伦理的幌子之下演化出一种纪律伦理";
@@ -779,6 +779,43 @@ private slots:
                                 .arg(1704416400u + uint(run)))
                          .toString(),
                      QStringLiteral("段 %1").arg(k));
+    }
+
+    // A Chinese page-and-location header once gave the page as the position and no location: a
+    // note stored so and edited since still stands for its clipping, looked at one by one or
+    // through the indexes of a long run of taken seconds.
+    void editedNoteStoredAtItsPage() {
+        for (const int run : {1, 100}) {
+            freshDb();
+            QString text;
+            for (int i = 0; i < run; ++i)
+                text += clipping(QStringLiteral("书 (者)"),
+                                 QStringLiteral("- 您在第 %1 页（位置 #%2-%3）的标注 | 添加于 "
+                                                "2024年1月5日星期五 上午9:00:00")
+                                     .arg(i + 2)
+                                     .arg(10 * i + 100)
+                                     .arg(10 * i + 101),
+                                 QStringLiteral("段 %1").arg(i));
+            const QString path = home.path() + QStringLiteral("/pages.txt");
+            writeFile(path, text.toUtf8());
+            importFile(path);
+            QCOMPARE(count("from note"), run);
+            QCOMPARE(scalar("select pos0||'-'||pos1||' p'||page from note where time=1704416400")
+                         .toString(),
+                     QStringLiteral("100-101 p2"));
+            const uint t = 1704416400u + uint(run / 2);
+            runOnDb([&] {
+                QSqlQuery q;
+                QVERIFY(q.exec(QStringLiteral("update note set pos0=%1+2,pos1=0,page='',"
+                                              "cont=cont||'，改过' where time=%2")
+                                   .arg(run / 2)
+                                   .arg(t)));
+            });
+            const kindle::ImportStats st = importWithStats(path);
+            QVERIFY(st.ok);
+            QCOMPARE(st.notes, 0);
+            QCOMPARE(count("from note"), run);
+        }
     }
 
     // Clippings in pairs at consecutive seconds with different texts: every one is stored once,

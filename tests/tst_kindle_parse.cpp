@@ -2,6 +2,7 @@
 // Kindle writes them.
 #include "core/cfg.h"
 #include "features/kindle.h"
+#include "features/kindle/typednotes.h"
 #include "testenv.h"
 
 #include <QRegularExpression>
@@ -457,7 +458,7 @@ private slots:
             "H", 4, 5, "2014-08-06 09:41:25");
         row("zh page and location",
             "- 您在第 3 页（位置 #67-68）的标注 | 添加于 2017年2月10日星期五 下午1:13:04", "zh-CN",
-            "H", 3, 0, "2017-02-10 13:13:04");
+            "H", 67, 68, "2017-02-10 13:13:04");
         row("zh page only", "- 您在第 8-8 页的标注 | 添加于 2017年2月10日星期五 下午12:13:04",
             "zh-CN", "H", 8, 8, "2017-02-10 12:13:04");
         row("zh note", "- 您在位置 #65 的笔记 | 添加于 2017年2月10日星期五 上午12:00:00", "zh-CN",
@@ -526,11 +527,166 @@ private slots:
         QCOMPARE(kindle::parseTime(header),
                  uint(QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd hh:mm:ss"))
                           .toSecsSinceEpoch()));
+        // The first Chinese form keeps the first importer's two numbers, but where it names a
+        // page and a location; those it gave stay known for the notes it stored.
         if (kindle::isChineseHeader(header)) {
             const auto bytes = kindle::parsePos(header);
-            QCOMPARE(h.pos0, bytes.first);
-            QCOMPARE(h.pos1, bytes.second);
+            QCOMPARE(h.oldPos ? h.oldPos0 : h.pos0, bytes.first);
+            QCOMPARE(h.oldPos ? h.oldPos1 : h.pos1, bytes.second);
         }
+    }
+
+    // The page as the header writes it, and the positions beside it: the location range when
+    // there is one, in every layout.
+    void pages_data() {
+        QTest::addColumn<QString>("header");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<uint>("pos0");
+        QTest::addColumn<uint>("pos1");
+        auto row = [](const char* name, const char* header, const char* page, uint p0, uint p1) {
+            QTest::newRow(name) << QString::fromUtf8(header) << QString::fromUtf8(page) << p0 << p1;
+        };
+        row("en page and location",
+            "- Your Highlight on page 22 | Location 335-336 | Added on Friday, May 12, 2023 "
+            "5:44:42 PM",
+            "22", 335, 336);
+        row("en location only",
+            "- Your Highlight on Location 37-38 | Added on Sunday, March 5, 2023 1:05:34 AM", "",
+            37, 38);
+        row("en page range of one",
+            "- Your Highlight on page 9-9 | Added on Friday, May 19, 2023 2:29:12 AM", "9", 9, 9);
+        row("en page range",
+            "- Your Highlight on page 12-13 | Added on Friday, May 19, 2023 2:29:12 AM", "12-13",
+            12, 13);
+        row("en Roman page",
+            "- Your Highlight on page xi | Location 133-133 | Added on Monday, July 18, 2022 "
+            "10:02:33 PM",
+            "xi", 133, 133);
+        row("en abbreviated location",
+            "- Highlight on Page 4 | Loc. 59-61  | Added on Friday, May 06, 2011, 08:45 AM", "4",
+            59, 61);
+        row("de page and location",
+            "- Ihre Markierung auf Seite 28 | bei Position 388-393 | Hinzugefügt am Montag, 7. "
+            "März 2022 15:47:56",
+            "28", 388, 393);
+        row("nl Roman range of one",
+            "- Je highlight op pagina xv t/m xv | Toegevoegd op maandag 3 juni 2024 19:46:14", "xv",
+            0, 0);
+        row("nl Roman range",
+            "- Je highlight op pagina xii t/m xiv | Toegevoegd op maandag 3 juni 2024 19:46:14",
+            "xii-xiv", 0, 0);
+        row("ja page and location",
+            "- 5ページ|位置No. 25-28のハイライト |作成日: 2023年8月8日火曜日 3:24:45", "5", 25, 28);
+        row("ru page and location",
+            "– Ваш выделенный отрывок на странице 1 | Место 193–196 | Добавлено: среда, 21 июля "
+            "2021 г. в 8:25:31",
+            "1", 193, 196);
+        row("zh page and location",
+            "- 您在第 22 页（位置 #335-336）的标注 | 添加于 2020年4月12日星期日 下午3:04:05", "22",
+            335, 336);
+        row("zh location only", "- 您在位置 #4-5的标注 | 添加于 2014年8月6日星期三 上午9:41:25", "",
+            4, 5);
+        row("zh page only", "- 您在第 8-8 页的标注 | 添加于 2017年2月10日星期五 下午12:13:04", "8",
+            8, 8);
+        row("zh note at a page and location",
+            "- 您在第 22 页（位置 #336）的笔记 | 添加于 2020年4月12日星期日 下午3:04:05", "22", 336,
+            0);
+    }
+    void pages() {
+        QFETCH(QString, header);
+        QFETCH(QString, page);
+        QFETCH(uint, pos0);
+        QFETCH(uint, pos1);
+        kindle::Header h;
+        QVERIFY(kindle::readHeader(header, &h));
+        QCOMPARE(h.page, page);
+        QCOMPARE(h.pos0, pos0);
+        QCOMPARE(h.pos1, pos1);
+    }
+
+    // The highlight a typed note belongs to: the one of its book whose range holds the note's
+    // position, the latest made before the note when several do. Notes are "id:wid:pos0-pos1@time"
+    // with a leading "n" for a typed note; the answer lists "note>highlight".
+    void typedNotes_data() {
+        QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("links");
+        QTest::newRow("note at a highlight's end") << "1:1:335-336@10 n2:1:336-0@11"
+                                                   << "2>1";
+        QTest::newRow("note at its start") << "1:1:335-340@10 n2:1:335-0@11"
+                                           << "2>1";
+        QTest::newRow("single position") << "1:1:50-0@10 n2:1:50-0@11"
+                                         << "2>1";
+        QTest::newRow("outside every range") << "1:1:335-336@10 n2:1:337-0@11"
+                                             << "";
+        QTest::newRow("another book") << "1:1:335-336@10 n2:2:336-0@11"
+                                      << "";
+        QTest::newRow("latest before the note")
+            << "1:1:300-340@10 3:1:330-336@30 4:1:336-338@50 n2:1:336-0@40"
+            << "2>3";
+        QTest::newRow("only one made after it (resized later)")
+            << "1:1:335-338@50 3:1:330-340@60 n2:1:336-0@40"
+            << "2>1";
+        QTest::newRow("two notes, one highlight") << "1:1:10-20@10 n2:1:20-0@11 n3:1:15-0@12"
+                                                  << "2>1 3>1";
+        QTest::newRow("typed notes are never highlights") << "n1:1:10-20@10 n2:1:15-0@11"
+                                                          << "";
+        QTest::newRow("no notes") << ""
+                                  << "";
+    }
+    void typedNotes() {
+        QFETCH(QString, notes);
+        QFETCH(QString, links);
+        QList<Note> list;
+        const QRegularExpression re(QStringLiteral("^(n?)(\\d+):(\\d+):(\\d+)-(\\d+)@(\\d+)$"));
+        for (const QString& item : notes.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QRegularExpressionMatch m = re.match(item);
+            QVERIFY2(m.hasMatch(), qPrintable(item));
+            Note n;
+            n.bj = !m.captured(1).isEmpty();
+            n.id = m.captured(2).toUInt();
+            n.wid = m.captured(3).toUInt();
+            n.pos0 = m.captured(4).toUInt();
+            n.pos1 = m.captured(5).toUInt();
+            n.time = m.captured(6).toUInt();
+            list << n;
+        }
+        const QHash<unsigned int, unsigned int> got = kindle::highlightsOfTypedNotes(list);
+        QStringList out;
+        for (auto it = got.begin(); it != got.end(); ++it)
+            out << QStringLiteral("%1>%2").arg(it.key()).arg(it.value());
+        out.sort();
+        QCOMPARE(out.join(QLatin1Char(' ')), links);
+    }
+
+    void positionText_data() {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<uint>("pos0");
+        QTest::addColumn<uint>("pos1");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("page and location")
+            << "22" << 335u << 336u << QString::fromUtf8("p. 22 · 335-336");
+        QTest::newRow("page and one location")
+            << "22" << 336u << 0u << QString::fromUtf8("p. 22 · 336");
+        QTest::newRow("location only") << "" << 335u << 336u << "335-336";
+        QTest::newRow("location of one") << "" << 810u << 0u << "810";
+        QTest::newRow("range of one") << "" << 9u << 9u << "9";
+        QTest::newRow("page only") << "9" << 9u << 9u << "p. 9";
+        QTest::newRow("page range only") << "12-13" << 12u << 13u << "p. 12-13";
+        QTest::newRow("Roman page only") << "xi" << 0u << 0u << "p. xi";
+        QTest::newRow("Roman page and location")
+            << "xi" << 133u << 133u << QString::fromUtf8("p. xi · 133");
+        QTest::newRow("nothing") << "" << 0u << 0u << "";
+    }
+    void positionText() {
+        QFETCH(QString, page);
+        QFETCH(uint, pos0);
+        QFETCH(uint, pos1);
+        QFETCH(QString, text);
+        Note n;
+        n.page = page;
+        n.pos0 = pos0;
+        n.pos1 = pos1;
+        QCOMPARE(kindle::positionText(n), text);
     }
 
     // Headers no layout reads: they are counted as unreadable, never stored with a made-up time.

@@ -347,6 +347,7 @@ private slots:
         n.bj = true;
         n.pos0 = 4;
         n.pos1 = 5;
+        n.page = "xi";
         n.tags = "#6#";
         n.refids = "#7#";
         n.refimgids = "#8#";
@@ -357,6 +358,7 @@ private slots:
                                  {"time", 3u},
                                  {"pos0", 4u},
                                  {"pos1", 5u},
+                                 {"page", "xi"},
                                  {"cont", n.cont},
                                  {"html", doc_parser.docToHtml(n.cont, 0)},
                                  {"imgs", "2021/x.1.1.png,"},
@@ -370,8 +372,8 @@ private slots:
         QVERIFY(!m.value("html").toString().contains('\r'));
         QCOMPARE(m.value("bj").toBool(), true);
         QCOMPARE(QSet<QString>(m.keyBegin(), m.keyEnd()),
-                 (QSet<QString>{"id", "wid", "time", "pos0", "pos1", "cont", "html", "imgs", "tags",
-                                "bj", "refids", "refimgids"}));
+                 (QSet<QString>{"id", "wid", "time", "pos0", "pos1", "page", "cont", "html", "imgs",
+                                "tags", "bj", "refids", "refimgids"}));
     }
 };
 

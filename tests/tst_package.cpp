@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +49,7 @@ const QStringList kInstalled = {
     "share/man/man1/vesperly-cli.1.gz",
     "share/man/man1/vesperly.1.gz",
     "share/doc/vesperly/changelog.gz",
+    "share/doc/vesperly/copyright",
 };
 
 // The installed command-line tool, in a fresh home, lists the first-run items: it found them.
@@ -100,6 +102,12 @@ private slots:
         QCOMPARE(list.code, 0);
         for (const QString& f : kInstalled)
             QVERIFY2(list.out.contains("./usr/" + f + "\n"), qPrintable(f));
+
+        // Debian's own checks find no error (a missing copyright file was one).
+        const Run lint = run("lintian", {"--allow-root", deb});
+        const QStringList errors =
+            lint.out.split('\n').filter(QRegularExpression(QStringLiteral("^E: ")));
+        QVERIFY2(lint.code >= 0 && errors.isEmpty(), qPrintable(lint.out));
 
         const Run depends = run("dpkg-deb", {"-f", deb, "Depends"});
         for (const char* d : {"libqt5core5a", "libqt5quick5", "libssl3", "qml-module-qtquick2",

@@ -52,6 +52,22 @@
         <translation>Wayland: the pick hotkey works only while Vesperly has the focus. To pick from anywhere, add a desktop shortcut that runs the command &quot;vesperly-cli pick&quot; (GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → Shortcuts).</translation>
     </message>
     <message>
+        <source>Vesperly is free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Vesperly is free software under the GNU General Public License, version 3 or later.</translation>
+    </message>
+    <message>
+        <source>Wayland: the desktop picks from anywhere with %1; change the keys in the desktop&apos;s own shortcut settings.</source>
+        <translation>Wayland: the desktop picks from anywhere with %1; change the keys in the desktop&apos;s own shortcut settings.</translation>
+    </message>
+    <message>
+        <source>Wallpaper: set through %1; choose a folder with its menu&apos;s &quot;As Wallpaper Folder&quot;.</source>
+        <translation>Wallpaper: set through %1; choose a folder with its menu&apos;s &quot;As Wallpaper Folder&quot;.</translation>
+    </message>
+    <message>
+        <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
+        <translation>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</translation>
+    </message>
+    <message>
         <source>System</source>
         <translation>System</translation>
     </message>
@@ -77,6 +93,22 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 cannot be used as the pick hotkey; %2 still picks</translation>
+    </message>
+    <message>
+        <source>The desktop refused the wallpaper: %1</source>
+        <translation>The desktop refused the wallpaper: %1</translation>
+    </message>
+    <message>
+        <source>Pick the clipboard into Vesperly</source>
+        <translation>Pick the clipboard into Vesperly</translation>
+    </message>
+    <message>
+        <source>Change the wallpaper</source>
+        <translation>Change the wallpaper</translation>
+    </message>
+    <message>
+        <source>The desktop did not bind the pick shortcut (%1); the pick hotkey works only while Vesperly has the focus.</source>
+        <translation>The desktop did not bind the pick shortcut (%1); the pick hotkey works only while Vesperly has the focus.</translation>
     </message>
     <message>
         <source>The clipboard holds neither text nor a picture: nothing was picked.</source>

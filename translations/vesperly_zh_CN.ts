@@ -48,6 +48,22 @@
         <translation>Wayland：只有 Vesperly 窗口获得焦点时拾取快捷键才有效。要在任何地方拾取，请添加一个运行命令“vesperly-cli pick”的桌面快捷键（GNOME：设置 → 键盘 → 自定义快捷键；KDE：系统设置 → 快捷键）。</translation>
     </message>
     <message>
+        <source>Vesperly is free software under the GNU General Public License, version 3 or later.</source>
+        <translation>Vesperly 是自由软件，以 GNU 通用公共许可证第 3 版或更新版本发布。</translation>
+    </message>
+    <message>
+        <source>Wayland: the desktop picks from anywhere with %1; change the keys in the desktop&apos;s own shortcut settings.</source>
+        <translation>Wayland：桌面在任何地方用 %1 采集；可在桌面自己的快捷键设置中更改按键。</translation>
+    </message>
+    <message>
+        <source>Wallpaper: set through %1; choose a folder with its menu&apos;s &quot;As Wallpaper Folder&quot;.</source>
+        <translation>壁纸：通过 %1 设置；在文件夹菜单中选择“设为壁纸文件夹”。</translation>
+    </message>
+    <message>
+        <source>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</source>
+        <translation>壁纸：此桌面不接受 Vesperly 设置的壁纸（在简单的窗口管理器下，请安装 feh 或 nitrogen）。</translation>
+    </message>
+    <message>
         <source>System</source>
         <translation>跟随系统</translation>
     </message>
@@ -73,6 +89,22 @@
     <message>
         <source>%1 cannot be used as the pick hotkey; %2 still picks</source>
         <translation>%1 不能用作摘取快捷键；仍由 %2 摘取</translation>
+    </message>
+    <message>
+        <source>The desktop refused the wallpaper: %1</source>
+        <translation>桌面未能设置壁纸：%1</translation>
+    </message>
+    <message>
+        <source>Pick the clipboard into Vesperly</source>
+        <translation>将剪贴板采集到 Vesperly</translation>
+    </message>
+    <message>
+        <source>Change the wallpaper</source>
+        <translation>更换壁纸</translation>
+    </message>
+    <message>
+        <source>The desktop did not bind the pick shortcut (%1); the pick hotkey works only while Vesperly has the focus.</source>
+        <translation>桌面未能绑定采集快捷键（%1）；采集热键只在 Vesperly 获得焦点时有效。</translation>
     </message>
     <message>
         <source>The clipboard holds neither text nor a picture: nothing was picked.</source>

@@ -518,12 +518,12 @@ Rectangle {
                 onTriggered: Collect.genColFile(Com.file_type_vy, 1)
             }
             MenuSeparator {
-                visible: window.isWin
+                visible: window.canWallpaper
                 height: visible ? implicitHeight : 0
             }
             MenuItem {
                 id: wallpaper_item
-                visible: window.isWin
+                visible: window.canWallpaper
                 text: root.wallpaper_cid > 0 && col_list_view.currentIndex >= 0
                       && col_list_view.currentIndex < col_list_model.count
                       && Number(col_list_model.get(col_list_view.currentIndex).id) === root.wallpaper_cid

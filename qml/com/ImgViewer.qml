@@ -204,8 +204,7 @@ Window {
     function setWallpaper() {
         if (!cur)
             return
-        var p = String(cur.img).replace(Com.file_pre, "").replace("//", "\\").replace("/", "\\")
-        $app.setWallpaper(p)
+        $app.setWallpaper("/" + String(cur.img).replace(Com.file_pre, ""))
     }
     function copyLink() {
         if (cur)
@@ -239,7 +238,7 @@ Window {
         else if (ctrl && alt && event.key === Qt.Key_C)
             copyLink()
         else if (ctrl && ret) {
-            if (Com.isWin())
+            if (Com.canWallpaper())
                 setWallpaper()
         } else if (ret)
             openInExternal()
@@ -309,7 +308,7 @@ Window {
         objectName: "viewer_menu"
         MenuItem {
             id: mi_set_wallpaper
-            visible: Com.isWin()
+            visible: Com.canWallpaper()
             height: visible ? implicitHeight : 0
             text: qsTr("As Wallpaper") + " (Ctrl+Enter)"
             onTriggered: root.setWallpaper()

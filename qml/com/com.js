@@ -44,6 +44,12 @@ function isWin() {
     return $app.getPlatform() === platform_win
 }
 
+// Whether the desktop takes a wallpaper from us (the wallpaper folder, "As Wallpaper" and the
+// periodic change are shown only then).
+function canWallpaper() {
+    return $app.canSetWallpaper()
+}
+
 function min(a, b) {
     return a > b ? b : a
 }

@@ -164,6 +164,8 @@ void App::setCfg(const QString& k, const QString& v) {
         return;
     if (!writeCfg(k, v))
         logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+    else if (k == QLatin1String("hot_key_pk"))
+        startPortalShortcuts(); // the portal is asked to bind the new trigger
 }
 
 bool App::keepInTray() const {

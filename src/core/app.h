@@ -127,7 +127,11 @@ public:
     Q_INVOKABLE void delTag(uint tid, QObject* obj);
     Q_INVOKABLE void updatePKTags(uint pkid, const QString& tags, uint cbid);
 
-    // Wallpaper rotation.
+    // Wallpaper rotation: whether this desktop takes a wallpaper from us, and setting one (the
+    // image's absolute path).
+    Q_INVOKABLE bool canSetWallpaper() const;
+    // The name of the desktop that takes the wallpaper ("GNOME", "feh", ...); empty when none.
+    Q_INVOKABLE QString wallpaperDesktop() const;
     Q_INVOKABLE void setWallpaper(const QString& img);
     Q_INVOKABLE void checkWallpaper(bool now = false);
     // The check itself; runs on the database worker.
@@ -163,6 +167,14 @@ public:
     bool replacePickHotkey(const QString& combo);
     // The pick hotkey's handler: posts a pick of the clipboard to the database worker.
     void pickFromClipboard();
+    // Global shortcuts through the desktop portal (features/shortcuts.cpp): on a Wayland
+    // session, binds "pick" (and "change wallpaper" where the desktop takes one) with the
+    // triggers of the settings; the X11 grab stays for X11 and XWayland windows.
+    void startPortalShortcuts();
+    // How the pick key reaches us, for the settings popup: "path" is "x11", "portal" or
+    // "focus" (Wayland without the portal's shortcuts: only while the window has the focus);
+    // "trigger" the trigger the desktop reports for the portal's pick shortcut.
+    Q_INVOKABLE QVariantMap shortcutState() const;
     // The pick routine, on the database worker: stores the text and the image as a new item of
     // the first collection. The clipboard is emptied as of `asOf` (the press; 0: now), so a copy
     // made after the press survives the pick. `png`: the image's PNG data when it came as such.

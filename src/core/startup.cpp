@@ -170,12 +170,9 @@ int initGui(QGuiApplication& application) {
     // lists it once it is there), the pick hotkey, the tray icon (which may ask the session bus).
     afterFirstFrame(window, [window, pick] {
         app->setGlobalHotkey(0);
-        if (isWaylandSession())
-            logger.warn(QStringLiteral(
-                "Wayland session: the pick hotkey works only while Vesperly has the focus; to "
-                "pick from anywhere, bind the command \"vesperly-cli pick\" as a desktop shortcut "
-                "(GNOME: Settings → Keyboard → Custom Shortcuts; KDE: System Settings → "
-                "Shortcuts)"));
+        if (app->canSetWallpaper())
+            app->setGlobalHotkey(1);
+        app->startPortalShortcuts();
         if (window)
             tray.init(window);
         // Started once the first-run data is in: what is queued from now on finds it.

@@ -292,8 +292,11 @@ public:
     // Whether a second in [from, to) holds a note that may be this clipping: its text, or, for a
     // stored note, the same book, positions and kind (its text edited by the user), or a deleted
     // note of the book (or of a book that is gone), whose text is no longer there to compare.
+    // old (may be null) holds the positions an earlier reading of the clipping's header gave:
+    // a note stored with them is the clipping too.
     bool mayHold(quint64 from, quint64 to, const QString& cont, unsigned int wid, unsigned int pos0,
-                 unsigned int pos1, bool bj) {
+                 unsigned int pos1, bool bj,
+                 const QPair<unsigned int, unsigned int>* old = nullptr) {
         if (to <= from)
             return false;
         // A few seconds are looked at one by one; only a long run of taken ones (a device whose
@@ -301,7 +304,9 @@ public:
         if (to - from <= SCAN) {
             for (quint64 s = from; s < to; ++s) {
                 const auto it = taken.constFind(s);
-                if (it != taken.constEnd() && mayBe(it.value(), cont, wid, pos0, pos1, bj))
+                if (it != taken.constEnd() &&
+                    (mayBe(it.value(), cont, wid, pos0, pos1, bj) ||
+                     (old && mayBe(it.value(), cont, wid, old->first, old->second, bj))))
                     return true;
             }
             return false;
@@ -311,8 +316,10 @@ public:
             return true;
         if (textOnly)
             return false;
-        if (wid != 0 && (anyIn(find(byEdit, editKey(wid, pos0, pos1, bj)), from, to) ||
-                         anyIn(find(deletedOf, wid), from, to)))
+        if (wid != 0 &&
+            (anyIn(find(byEdit, editKey(wid, pos0, pos1, bj)), from, to) ||
+             (old && anyIn(find(byEdit, editKey(wid, old->first, old->second, bj)), from, to)) ||
+             anyIn(find(deletedOf, wid), from, to)))
             return true;
         return anyIn(&orphans, from, to);
     }
@@ -512,6 +519,11 @@ public:
             c.author = book->second;
             c.pos0 = h.pos0;
             c.pos1 = h.pos1;
+            c.page = h.page;
+            c.oldPos = h.oldPos;
+            c.oldPos0 = h.oldPos0;
+            c.oldPos1 = h.oldPos1;
+            c.kind = h.kind;
             // The first Chinese form marks a typed note by the configured word wherever it
             // stands.
             c.bj = chinese
@@ -706,7 +718,9 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
     auto known = [&](int i, quint64 from, quint64 to) {
         const Clipping& c = clippings[i];
         const Work* w = storedBook(c);
-        return line.mayHold(from, to, c.cont, w ? w->id : 0, c.pos0, c.pos1, c.bj);
+        const QPair<unsigned int, unsigned int> old(c.oldPos0, c.oldPos1);
+        return line.mayHold(from, to, c.cont, w ? w->id : 0, c.pos0, c.pos1, c.bj,
+                            c.oldPos ? &old : nullptr);
     };
     // Every clipping whose own second is free keeps it; the others come after, in file order, so
     // that a clipping moved on by a collision never takes the second of one made in it.
@@ -791,6 +805,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
             note.time = static_cast<unsigned int>(at[i]);
             note.pos0 = c.pos0;
             note.pos1 = c.pos1;
+            note.page = c.page;
             note.cont = c.cont;
             note.bj = c.bj;
             out.notes << note;

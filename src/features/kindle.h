@@ -32,8 +32,16 @@ struct Clipping {
     unsigned int time = 0;
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
+    // The page as the header writes it, empty when it names none.
+    QString page;
+    // The positions an earlier reading of the header gave, when they differ (notes stored then
+    // keep them).
+    bool oldPos = false;
+    unsigned int oldPos0 = 0;
+    unsigned int oldPos1 = 0;
     QString cont;
     bool bj = false;
+    Kind kind = Kind::Highlight;
 };
 
 // What a clippings text holds.

@@ -428,7 +428,20 @@ struct Range {
     bool found = false;
     unsigned int start = 0;
     unsigned int end = 0; // 0 for a single position
+    // A Roman range as written ("xv", "xii-xiv"), start and end 0.
+    QString roman;
 };
+
+// A page range as the header writes it: one end when both are the same.
+QString pageText(const Range& r) {
+    if (!r.found)
+        return QString();
+    if (!r.roman.isEmpty())
+        return r.roman;
+    if (r.end == 0 || r.end == r.start)
+        return QString::number(r.start);
+    return QString::number(r.start) + QLatin1Char('-') + QString::number(r.end);
+}
 
 // "N", "N-N", "N–N", "N t/m N"; Roman page numbers when `roman`.
 Range readRange(const QStringRef& s, int* i, bool roman) {
@@ -437,6 +450,8 @@ Range readRange(const QStringRef& s, int* i, bool roman) {
     if (readNumber(s, &j, &r.start)) {
         r.found = true;
     } else if (roman && readRoman(s, &j)) {
+        const QString first = s.mid(*i, j - *i).toString();
+        r.roman = first;
         *i = j;
         r.found = true;
         int k = j;
@@ -447,8 +462,13 @@ Range readRange(const QStringRef& s, int* i, bool roman) {
             k += s.at(k) == '-' ? 1 : 3;
             while (k < s.size() && s.at(k).isSpace())
                 ++k;
-            if (readRoman(s, &k))
+            const int endAt = k;
+            if (readRoman(s, &k)) {
+                const QString last = s.mid(endAt, k - endAt).toString();
+                if (last.compare(first, Qt::CaseInsensitive) != 0)
+                    r.roman += QLatin1Char('-') + last;
                 *i = k;
+            }
         }
         return r;
     } else {
@@ -781,8 +801,29 @@ bool readChinese(const QStringRef& header, Header* out) {
     h.kind = indexIn(header, NOTE_WORD) >= 0       ? Kind::Note
              : indexIn(header, BOOKMARK_WORD) >= 0 ? Kind::Bookmark
                                                    : Kind::Highlight;
-    if (!parsePosRef(header, &h.pos0, &h.pos1))
-        std::tie(h.pos0, h.pos1) = parsePos(header.toString());
+    unsigned int old0 = 0;
+    unsigned int old1 = 0;
+    if (!parsePosRef(header, &old0, &old1))
+        std::tie(old0, old1) = parsePos(header.toString());
+    // The page and the location as the words around them say, in the part before the date. A
+    // header with both ("第 22 页（位置 #335-336）") gives the location, where the first
+    // importer's two numbers were the page and nothing; any other keeps those two numbers.
+    const int bar = header.indexOf(QLatin1Char('|'));
+    Positions p;
+    readPositions(chinese(), bar < 0 ? header : header.left(bar), &p);
+    h.page = pageText(p.page);
+    if (p.page.found && p.location.found) {
+        h.pos0 = p.location.start;
+        h.pos1 = p.location.end;
+    } else {
+        h.pos0 = old0;
+        h.pos1 = old1;
+    }
+    if (h.pos0 != old0 || h.pos1 != old1) {
+        h.oldPos0 = old0;
+        h.oldPos1 = old1;
+        h.oldPos = true;
+    }
     const int at = indexIn(header, ADDED_AT);
     if (!readDate(chinese(), header.mid(at + ADDED_AT.size()), &h.date, &h.time))
         return false;
@@ -901,6 +942,7 @@ bool readHeader(const QStringRef& header, Header* out, bool* chinese) {
         const Range& pos = p.location.found ? p.location : p.page;
         r.pos0 = pos.start;
         r.pos1 = pos.end;
+        r.page = pageText(p.page);
         r.layout = l.id;
         *out = r;
         return true;

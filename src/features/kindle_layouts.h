@@ -24,6 +24,14 @@ struct Header {
     // for a single position.
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
+    // The page as the header writes it ("22", "xi"), a range only when its ends differ ("12-13";
+    // "22-22" is "22"); empty when the header names no page.
+    QString page;
+    // The positions the first importer read from a Chinese header of the first form, when they
+    // differ from pos0 and pos1: notes it stored keep them.
+    unsigned int oldPos0 = 0;
+    unsigned int oldPos1 = 0;
+    bool oldPos = false;
     // The local date and clock the header gives.
     QDate date;
     QTime time;

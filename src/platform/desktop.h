@@ -12,8 +12,13 @@ public:
     // A notification through org.freedesktop.Notifications. Never blocks: when no notification
     // service answers, nothing is shown.
     void notification(const QString& title, const QString& text);
-    // The rotation is kept, but the desktop's wallpaper is left as it is.
-    void setWallpaper(const QString& path);
+    // Whether this session's desktop has a way to take a wallpaper (decided once).
+    [[nodiscard]] bool canSetWallpaper();
+    // Copies the image to the stable file `wallpaperFile()`, so that deleting its item later
+    // leaves the desktop a picture, and hands that file to the desktop. Returns the desktop's
+    // reason when it refused, empty when it took it.
+    [[nodiscard]] QString setWallpaper(const QString& path);
+    [[nodiscard]] static QString wallpaperFile();
 };
 
 extern Desktop desktop;

@@ -9,18 +9,19 @@
 QVariantMap Note::toVMap() {
     cont = toLineFeeds(cont);
     static const RecordMap MAP{
-        QLatin1String("bj"),   QLatin1String("cont"),   QLatin1String("html"),
-        QLatin1String("id"),   QLatin1String("imgs"),   QLatin1String("pos0"),
-        QLatin1String("pos1"), QLatin1String("refids"), QLatin1String("refimgids"),
-        QLatin1String("tags"), QLatin1String("time"),   QLatin1String("wid")};
+        QLatin1String("bj"),        QLatin1String("cont"), QLatin1String("html"),
+        QLatin1String("id"),        QLatin1String("imgs"), QLatin1String("page"),
+        QLatin1String("pos0"),      QLatin1String("pos1"), QLatin1String("refids"),
+        QLatin1String("refimgids"), QLatin1String("tags"), QLatin1String("time"),
+        QLatin1String("wid")};
     // The values come in the order of the keys.
-    return MAP.make(bj, cont, doc_parser.docToHtml(cont, 0), id, extractImgs(cont, false), pos0,
-                    pos1, refids, refimgids, tags, time, wid);
+    return MAP.make(bj, cont, doc_parser.docToHtml(cont, 0), id, extractImgs(cont, false), page,
+                    pos0, pos1, refids, refimgids, tags, time, wid);
 }
 
 QString Note::toString() const {
     // For log lines: the note's text stays out, only its length goes in.
-    return QStringLiteral("{id:%1 wid:%2 time:%3 pos:%4-%5 bj:%6 len:%7 tags:%8}")
+    return QStringLiteral("{id:%1 wid:%2 time:%3 pos:%4-%5 page:%9 bj:%6 len:%7 tags:%8}")
         .arg(id)
         .arg(wid)
         .arg(time)
@@ -28,5 +29,6 @@ QString Note::toString() const {
         .arg(pos1)
         .arg(bj ? 1 : 0)
         .arg(cont.size())
-        .arg(tags);
+        .arg(tags)
+        .arg(page);
 }

@@ -16,6 +16,8 @@ struct Note final {
     // The position in the book (page or location), first and last.
     unsigned int pos0 = 0;
     unsigned int pos1 = 0;
+    // The page as the Kindle header writes it ("22", "xi", "12-13"); empty when it names none.
+    QString page;
     QString cont;
     // Tag ids ("#3#5#") and referenced item and image ids, as picked items keep them.
     QString tags;

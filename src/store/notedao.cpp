@@ -17,7 +17,8 @@ NoteDao noteDao;
 
 namespace {
 
-// Notes from rows of the columns id, wid, pos0, pos1, time, cont, tags, bj, refids, refimgids.
+// Notes from rows of the columns id, wid, pos0, pos1, time, cont, tags, bj, refids, refimgids,
+// page.
 QList<Note> readNotes(Rows& rows) {
     QList<Note> notes;
     while (rows.next()) {
@@ -32,6 +33,7 @@ QList<Note> readNotes(Rows& rows) {
         n.bj = rows.integer(7) != 0;
         n.refids = rows.text(8);
         n.refimgids = rows.text(9);
+        n.page = rows.text(10);
         notes << n;
     }
     return notes;
@@ -82,7 +84,7 @@ unsigned int NoteDao::Lookup::idByTime(unsigned int time) {
 
 std::unique_ptr<Note> NoteDao::Lookup::get(unsigned int id) {
     Rows rows = db.rows(QStringLiteral(
-        "select id,wid,pos0,pos1,time,cont,tags,bj,refids,refimgids from note where id=:id"));
+        "select id,wid,pos0,pos1,time,cont,tags,bj,refids,refimgids,page from note where id=:id"));
     rows.bind(":id", id);
     QList<Note> notes = readNotes(rows);
     if (!rows.ok()) {
@@ -108,8 +110,8 @@ void NoteDao::insert(Note& note) {
     fillRefs(note);
     db.execute(QStringLiteral("insert note"),
                QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
-                              "refids,refimgids) values(:id,:wid,:pos0,:pos1,:time,:cont, "
-                              ":tags,:bj,:refids,:refimgids);"),
+                              "refids,refimgids,page) values(:id,:wid,:pos0,:pos1,:time,:cont, "
+                              ":tags,:bj,:refids,:refimgids,:page);"),
                [&note](QSqlQuery& q) {
                    q.bindValue(QStringLiteral(":id"), note.id);
                    q.bindValue(QStringLiteral(":wid"), note.wid);
@@ -121,6 +123,7 @@ void NoteDao::insert(Note& note) {
                    q.bindValue(QStringLiteral(":bj"), note.bj);
                    q.bindValue(QStringLiteral(":refids"), notNull(note.refids));
                    q.bindValue(QStringLiteral(":refimgids"), notNull(note.refimgids));
+                   q.bindValue(QStringLiteral(":page"), notNull(note.page));
                });
 }
 
@@ -134,8 +137,8 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
     // without a round through QVariant and UTF-16 for every value. Values are bound, never
     // pasted into the statement.
     const QString sql = QStringLiteral(
-        "insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, refimgids) "
-        "values(:id,:wid,:pos0,:pos1,:time,:cont,:tags,:bj,:refids,:refimgids)");
+        "insert into note(id, wid, pos0, pos1, time, cont, tags, bj, refids, refimgids, page) "
+        "values(:id,:wid,:pos0,:pos1,:time,:cont,:tags,:bj,:refids,:refimgids,:page)");
     // The levels are asked once for the batch, and the clock only when its figure is logged.
     const bool trace = logger.isOn(LOG_LEVEL_TRACE_VAL);
     const bool debug = logger.isOn(LOG_LEVEL_DEBUG_VAL);
@@ -158,6 +161,7 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         q.bind(":bj", note.bj);
         q.bind(":refids", notNull(note.refids));
         q.bind(":refimgids", notNull(note.refimgids));
+        q.bind(":page", notNull(note.page));
         (void)q.next();
         const bool ok = q.ok();
         if (!ok) {
@@ -283,8 +287,9 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
 QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                  const QString& sort) const {
     QString sql = QStringLiteral(
-        "select n.id,wid,pos0,pos1,n.time,cont,tags,bj,refids,refimgids from note n join work w "
-        "on w.id=n.wid where del=0 and n.wid=:wid #cont #tags order by #sort limit :start,:size");
+        "select n.id,wid,pos0,pos1,n.time,cont,tags,bj,refids,refimgids,page from note n join "
+        "work w on w.id=n.wid where del=0 and n.wid=:wid #cont #tags order by #sort limit "
+        ":start,:size");
     sql.replace(QStringLiteral("#sort"), sort == QLatin1String("p")
                                              ? QStringLiteral("pos0 asc,n.time asc")
                                              : QStringLiteral("n.time desc"));
@@ -348,7 +353,8 @@ void NoteDao::updateTags(unsigned int id, const QString& tags) {
 }
 
 void NoteDao::deleteNote(unsigned int id) {
-    db.execute(QStringLiteral("deleteNote"),
-               QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0 where id=:id"),
-               [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    db.execute(
+        QStringLiteral("deleteNote"),
+        QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0,page='' where id=:id"),
+        [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
 }

@@ -207,6 +207,10 @@ void SQLiteManager::createSchema() {
         if (!q.exec(sql) && sql != sql_note_script)
             logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
     }
+    if (q.exec(QStringLiteral("select 1 from pragma_table_info('note') where name='page'")) &&
+        !q.next() && !q.exec(sql_note_page_column))
+        logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
+    q.finish();
     if (inOne && !d.commit())
         logger.error(QStringLiteral("init db error %1").arg(d.lastError().text()));
 }

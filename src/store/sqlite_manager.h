@@ -98,7 +98,7 @@ inline const QString sql_note_table = QStringLiteral(
     "null,pos0 INTEGER default 0 not null,pos1 INTEGER default 0 not null,time INTEGER default 0 "
     "not null,cont TEXT default '' not null,tags TEXT default '' not null,bj INTEGER default 0 not "
     "null,del INTEGER default 0 not null,refids TEXT default '' not null,refimgids TEXT default '' "
-    "not null)");
+    "not null,page TEXT default '' not null)");
 inline const QString sql_note_script =
     QStringLiteral("create unique index note_time_uindex on note (time);");
 // Indexes for what is asked on every start and every book: the items of a collection (counts,
@@ -111,6 +111,10 @@ inline const QString sql_pk_tags_index =
     QStringLiteral("create index if not exists pk_tags_index on pk (tags)");
 inline const QString sql_note_wid_index =
     QStringLiteral("create index if not exists note_wid_index on note (wid)");
+// The page a Kindle header names ("22", "xi", "12-13"), next to the positions: a file made
+// before notes kept it gains the column when it is opened.
+inline const QString sql_note_page_column =
+    QStringLiteral("alter table note add column page TEXT default '' not null");
 inline const QString sql_env_table =
     QStringLiteral("create table if not exists `env` (k varchar constraint env_pk primary key,v "
                    "text default '' not null);");
