@@ -5,7 +5,7 @@
     <name>About</name>
     <message>
         <source>Data Path</source>
-        <translation>Data Path</translation>
+        <translation>Data folder</translation>
     </message>
     <message>
         <source>Editor</source>
@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>Wallpaper Minutes</source>
-        <translation>Wallpaper Minutes</translation>
+        <translation>Wallpaper minutes</translation>
     </message>
     <message>
         <source>Pick Hotkey</source>
-        <translation>Pick Hotkey</translation>
+        <translation>Pick hotkey</translation>
     </message>
     <message>
         <source>Keep running in the tray when the window is closed</source>
@@ -119,15 +119,15 @@
     <name>Book</name>
     <message>
         <source>Add Book</source>
-        <translation>Add Book</translation>
+        <translation>New book</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation>Can not delete, it not empty!</translation>
+        <translation>This book is not empty; delete its notes first.</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation>Copy content</translation>
+        <translation>Copy text</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -135,39 +135,39 @@
     </message>
     <message>
         <source>Detail</source>
-        <translation>Detail</translation>
+        <translation>Details</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation> Edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation>Exists Already</translation>
+        <translation>That name is taken already.</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation>Export Single HTML</translation>
+        <translation>Export as HTML</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation>Export Single PDF</translation>
+        <translation>Export as PDF</translation>
     </message>
     <message>
         <source>Generate VY</source>
-        <translation>Export Single VY</translation>
+        <translation>Export as .vy file</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation>Picture Model</translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation>Search...</translation>
+        <translation>Search…</translation>
     </message>
     <message>
         <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
@@ -185,16 +185,44 @@
         <source>This book has no notes yet.</source>
         <translation>This book has no notes yet.</translation>
     </message>
+    <message>
+        <source>Sorted by location in the book; click to sort by time</source>
+        <translation>Sorted by location in the book; click to sort by time</translation>
+    </message>
+    <message>
+        <source>Sorted by time, newest first; click to sort by location</source>
+        <translation>Sorted by time, newest first; click to sort by location</translation>
+    </message>
+    <message>
+        <source>Full notes; click for a compact list</source>
+        <translation>Full notes; click for a compact list</translation>
+    </message>
+    <message>
+        <source>Compact list; click for full notes</source>
+        <translation>Compact list; click for full notes</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>Tags (Ctrl+T)</translation>
+    </message>
+    <message>
+        <source>New note (Ctrl+N)</source>
+        <translation>New note (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Delete this note?</source>
+        <translation>Delete this note?</translation>
+    </message>
 </context>
 <context>
     <name>BookEditPopup</name>
     <message>
         <source>Author Name</source>
-        <translation>Author Name</translation>
+        <translation>Author</translation>
     </message>
     <message>
         <source>Book Name</source>
-        <translation>Book Name</translation>
+        <translation>Book title</translation>
     </message>
     <message>
         <source>OK</source>
@@ -225,87 +253,87 @@
     <name>Collect</name>
     <message>
         <source>Can not delete the default folder.</source>
-        <translation>Can not delete the default folder!</translation>
+        <translation>The default folder cannot be deleted.</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation> Can not delete, it not empty!</translation>
+        <translation>This folder is not empty; move or delete its items first.</translation>
     </message>
     <message>
         <source>Can not delete! found</source>
-        <translation>Can not delete! Found</translation>
+        <translation>Cannot delete it: it is</translation>
     </message>
     <message>
         <source>referenced.</source>
-        <translation>Referenced!</translation>
+        <translation>times referenced by other items.</translation>
     </message>
     <message>
         <source>Cancel Wallpaper Folder</source>
-        <translation>Cancel Wallpaper Folder</translation>
+        <translation>Stop using as wallpaper folder</translation>
     </message>
     <message>
         <source>As Wallpaper Folder</source>
-        <translation>As Wallpaper Folder</translation>
+        <translation>Use as wallpaper folder</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation>Search...</translation>
+        <translation>Search…</translation>
     </message>
     <message>
         <source>Add Folder</source>
-        <translation>Add Folder</translation>
+        <translation>New folder</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation> Edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation> Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation>Export Single PDF</translation>
+        <translation>Export as PDF</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation>Export Single HTML</translation>
+        <translation>Export as HTML</translation>
     </message>
     <message>
         <source>Export Single VY</source>
-        <translation>Export Single VY</translation>
+        <translation>Export as .vy file</translation>
     </message>
     <message>
         <source>Export Batch VY</source>
-        <translation>Export Batch VY</translation>
+        <translation>Export all as .vy files</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Copy main image</source>
-        <translation>Copy main image</translation>
+        <translation>Copy picture</translation>
     </message>
     <message>
         <source>Copy main image link</source>
-        <translation> Copy main image link</translation>
+        <translation>Copy picture link</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation>Copy content</translation>
+        <translation>Copy text</translation>
     </message>
     <message>
         <source>Export PDF</source>
-        <translation>Export PDF</translation>
+        <translation>Export as PDF</translation>
     </message>
     <message>
         <source>Export HTML</source>
-        <translation>Export HTML</translation>
+        <translation>Export as HTML</translation>
     </message>
     <message>
         <source>Export VY</source>
-        <translation>Export VY</translation>
+        <translation>Export as .vy file</translation>
     </message>
     <message>
         <source>Name is empty</source>
@@ -313,43 +341,43 @@
     </message>
     <message>
         <source>too long</source>
-        <translation> Too Long</translation>
+        <translation>The name is too long.</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation>Exists Already</translation>
+        <translation>That name is taken already.</translation>
     </message>
     <message>
         <source>Detail</source>
-        <translation>Detail</translation>
+        <translation>Details</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation>Picture Model</translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation>Can not edit encrypted content.</translation>
+        <translation>An encrypted item cannot be edited; decrypt it first.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation> Failure.Not found the doc!</translation>
+        <translation>Failed: the item was not found.</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation>Finished</translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation>Decrypting...</translation>
+        <translation>Decrypting…</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation>Encrypting...</translation>
+        <translation>Encrypting…</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation>Encrypt | Decrypt</translation>
+        <translation>Encrypt or decrypt…</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -403,12 +431,28 @@
         <source>Move to</source>
         <translation>Move to</translation>
     </message>
+    <message>
+        <source>Drag to change the width of the folders</source>
+        <translation>Drag to change the width of the folders</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>Tags (Ctrl+T)</translation>
+    </message>
+    <message>
+        <source>New item (Ctrl+N)</source>
+        <translation>New item (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Delete this item?</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>
     <message>
         <source>Sorting...</source>
-        <translation>Sorting...</translation>
+        <translation>Marked: stroke over the folder to put it there</translation>
     </message>
 </context>
 <context>
@@ -434,15 +478,15 @@
     <name>Detail</name>
     <message>
         <source>Edit</source>
-        <translation> Edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation>Picture Model</translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <source>Close</source>
@@ -454,11 +498,11 @@
     </message>
     <message>
         <source>created </source>
-        <translation>Created</translation>
+        <translation>created</translation>
     </message>
     <message>
         <source>up </source>
-        <translation>UP</translation>
+        <translation>updated</translation>
     </message>
     <message>
         <source>Find</source>
@@ -469,11 +513,11 @@
     <name>EnsurePopup</name>
     <message>
         <source>Ensure delete?</source>
-        <translation>Ensure delete?</translation>
+        <translation>Delete this item?</translation>
     </message>
     <message>
         <source>Ensure</source>
-        <translation>Ensure</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -503,7 +547,7 @@
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Close</source>
@@ -511,11 +555,11 @@
     </message>
     <message>
         <source>As Wallpaper</source>
-        <translation>As Wallpaper</translation>
+        <translation>Set as wallpaper</translation>
     </message>
     <message>
         <source>Copy Link</source>
-        <translation>Copy Link</translation>
+        <translation>Copy link</translation>
     </message>
     <message>
         <source>Picture</source>
@@ -549,11 +593,11 @@
     </message>
     <message>
         <source>generated success.</source>
-        <translation>Generated successfully</translation>
+        <translation>Exported</translation>
     </message>
     <message>
         <source>generated failure.</source>
-        <translation>Generated unsuccessfully</translation>
+        <translation>Export failed</translation>
     </message>
     <message>
         <source>Password</source>
@@ -616,6 +660,30 @@
     <message>
         <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
         <translation>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Location in the book (such as 120 or 120-125)</source>
+        <translation>Location in the book (such as 120 or 120-125)</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>A note you typed; click to make it a highlight</source>
+        <translation>A note you typed; click to make it a highlight</translation>
+    </message>
+    <message>
+        <source>A highlight from the book; click to make it a note you typed</source>
+        <translation>A highlight from the book; click to make it a note you typed</translation>
     </message>
 </context>
 <context>
@@ -696,7 +764,7 @@
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation> Failure.Not found the doc!</translation>
+        <translation>Failed: the item was not found.</translation>
     </message>
     <message>
         <source>Text</source>
@@ -822,7 +890,7 @@
     <name>TagView</name>
     <message>
         <source>input tag</source>
-        <translation>Input Tag</translation>
+        <translation>Type a tag name…</translation>
     </message>
 </context>
 <context>

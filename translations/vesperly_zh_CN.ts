@@ -181,6 +181,34 @@
         <source>This book has no notes yet.</source>
         <translation>这本书还没有笔记。</translation>
     </message>
+    <message>
+        <source>Sorted by location in the book; click to sort by time</source>
+        <translation>按书中位置排序；点击改为按时间排序</translation>
+    </message>
+    <message>
+        <source>Sorted by time, newest first; click to sort by location</source>
+        <translation>按时间排序，最新在前；点击改为按位置排序</translation>
+    </message>
+    <message>
+        <source>Full notes; click for a compact list</source>
+        <translation>完整笔记；点击切换为紧凑列表</translation>
+    </message>
+    <message>
+        <source>Compact list; click for full notes</source>
+        <translation>紧凑列表；点击切换为完整笔记</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>标签（Ctrl+T）</translation>
+    </message>
+    <message>
+        <source>New note (Ctrl+N)</source>
+        <translation>新建笔记（Ctrl+N）</translation>
+    </message>
+    <message>
+        <source>Delete this note?</source>
+        <translation>删除此笔记？</translation>
+    </message>
 </context>
 <context>
     <name>BookEditPopup</name>
@@ -399,6 +427,22 @@
         <source>Move to</source>
         <translation>移动到</translation>
     </message>
+    <message>
+        <source>Drag to change the width of the folders</source>
+        <translation>拖动以调整文件夹栏的宽度</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>标签（Ctrl+T）</translation>
+    </message>
+    <message>
+        <source>New item (Ctrl+N)</source>
+        <translation>新建条目（Ctrl+N）</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>删除此条目？</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>
@@ -612,6 +656,30 @@
     <message>
         <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
         <translation>每 5 秒自动保存。Ctrl+S 保存，Ctrl+W 保存并关闭。</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Location in the book (such as 120 or 120-125)</source>
+        <translation>书中位置（如 120 或 120-125）</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>笔记</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>标注</translation>
+    </message>
+    <message>
+        <source>A note you typed; click to make it a highlight</source>
+        <translation>你输入的笔记；点击改为标注</translation>
+    </message>
+    <message>
+        <source>A highlight from the book; click to make it a note you typed</source>
+        <translation>书中的标注；点击改为你输入的笔记</translation>
     </message>
 </context>
 <context>

@@ -677,8 +677,8 @@ function convNoteToPK(e) {
         "uuid": "",
         "jm": 0,
         "bk": 1,
-        "extra": w ? w.name + " / " + w.author + " / [" + Com.num(e.pos0) + "-" + Com.num(e.pos1)
-                     + "]" : ""
+        "extra": w ? w.name + " / " + w.author + " / [" + (Com.num(e.pos1) > Com.num(e.pos0)
+                     ? Com.num(e.pos0) + "-" + Com.num(e.pos1) : Com.num(e.pos0)) + "]" : ""
     }
 }
 

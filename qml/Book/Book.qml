@@ -385,6 +385,8 @@ Rectangle {
                 height: UI.small_btn_size
                 radius: 3
                 text: "p"
+                tip: text === "p" ? qsTr("Sorted by location in the book; click to sort by time")
+                                  : qsTr("Sorted by time, newest first; click to sort by location")
                 text_voff: text === "p" ? -2 : 0
                 text_size: UI.book_btn_view_font_size
                 color: UI.c_round_btn
@@ -400,6 +402,8 @@ Rectangle {
                 height: UI.small_btn_size
                 radius: 3
                 text: root.view_type === 0 ? "≡" : "■"
+                tip: root.view_type === 0 ? qsTr("Full notes; click for a compact list")
+                                          : qsTr("Compact list; click for full notes")
                 text_voff: root.view_type === 0 ? 0 : -2
                 text_size: UI.book_btn_view_font_size
                 color: UI.c_round_btn
@@ -422,6 +426,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "#"
+                tip: qsTr("Tags (Ctrl+T)")
                 text_size: UI.book_btn_tag_font_size
                 color: UI.c_round_btn
                 function click() {
@@ -437,6 +442,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "+"
+                tip: qsTr("New note (Ctrl+N)")
                 text_voff: -2
                 text_size: UI.book_btn_add_font_size
                 color: UI.c_round_btn
@@ -592,6 +598,7 @@ Rectangle {
     EnsurePopup {
         id: ensure_popup
         objectName: "ensure_popup"
+        text: qsTr("Delete this note?")
         function onSure(y) {
             Book.onSure(y)
         }

@@ -232,12 +232,31 @@ Rectangle {
         }
     }
 
+    // Room for a folder name of 16 letters beside a six-digit count at the start; the user
+    // drags the column's right edge to change it, and the width is kept.
+    TextMetrics {
+        id: col_name_metrics
+        font.family: UI.font_family
+        font.bold: true
+        font.pointSize: UI.col_font_size
+        text: "Reading list 202"
+    }
+    TextMetrics {
+        id: col_count_metrics
+        font.family: UI.font_family
+        font.pointSize: UI.total_font_size
+        text: "000000"
+    }
+
     Rectangle {
         id: col_list
+        objectName: "col_list"
         anchors.top: search_bar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: 160
+        width: Math.min(root.width * 2 / 3, Math.ceil(col_name_metrics.advanceWidth
+                                                       + col_count_metrics.advanceWidth
+                                                       + UI.ui_col_gap + 20))
         color: UI.c_side_bg
         clip: true
 
@@ -283,6 +302,7 @@ Rectangle {
 
         MouseArea {
             id: handle
+            objectName: "col_width_handle"
             property real startX: 0
             anchors.right: parent.right
             anchors.top: parent.top
@@ -290,6 +310,17 @@ Rectangle {
             width: 10
             hoverEnabled: true
             cursorShape: Qt.SizeHorCursor
+            ToolTip.visible: containsMouse && !pressed
+            ToolTip.delay: UI.tip_delay
+            ToolTip.text: qsTr("Drag to change the width of the folders")
+            // The edge shows where to take it.
+            Rectangle {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: handle.containsMouse || handle.pressed ? 3 : 1
+                color: UI.c_col_line
+            }
             onPressed: startX = mapToItem(root, mouse.x, 0).x
             onPositionChanged: {
                 if (!(startX > 0) || !pressed)
@@ -448,6 +479,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "#"
+                tip: qsTr("Tags (Ctrl+T)")
                 text_size: UI.book_btn_tag_font_size
                 color: UI.c_round_btn
                 function click() {
@@ -461,6 +493,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "+"
+                tip: qsTr("New item (Ctrl+N)")
                 text_voff: -2
                 text_size: UI.book_btn_add_font_size
                 color: UI.c_round_btn
@@ -479,6 +512,13 @@ Rectangle {
                 text: qsTr("Edit")
                 onTriggered: Collect.openRenameCol()
             }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "col_menu_delete"
+                text: qsTr("Delete")
+                onTriggered: Collect.delCol()
+            }
+            MenuSeparator {}
             // What a stroke over two folder rows does, one step at a time. The default folder
             // stays first.
             MenuItem {
@@ -492,12 +532,6 @@ Rectangle {
                 text: qsTr("Move down")
                 enabled: root.canMoveFolder(col_list_view.currentIndex, 1)
                 onTriggered: root.moveFolder(1)
-            }
-            MenuSeparator {}
-            MenuItem {
-                objectName: "col_menu_delete"
-                text: qsTr("Delete")
-                onTriggered: Collect.delCol()
             }
             MenuSeparator {}
             MenuItem {
@@ -795,6 +829,7 @@ Rectangle {
         id: ensure_com
         EnsurePopup {
             objectName: "ensure_popup"
+            text: qsTr("Delete this item?")
             function onSure(y) {
                 Collect.onSure(y)
             }

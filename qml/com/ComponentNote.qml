@@ -105,7 +105,9 @@ Rectangle {
             Text {
                 id: pos_text
                 objectName: "note_pos"
-                text: noteRow.pos0 + "-" + noteRow.pos1
+                // A location of its own ("300"), or the range a highlight spans ("300-302").
+                text: noteRow.pos1 > noteRow.pos0 ? noteRow.pos0 + "-" + noteRow.pos1
+                                                  : String(noteRow.pos0)
                 textFormat: Text.PlainText
                 font.family: UI.font_family
                 font.pointSize: UI.ui_font_pk_time
