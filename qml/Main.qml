@@ -598,6 +598,19 @@ ApplicationWindow {
         }
     }
 
+    // Behind the picture viewer the window darkens; a click there closes the viewer.
+    Rectangle {
+        objectName: "viewer_backdrop"
+        anchors.fill: parent
+        z: 1000
+        visible: window.imgViewer !== null && window.imgViewer.visible
+        color: UI.c_viewer_backdrop
+        MouseArea {
+            anchors.fill: parent
+            onClicked: window.imgViewer.close()
+        }
+    }
+
     Loader {
         id: about_loader
         anchors.fill: parent

@@ -565,6 +565,46 @@
         <source>Picture</source>
         <translation>Picture</translation>
     </message>
+    <message>
+        <source>Previous picture (K)</source>
+        <translation>Previous picture (K)</translation>
+    </message>
+    <message>
+        <source>Next picture (J)</source>
+        <translation>Next picture (J)</translation>
+    </message>
+    <message>
+        <source>Smaller (−)</source>
+        <translation>Smaller (−)</translation>
+    </message>
+    <message>
+        <source>Original size (0)</source>
+        <translation>Original size (0)</translation>
+    </message>
+    <message>
+        <source>Larger (+)</source>
+        <translation>Larger (+)</translation>
+    </message>
+    <message>
+        <source>Copy link</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>Copy the picture&apos;s link (Ctrl+Alt+C)</source>
+        <translation>Copy the picture&apos;s link (Ctrl+Alt+C)</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Open in the picture viewer of the desktop (Enter)</source>
+        <translation>Open in the picture viewer of the desktop (Enter)</translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation>Close (Esc)</translation>
+    </message>
 </context>
 <context>
     <name>ImportDialog</name>

@@ -561,6 +561,46 @@
         <source>Picture</source>
         <translation>图片</translation>
     </message>
+    <message>
+        <source>Previous picture (K)</source>
+        <translation>上一张（K）</translation>
+    </message>
+    <message>
+        <source>Next picture (J)</source>
+        <translation>下一张（J）</translation>
+    </message>
+    <message>
+        <source>Smaller (−)</source>
+        <translation>缩小（−）</translation>
+    </message>
+    <message>
+        <source>Original size (0)</source>
+        <translation>原始大小（0）</translation>
+    </message>
+    <message>
+        <source>Larger (+)</source>
+        <translation>放大（+）</translation>
+    </message>
+    <message>
+        <source>Copy link</source>
+        <translation>复制链接</translation>
+    </message>
+    <message>
+        <source>Copy the picture&apos;s link (Ctrl+Alt+C)</source>
+        <translation>复制图片链接（Ctrl+Alt+C）</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open in the picture viewer of the desktop (Enter)</source>
+        <translation>用桌面的图片查看器打开（Enter）</translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation>关闭（Esc）</translation>
+    </message>
 </context>
 <context>
     <name>ImportDialog</name>

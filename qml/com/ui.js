@@ -104,6 +104,9 @@ var field_line_height = 23
 var tip_max_width = 320
 // How long the pointer rests on a control before its tooltip shows (ms).
 var tip_delay = 600
+// The picture viewer's toolbar and its buttons.
+var viewer_bar_height = 34
+var viewer_btn_size = 28
 // The room of a prompt's panel around its field.
 var popup_padding = 14
 // The most tags an item's menu offers besides the item's own.
@@ -175,6 +178,8 @@ var c_about_panel = "#565656"
 var c_link = "#6767FF"
 var c_selection = "#7887FF" // selected text in the detail view, white on it
 var c_viewer_bg = Qt.rgba(0, 0, 0, 0.85) // behind a picture that does not fill the viewer
+var c_viewer_bar = Qt.rgba(0, 0, 0, 0.7) // the viewer's toolbar over the picture
+var c_viewer_backdrop = Qt.rgba(0, 0, 0, 0.75) // the main window behind an open viewer
 var c_stroke = "#FF0000"
 var c_nav_bg = "#383838"
 var c_nav_line = "#484848"

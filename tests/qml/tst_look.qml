@@ -117,4 +117,26 @@ TestCase {
                                                          "width": list.width})
         verify(!findChild(r, "col_name").truncated, "width " + list.width)
     }
+
+    // The picture viewer comes with its toolbar, and the window behind it darkens.
+    function test_viewerBackdropAndToolbar() {
+        var win = mainWindow()
+        var v = win.viewer()
+        v.append({"img_path": "file:///nonexistent/2024/a.400.200.png", "src_w": 400,
+                  "src_h": 200, "imgs": ""})
+        v.open()
+        verify(v.visible)
+        var bar = findChild(v.contentItem, "viewer_toolbar")
+        verify(bar && bar.visible)
+        var backdrop = findChild(win.contentItem, "viewer_backdrop")
+        verify(backdrop && backdrop.visible)
+        var bare = []
+        walk(bar, function (it) {
+            if (it.tip !== undefined && it.tip === "")
+                bare.push(it.text)
+        })
+        compare(bare, [])
+        v.close()
+        verify(!backdrop.visible)
+    }
 }
