@@ -193,4 +193,13 @@ TestCase {
         verify(pageBottom <= barTop, pageBottom + " <= " + barTop)
         verify(bar().height > 0)
     }
+
+    // The detail view, over the page, leaves the status area in sight.
+    function test_detailLeavesTheAreaInSight() {
+        var d = win.detail()
+        verify(d)
+        var bottom = d.mapToItem(win.contentItem, 0, d.height).y
+        var barTop = bar().mapToItem(win.contentItem, 0, 0).y
+        verify(bottom <= barTop, bottom + " <= " + barTop)
+    }
 }
