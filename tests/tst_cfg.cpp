@@ -67,6 +67,21 @@ private slots:
         QTest::newRow("clipboard kept") << "keep_clipboard=1"
                                         << "keep_clipboard"
                                         << "true";
+        QTest::newRow("user plain") << "user=bob"
+                                    << "user"
+                                    << "bob";
+        QTest::newRow("user ..") << "user=.."
+                                 << "user"
+                                 << "vesperly";
+        QTest::newRow("user .") << "user=."
+                                << "user"
+                                << "vesperly";
+        QTest::newRow("user with /") << "user=a/b"
+                                     << "user"
+                                     << "vesperly";
+        QTest::newRow("user absolute") << "user=/etc"
+                                       << "user"
+                                       << "vesperly";
         QTest::newRow("garbage") << QString::fromLatin1("\x01\xff\x00zz\n=\n===\n#\n", 12) << "user"
                                  << "vesperly";
     }
@@ -108,37 +123,37 @@ private slots:
         QTest::addColumn<QString>("k");
         QTest::addColumn<QString>("v");
         QTest::addColumn<QString>("after");
-        QTest::newRow("replace, keep blank line, no final lf") << "a=1\n\neditor=TextEdit\n"
-                                                               << "editor"
-                                                               << "vi"
-                                                               << "a=1\n\neditor=vi";
+        QTest::newRow("replace, keep blank line, one final lf") << "a=1\n\neditor=TextEdit\n"
+                                                                << "editor"
+                                                                << "vi"
+                                                                << "a=1\n\neditor=vi\n";
         QTest::newRow("append when missing") << "a=1"
                                              << "lang"
                                              << "zh_CN"
-                                             << "a=1\nlang=zh_CN";
+                                             << "a=1\nlang=zh_CN\n";
         QTest::newRow("no file") << QString() << "editor"
                                  << "vi"
-                                 << "editor=vi";
+                                 << "editor=vi\n";
         QTest::newRow("comments carried, trimmed") << "  # editor=x  \n editor = a \n"
                                                    << "editor"
                                                    << " b "
-                                                   << "# editor=x\neditor=b";
+                                                   << "# editor=x\neditor=b\n";
         QTest::newRow("every entry replaced") << "editor=a\neditor=b"
                                               << "editor"
                                               << "c"
-                                              << "editor=c\neditor=c";
+                                              << "editor=c\neditor=c\n";
         QTest::newRow("unknown key written") << ""
                                              << "data_dir"
                                              << "/d"
-                                             << "data_dir=/d";
+                                             << "data_dir=/d\n";
         QTest::newRow("data_dir ~ made absolute") << "data_dir=/old"
                                                   << "data_dir"
                                                   << " ~/Sync "
-                                                  << "data_dir=$HOME/Sync";
+                                                  << "data_dir=$HOME/Sync\n";
         QTest::newRow("data_dir relative made absolute") << ""
                                                          << "data_dir"
                                                          << "Sync"
-                                                         << "data_dir=$HOME/Sync";
+                                                         << "data_dir=$HOME/Sync\n";
     }
     void writing() {
         QFETCH(QString, before);

@@ -197,7 +197,8 @@ private slots:
             QCOMPARE(proc->terminate(), 0);
     }
 
-    // Added from a script while the app runs: stored once, and the window's new top row at once.
+    // Added from a script while the app runs: stored once, and the window's new top row at once,
+    // with no desktop notification.
     void addShowsOnTop() {
         const Run r = tool({"add", "from a script ✓"});
         QCOMPARE(r.status, 0);
@@ -208,12 +209,11 @@ private slots:
         QCOMPARE(count(dbFile(), QString("select count(*) from pk where id=%1").arg(id)), 1);
         QVERIFY(waitFor([&] { return title() == "Imported1/1"; }, 5000));
         QCOMPARE(topRow(), QString("from a script ✓"));
-        QVERIFY(waitFor([&] {
-            for (const auto& n : sink->notes())
-                if (n.title == "Pick Success" && n.body == "Text 15")
-                    return true;
-            return false;
-        }));
+        // A script's item pops up nothing: only picks from the clipboard are announced. The
+        // notification would have been sent before the command answered.
+        QTest::qWait(1000);
+        for (const auto& n : sink->notes())
+            QVERIFY2(n.title != "Pick Success" && n.title != "Pick Failure", qPrintable(n.body));
     }
 
     // A Kindle import, from a relative path: the books are stored, and the window counts the
@@ -265,7 +265,7 @@ private slots:
                  1);
         QCOMPARE(x->readClip(), QByteArray());
         QTRY_COMPARE(sink->notes().size(), 1);
-        QCOMPARE(sink->notes()[0].body, QString("Text 25"));
+        QCOMPARE(sink->notes()[0].body, QString("Text, 25 characters"));
         QCOMPARE(topRow(), QString("copied in another program"));
 
         // Nothing to pick (blanks only): a failure, nothing stored.
@@ -292,12 +292,12 @@ private slots:
         QCOMPARE(x->readClip(), QByteArray());
     }
 
-    // "vesperly --pick" started again hands the pick to the running app and ends.
+    // "vesperly --pick" started again hands the pick to the running app and ends with success.
     void secondStartPicks() {
         QVERIFY(x->clipText("picked by a second start"));
         AppProcess second(*home, {"--pick"}, x->display());
         QVERIFY(second.proc().waitForFinished(15000));
-        QCOMPARE(second.proc().exitCode(), 255);
+        QCOMPARE(second.proc().exitCode(), 0); // handed off: done
         QVERIFY(waitFor([&] {
             return count(dbFile(),
                          "select count(*) from pk where cont='picked by a second start'") == 1;
@@ -417,7 +417,8 @@ private slots:
                  1);
         const Run wrong = tool({"import-vy", file, "--password-stdin"}, "not it\n");
         QCOMPARE(wrong.status, 1);
-        QVERIFY2(wrong.err.contains("Wrong password."), qPrintable(wrong.err));
+        QVERIFY2(wrong.err.contains("Wrong password, or the item is damaged."),
+                 qPrintable(wrong.err));
         QCOMPARE(countInFile(logFile(), pwd), 0);
         QCOMPARE(countInFile(logFile(), "not it"), 0);
     }

@@ -176,10 +176,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QSize>("imageSize"); // empty: no image
         QTest::addColumn<QString>("body");
-        QTest::newRow("text only") << "hello pick" << QSize() << "Text 10";
-        QTest::newRow("trimmed text") << "  two\nlines \n" << QSize() << "Text 9";
-        QTest::newRow("image only") << "" << QSize(64, 48) << "IMAGE 64x48";
-        QTest::newRow("text and image") << "both" << QSize(3, 5) << "Text 4IMAGE 3x5";
+        QTest::newRow("text only") << "hello pick" << QSize() << "Text, 10 characters";
+        QTest::newRow("trimmed text") << "  two\nlines \n" << QSize() << "Text, 9 characters";
+        QTest::newRow("image only") << "" << QSize(64, 48) << "Image, 64 × 48";
+        QTest::newRow("text and image")
+            << "both" << QSize(3, 5) << "Text, 4 characters\nImage, 3 × 5";
+        QTest::newRow("one character") << "x" << QSize() << "Text, 1 character";
     }
     void pickWithHotkey() {
         QFETCH(QString, text);
@@ -371,7 +373,7 @@ private slots:
         QTRY_COMPARE(window.finished.size(), 1);
         QTRY_COMPARE(sink->notes().size(), 1);
         QCOMPARE(sink->notes()[0].title, QString("Pick Failure"));
-        QVERIFY2(sink->notes()[0].body.contains("IMAGE 20x10 not saved"),
+        QVERIFY2(sink->notes()[0].body.contains("Image, 20 × 10, not saved"),
                  qPrintable(sink->notes()[0].body));
         const QList<Item> all = items();
         if (text.isEmpty()) {
@@ -381,7 +383,7 @@ private slots:
             QCOMPARE(all.size(), before + 1);
             QCOMPARE(all.last().cont, text);
             QCOMPARE(all.last().img, QString());
-            QVERIFY(sink->notes()[0].body.startsWith("Text 7; "));
+            QVERIFY(sink->notes()[0].body.startsWith("Text, 7 characters\n"));
             QCOMPARE(QString::fromUtf8(xserver->readClip()), text);
         }
         QVERIFY(logLines("pk image not saved") > 0);

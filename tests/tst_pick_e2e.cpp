@@ -109,7 +109,7 @@ private slots:
         QCOMPARE(it.img, QString());
         QTRY_COMPARE(sink->notes().size(), 1);
         QCOMPARE(sink->notes()[0].title, QString("Pick Success"));
-        QCOMPARE(sink->notes()[0].body, QString("Text 25"));
+        QCOMPARE(sink->notes()[0].body, QString("Text, 25 characters"));
         QCOMPARE(x->readClip(), QByteArray());
     }
 
@@ -133,7 +133,7 @@ private slots:
         QCOMPARE(saved.convertToFormat(QImage::Format_RGB32), src);
         QCOMPARE(ut::file::toByteArray(imgDir() + "/" + it.img), ut::file::toByteArray(png));
         QTRY_COMPARE(sink->notes().size(), 1);
-        QCOMPARE(sink->notes()[0].body, QString("IMAGE 321x123"));
+        QCOMPARE(sink->notes()[0].body, QString("Image, 321 × 123"));
         QCOMPARE(QString::fromUtf8(x->readClip()), "!(" + it.img + ")");
     }
 

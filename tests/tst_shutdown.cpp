@@ -39,6 +39,16 @@ int child() {
     return 1; // close never returns
 }
 
+// The child of the removal cases: start as the app does, close at once.
+int closingChild() {
+    initCfg();
+    initPath();
+    initLog();
+    startWorkers();
+    App().close(0);
+    return 1;
+}
+
 } // namespace
 
 class TstShutdown : public QObject {
@@ -60,12 +70,55 @@ private slots:
             WRITES);
         QVERIFY(!QFile::exists(home.baseDir() + "/tmp"));
     }
+
+    // Quitting removes the temporary folders, and never anything outside the data folder: not
+    // through a configured user name that climbs out of it, nor through a link.
+    void nothingOutsideTheDataFolderIsRemoved_data() {
+        QTest::addColumn<QString>("cfgText");
+        QTest::addColumn<bool>("tmpIsLink");
+        QTest::newRow("user=..") << "user=.." << false;
+        QTest::newRow("user=../..") << "user=../.." << false;
+        QTest::newRow("user=a/../..") << "user=a/../.." << false;
+        QTest::newRow("tmp is a link out") << "" << true;
+    }
+    void nothingOutsideTheDataFolderIsRemoved() {
+        QFETCH(QString, cfgText);
+        QFETCH(bool, tmpIsLink);
+        TestHome home;
+        const QString outside = home.path() + "/tmp";
+        QVERIFY(QDir().mkpath(outside + "/sub"));
+        QFile keep(outside + "/sub/keepme");
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        if (!cfgText.isEmpty())
+            home.writeCfg(cfgText);
+        if (tmpIsLink) {
+            QVERIFY(QDir().mkpath(home.baseDir()));
+            QVERIFY(QFile::link(outside, home.baseDir() + "/tmp"));
+        }
+        QProcess p;
+        p.setProcessEnvironment(home.env());
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+        p.start(QCoreApplication::applicationFilePath(), {"--close"});
+        QVERIFY(p.waitForFinished(30000));
+        QCOMPARE(p.exitCode(), 0);
+        QVERIFY(QFile::exists(outside + "/sub/keepme"));
+        if (!tmpIsLink) {
+            // The default user's folder took the data, and the log says why.
+            QVERIFY(QFile::exists(home.baseDir() + "/vesperly.data"));
+            QCOMPARE(countInFile(home.path() + "/vesperly/log.txt", "is no plain folder name"), 1);
+        }
+    }
 };
 
 int main(int argc, char** argv) {
     if (argc > 1 && qstrcmp(argv[1], "--child") == 0) {
         QCoreApplication a(argc, argv);
         return child();
+    }
+    if (argc > 1 && qstrcmp(argv[1], "--close") == 0) {
+        QCoreApplication a(argc, argv);
+        return closingChild();
     }
     QCoreApplication a(argc, argv);
     TstShutdown t;

@@ -41,6 +41,7 @@ private slots:
         QTest::newRow("two files")
             << QStringList{"/tmp/a b.vy", "/tmp/二.vy"} << "/tmp/a b.vy\n/tmp/二.vy\n";
         QTest::newRow("no arguments") << QStringList{} << "";
+        QTest::newRow("pick") << QStringList{"--pick"} << "--pick\n";
         // Started in the folder "B" of the home: the running instance has a folder of its own.
         QTest::newRow("relative paths, URL as it is")
             << QStringList{"shared.vy", "../B/sub/../c d.vy", "file:///x/y.vy"}
@@ -61,7 +62,7 @@ private slots:
         QDir::setCurrent(cwd);
         QVERIFY(second.proc().waitForFinished(20000));
         QCOMPARE(second.proc().exitStatus(), QProcess::NormalExit);
-        QCOMPARE(second.proc().exitCode(), 255);
+        QCOMPARE(second.proc().exitCode(), 0); // its work is handed off: done
         const QString actFile = home.baseDir() + "/tmp/act";
         QCOMPARE(QString::fromUtf8(ut::file::toByteArray(actFile)), act);
         QCOMPARE(fileMode(actFile), 0644);
@@ -69,7 +70,8 @@ private slots:
         QVERIFY(!ut::file::exists(home.baseDir() + "/vesperly.data"));
     }
 
-    void unwritableHandOffStillEnds() {
+    // A second start that cannot leave its hand-off file says so and fails.
+    void unwritableHandOffFails() {
         TestHome home;
         QDir().mkpath(home.baseDir());
         ut::file::writeText(home.baseDir() + "/tmp", "a file where the folder should be",
@@ -77,9 +79,13 @@ private slots:
         home.enter();
         SM first;
         QVERIFY(first.createShareMemory());
-        AppProcess second(home, {"x.vy"});
-        QVERIFY(second.proc().waitForFinished(20000));
-        QCOMPARE(second.proc().exitCode(), 255);
+        QProcess second;
+        second.setProcessEnvironment(offscreen(home.env()));
+        second.start(VESPERLY_APP_BIN, {"x.vy"});
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 1);
+        QVERIFY2(second.readAllStandardError().contains("cannot hand"),
+                 "the second start says that it could not hand over");
     }
 
     // The guard belongs to the folder, whatever the path that names it, and is released on close.
@@ -179,7 +185,7 @@ private slots:
         env.insert("TMPDIR", otherTmp.path());
         QProcess second;
         second.setProcessEnvironment(env);
-        QCOMPARE(runToEnd(second, VESPERLY_APP_BIN, {"/x/a.vy"}), 255);
+        QCOMPARE(runToEnd(second, VESPERLY_APP_BIN, {"/x/a.vy"}), 0);
         QCOMPARE(QString::fromUtf8(ut::file::toByteArray(home.baseDir() + "/tmp/act")),
                  QStringLiteral("/x/a.vy\n"));
         QProcess tool;

@@ -152,7 +152,7 @@ private slots:
         QTest::addColumn<QString>("pickBody");
         const QString zhImported = QStringLiteral("导入完成1/1");
         const QString zhTitle = QStringLiteral("摘录成功");
-        const QString zhBody = QStringLiteral("文本 5");
+        const QString zhBody = QStringLiteral("文本，5 个字符");
         QTest::newRow("zh_CN") << "zh_CN" << QByteArray("C.UTF-8") << "zh_CN 1" << zhImported
                                << zhTitle << zhBody;
         QTest::newRow("system zh_CN")
@@ -160,11 +160,11 @@ private slots:
         QTest::newRow("en_US") << "en_US" << QByteArray("zh_CN.UTF-8") << "en_US 1"
                                << "Imported1/1"
                                << "Pick Success"
-                               << "Text 5";
+                               << "Text, 5 characters";
         QTest::newRow("no such file") << "fr_FR" << QByteArray("C.UTF-8") << "fr_FR 0"
                                       << "Imported1/1"
                                       << "Pick Success"
-                                      << "Text 5";
+                                      << "Text, 5 characters";
     }
 
     void languageChoosesTheTexts() {

@@ -248,7 +248,7 @@ private slots:
         closeMain();
         AppProcess second(*home, QStringList(), x->display());
         QVERIFY(ended(second.proc()));
-        QCOMPARE(second.proc().exitCode(), 255);
+        QCOMPARE(second.proc().exitCode(), 0);
         QVERIFY(waitFor([this] { return mainShown(); }));
         QCOMPARE(proc->proc().state(), QProcess::Running);
         QTest::qWait(500);

@@ -875,7 +875,7 @@ void TestUi::encryption() {
     const bool refused = waitFor(
         [&] {
             seen << ui.title();
-            return seen.last() == QLatin1String("Wrong password.");
+            return seen.last() == QLatin1String("Wrong password, or the item is damaged.");
         },
         5000);
     seen.removeDuplicates();

@@ -322,7 +322,7 @@ private slots:
         QVERIFY2(img.endsWith(".0.0.png"), qPrintable(img));
         QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + img), enc);
 
-        // Decrypted and confirmed: the image is renamed to its size, and so is the item's own
+        // Decrypted and confirmed: the image gets a name with its size, and so does the item's own
         // reference to it (put into its text here, as an edit before the encryption would).
         const unsigned int id = column("select id from pk where cid=1").value(0).toUInt();
         const QString shown = text.arg(img);
@@ -335,8 +335,10 @@ private slots:
         facade->ensureEncryptOrDecrypt(id, shown, cb);
         settle();
         QCOMPARE(window.answers.value(cb), QVariant(0));
-        const QString sized = img.left(img.size() - QStringLiteral("0.0.png").size()) + "4.3.png";
-        QCOMPARE(column("select img from pk where cid=1"), QStringList{sized});
+        // Under a new name in the same folder (the commit never writes over a file).
+        const QString sized = column("select img from pk where cid=1").value(0);
+        QVERIFY2(sized.endsWith(".4.3.png") && sized != img, qPrintable(sized));
+        QCOMPARE(sized.section('/', 0, 0), img.section('/', 0, 0));
         QCOMPARE(column("select cont from pk where cid=1"), QStringList{text.arg(sized)});
         QCOMPARE(column("select jm from pk where cid=1"), QStringList{"0"});
         QCOMPARE(ut::file::toByteArray(cfg.img_dir + '/' + sized), a);

@@ -732,7 +732,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>Wrong password.</translation>
+        <translation type="vanished">Wrong password.</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -768,15 +768,15 @@
     </message>
     <message>
         <source>Text</source>
-        <translation>Text</translation>
+        <translation type="vanished">Text</translation>
     </message>
     <message>
         <source>%1 %2x%3 not saved: %4</source>
-        <translation>%1 %2x%3 not saved: %4</translation>
+        <translation type="vanished">%1 %2x%3 not saved: %4</translation>
     </message>
     <message>
         <source>IMAGE</source>
-        <translation>IMAGE</translation>
+        <translation type="vanished">IMAGE</translation>
     </message>
     <message>
         <source>the item could not be stored</source>
@@ -877,6 +877,30 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>The notes could not be stored; nothing was imported</translation>
+    </message>
+    <message>
+        <source>Text, 1 character</source>
+        <translation>Text, 1 character</translation>
+    </message>
+    <message>
+        <source>Text, %1 characters</source>
+        <translation>Text, %1 characters</translation>
+    </message>
+    <message>
+        <source>Image, %1 × %2, not saved: %3</source>
+        <translation>Image, %1 × %2, not saved: %3</translation>
+    </message>
+    <message>
+        <source>Image, %1 × %2</source>
+        <translation>Image, %1 × %2</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>Wrong password, or the item is damaged.</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>The item cannot be encrypted.</translation>
     </message>
 </context>
 <context>

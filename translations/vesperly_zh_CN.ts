@@ -728,7 +728,7 @@
     </message>
     <message>
         <source>Wrong password.</source>
-        <translation>密码错误。</translation>
+        <translation type="vanished">密码错误。</translation>
     </message>
     <message>
         <source>The decrypted image cannot be written.</source>
@@ -764,15 +764,15 @@
     </message>
     <message>
         <source>Text</source>
-        <translation>文本</translation>
+        <translation type="vanished">文本</translation>
     </message>
     <message>
         <source>%1 %2x%3 not saved: %4</source>
-        <translation>%1 %2x%3 保存失败：%4</translation>
+        <translation type="vanished">%1 %2x%3 保存失败：%4</translation>
     </message>
     <message>
         <source>IMAGE</source>
-        <translation>图片</translation>
+        <translation type="vanished">图片</translation>
     </message>
     <message>
         <source>the item could not be stored</source>
@@ -873,6 +873,30 @@
     <message>
         <source>The notes could not be stored; nothing was imported</source>
         <translation>笔记无法保存，本次未导入任何内容</translation>
+    </message>
+    <message>
+        <source>Text, 1 character</source>
+        <translation>文本，1 个字符</translation>
+    </message>
+    <message>
+        <source>Text, %1 characters</source>
+        <translation>文本，%1 个字符</translation>
+    </message>
+    <message>
+        <source>Image, %1 × %2, not saved: %3</source>
+        <translation>图片，%1 × %2，保存失败：%3</translation>
+    </message>
+    <message>
+        <source>Image, %1 × %2</source>
+        <translation>图片，%1 × %2</translation>
+    </message>
+    <message>
+        <source>Wrong password, or the item is damaged.</source>
+        <translation>密码错误，或内容已损坏。</translation>
+    </message>
+    <message>
+        <source>The item cannot be encrypted.</source>
+        <translation>无法加密此内容。</translation>
     </message>
 </context>
 <context>

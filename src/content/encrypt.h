@@ -20,7 +20,28 @@ int commitStep(unsigned int id, const QString& cont);
 // no number), as an image that could not be decoded was named; otherwise `img` unchanged.
 [[nodiscard]] QString sizedImageName(const QString& img, const QByteArray& data);
 
+// The points of a commit that changes the image, in their order.
+enum class CommitStage {
+    Journal,       // the journal entry is in place
+    ImagePart,     // the new image is written aside
+    Image,         // the new image has its name
+    InTransaction, // the row has the new name, not yet committed
+    Stored,        // the row is committed
+    OldRemoved,    // the old file is gone; only the journal entry is left
+};
+
+namespace testing {
+// Called at each stage of every commit (null: nothing), so that a test can end the process there.
+void setCommitHook(void (*hook)(CommitStage));
+} // namespace testing
+
+// Finishes or undoes the commits a crash interrupted, as the rows say: a row that has the new
+// image loses the old file (unless others show it), one that still has the old loses the new.
+// On the database worker, once the database is open.
+void finishInterruptedCommits();
+
 // Removes the temporary image copies a run that did not shut down left behind (the steps' copies
 // under tmp_dir, decrypted ones among them, and the exchange-file previews under img_dir/tmp), and
-// queues the removal of encrypted items' edit files on the database worker.
+// queues on the database worker the finishing of interrupted commits and the removal of
+// encrypted items' edit files.
 void removeStaleImageCopies();

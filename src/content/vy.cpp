@@ -332,17 +332,20 @@ VYStatus readContents(const QByteArray& payload, const PayloadLayout& at, const 
                       bool decrypting, const QString& path, QList<QByteArray>* datas,
                       QString* cont) {
     qint64 offset = at.offset;
+    // The text and the main image share their salt: one derivation opens both.
+    ut::cipher::Password pw(pwd);
     for (int i = 0; i < at.lens.size(); ++i) {
         QByteArray bytes = QByteArray::fromRawData(payload.constData() + offset, int(at.lens[i]));
         offset += at.lens[i];
         if (i == 0 && at.mainLen != 0 && decrypting) {
             bool ok = false;
-            const QByteArray plain = ut::cipher::decryptAES(pwd, bytes, &ok);
+            const QByteArray plain = pw.decrypt(bytes, &ok);
             LOG_DEBUG(QStringLiteral("mainImg decrptyAES imgDat len %1 -> %2")
                           .arg(bytes.size())
                           .arg(plain.size()));
-            // The encrypt step always stores PNG: anything else is a wrong password.
-            if (!ok || !plain.startsWith(PNG_SIGNATURE)) {
+            // The encrypt step always stores PNG: in the old format, which has no tag, anything
+            // else is a wrong password.
+            if (!ok || (!ut::cipher::isV2(bytes) && !plain.startsWith(PNG_SIGNATURE))) {
                 logger.error(QStringLiteral("openFile wrong password %1").arg(path));
                 return VYStatus::WrongPassword;
             }
@@ -358,7 +361,7 @@ VYStatus readContents(const QByteArray& payload, const PayloadLayout& at, const 
     if (decrypting) {
         const int before = cont->size();
         bool ok = false;
-        *cont = ut::cipher::decryptTextAES(pwd, *cont, &ok);
+        *cont = pw.decryptText(*cont, &ok);
         LOG_DEBUG(QStringLiteral("cont len %1 -> %2").arg(before).arg(cont->size()));
         if (!ok) {
             logger.error(QStringLiteral("openFile wrong password %1").arg(path));

@@ -13,6 +13,7 @@
 #include "platform/globalhotkey.h"
 #include "platform/tray.h"
 #include "store/envdao.h"
+#include "util/ut.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -204,7 +205,9 @@ void App::close(int r) {
     logger.close();
     stopWorkers(2000);
     sm.close();
-    QDir(cfg.tmp_dir).removeRecursively();
-    QDir(cfg.img_dir + QStringLiteral("/tmp")).removeRecursively();
+    // Only what lies in the data folder goes, whatever a link or the configuration points at.
+    const QString root = cfg.data_dir + QLatin1Char('/') + cfg.app_name;
+    ut::file::removeTreeInside(cfg.tmp_dir, root);
+    ut::file::removeTreeInside(cfg.img_dir + QStringLiteral("/tmp"), root);
     std::exit(0);
 }

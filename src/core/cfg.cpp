@@ -70,6 +70,11 @@ QString absoluteDataDir(const QString& dir) {
     return QDir::cleanPath(home + QLatin1Char('/') + dir);
 }
 
+bool isPlainName(const QString& name) {
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QChar(0));
+}
+
 namespace {
 
 unsigned int toUInt(const QString& v) {
@@ -82,9 +87,17 @@ unsigned int toUInt(const QString& v) {
 void applyEntry(Cfg& c, const QString& k, const QString& v) {
     if (k == QLatin1String("data_dir"))
         c.data_dir = absoluteDataDir(v);
-    else if (k == QLatin1String("user"))
-        c.user = v;
-    else if (k == QLatin1String("log.level"))
+    else if (k == QLatin1String("user")) {
+        // The folder is data_dir/vesperly/<user>, and its temporary folders are removed at
+        // quit: a name that climbs out of it ("..") or into another folder must not be taken.
+        if (isPlainName(v)) {
+            c.user = v;
+        } else {
+            c.user = Cfg().user;
+            c.problems << QStringLiteral("user \"%1\" in %2 is no plain folder name; using \"%3\"")
+                              .arg(v, c.cfg_file, c.user);
+        }
+    } else if (k == QLatin1String("log.level"))
         c.log_level = v;
     else if (k == QLatin1String("editor"))
         c.editor = v;
@@ -148,7 +161,8 @@ bool writeCfg(const QString& k, const QString& v) {
     }
     if (!found)
         out += k + QLatin1Char('=') + value + QLatin1Char('\n');
-    ut::file::writeText(cfg.cfg_file, out.trimmed(), ut::PERM_DATA);
+    // A text file ends with a line feed (editors and tools such as cat expect one).
+    ut::file::writeText(cfg.cfg_file, out.trimmed() + QLatin1Char('\n'), ut::PERM_DATA);
 
     if (k == QLatin1String("wallpaper_duration"))
         cfg.wallpaper_duration = toUInt(value);

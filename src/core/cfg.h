@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 // Every path and tunable value of the program. Built from defaults, overlaid once at start-up
@@ -41,6 +42,9 @@ struct Cfg final {
     QString kindle_note_mark = QStringLiteral("笔记");
     unsigned int simple_lines_before = 3;
     unsigned int simple_max_lines = 10;
+    // What reading the file found wrong, for the log once it is open (it opens after the
+    // configuration is read).
+    QStringList problems;
 
     // Recomputes the derived paths from data_dir, app_name and user.
     void computePaths();
@@ -61,6 +65,9 @@ struct CfgEntry {
 // The data folder a configured value stands for: a leading "~" is the home folder, a relative
 // path is taken from the home folder, an absolute one stays as it is.
 [[nodiscard]] QString absoluteDataDir(const QString& dir);
+
+// Whether name can name the per-user folder: one plain folder name (no "/", not "." or "..").
+[[nodiscard]] bool isPlainName(const QString& name);
 
 // Resets the record to its defaults (for the current home directory), overlays the configuration
 // file and recomputes the paths.

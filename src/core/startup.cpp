@@ -33,6 +33,7 @@
 #include <QTranslator>
 #include <QtDebug>
 
+#include <cstdio>
 #include <memory>
 
 void initPath() {
@@ -42,6 +43,8 @@ void initPath() {
 
 void initLog() {
     logger.init(cfg.log_file);
+    for (const QString& problem : cfg.problems)
+        logger.log(LOG_LEVEL_WARN, problem);
 }
 
 namespace {
@@ -225,10 +228,15 @@ int start(int argc, char* argv[]) {
 
     if (!sm.createShareMemory()) {
         const QString err = ut::file::writeData(actFile, handOff.toUtf8(), ut::PERM_DATA);
-        if (!err.isEmpty())
+        if (!err.isEmpty()) {
             logger.error(QStringLiteral("write %1 error %2").arg(actFile, err));
+            std::fprintf(stderr, "vesperly: cannot hand over to the running Vesperly (%s: %s)\n",
+                         qPrintable(actFile), qPrintable(err));
+            return 1;
+        }
         LOG_DEBUG(QStringLiteral("exists instance %1 %2").arg(actFile, handOff));
-        return -1;
+        // The running instance does what was asked: this start has done its part.
+        return 0;
     }
 
     // A new home gets its first-run data once the window has drawn its first frame.

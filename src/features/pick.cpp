@@ -145,25 +145,23 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
     p.cid = cid != 0 ? cid : colDao.getFirstID();
 
     PickResult r;
-    QString msg;
+    // The notification's lines: what was stored, then what went wrong.
+    QStringList msg;
     if (!text.isEmpty())
-        msg += QStringLiteral("%1 %2").arg(QObject::tr("Text")).arg(text.size());
+        msg << (text.size() == 1 ? QObject::tr("Text, 1 character")
+                                 : QObject::tr("Text, %1 characters").arg(text.size()));
     QString failure;
     if (image && !image->isNull()) {
         QString error;
         p.img = savePickedImage(*image, cfg.img_dir, &error, png);
         if (p.img.isEmpty()) {
-            failure = QObject::tr("%1 %2x%3 not saved: %4")
-                          .arg(QObject::tr("IMAGE"))
+            failure = QObject::tr("Image, %1 × %2, not saved: %3")
                           .arg(image->width())
                           .arg(image->height())
                           .arg(error);
             logger.error(QStringLiteral("pk image not saved: %1").arg(error));
         } else {
-            msg += QStringLiteral("%1 %2x%3")
-                       .arg(QObject::tr("IMAGE"))
-                       .arg(image->width())
-                       .arg(image->height());
+            msg << QObject::tr("Image, %1 × %2").arg(image->width()).arg(image->height());
             r.link = p.getImgLink();
         }
     }
@@ -186,7 +184,11 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
     if (!stored && failure.isEmpty())
         failure = QObject::tr("nothing to pick");
     r.success = stored && failure.isEmpty();
-    r.note = r.success ? msg : stored ? msg + QStringLiteral("; ") + failure : failure;
+    if (!stored)
+        msg.clear();
+    if (!failure.isEmpty())
+        msg << failure;
+    r.note = msg.join(QLatin1Char('\n'));
     return r;
 }
 
@@ -205,7 +207,10 @@ void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long
         if (clipboard && r.success && !cfg.keep_clipboard && ut::cpb::clearAsOf(asOf) &&
             !r.link.isEmpty())
             ut::cpb::setText(r.link);
-        announcePick(r);
+        // A pick from the clipboard (the hotkey, the tray, the pick command) tells the desktop
+        // what it stored; an item a script adds does not pop up anything.
+        if (clipboard)
+            announcePick(r);
     });
 }
 

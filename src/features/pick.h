@@ -69,5 +69,6 @@ struct ClipboardPick {
 // What follows a stored pick, on the GUI thread (from another thread the caller waits): the
 // window counts the finished pick and shows the new item on top ("onFinished"; it is asked
 // "startPK" first unless `counted`), with `clipboard` the clipboard is emptied as of asOf and
-// holds the image link, and the desktop notification says what was stored.
+// holds the image link and the desktop notification says what was stored (a pick from the
+// clipboard is the user's act; an item added by a script is not announced).
 void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long asOf = 0);

@@ -18,7 +18,7 @@ Result<PK> openExchangeFile(const QString& file, const QString& pwd) {
         r.value = *pk;
     else
         r.error = status == VYStatus::WrongPassword
-                      ? QObject::tr("Wrong password.")
+                      ? QObject::tr("Wrong password, or the item is damaged.")
                       : QObject::tr("This is no readable exchange file.");
     return r;
 }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -103,6 +104,18 @@ void rm(const QString& path) {
 
 void rename(const QString& from, const QString& to) {
     QFile::rename(from, to);
+}
+
+bool removeTreeInside(const QString& dir, const QString& root) {
+    const QFileInfo fi(dir);
+    if (!fi.exists() && !fi.isSymLink())
+        return true;
+    const QString rootPath = QFileInfo(root).canonicalFilePath();
+    const QString path = fi.canonicalFilePath();
+    if (fi.isSymLink() || !fi.isDir() || rootPath.isEmpty() ||
+        !path.startsWith(rootPath + QLatin1Char('/')))
+        return false;
+    return QDir(path).removeRecursively();
 }
 
 QByteArray toByteArray(const QString& path) {

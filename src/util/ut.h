@@ -42,6 +42,10 @@ QString writePrivate(const QString& path, const QByteArray& data);
 [[nodiscard]] bool exists(const QString& path);
 void rm(const QString& path);
 void rename(const QString& from, const QString& to);
+// Removes the folder dir with everything in it, but only a real folder (not a link to one) that
+// lies inside root; true when it is gone (or was never there). Links inside are removed, not
+// followed.
+bool removeTreeInside(const QString& dir, const QString& root);
 [[nodiscard]] QByteArray toByteArray(const QString& path);
 // Creates dir/stamp+suffix, or stamp_1+suffix, stamp_2+suffix ... when the name is taken (the
 // counter goes into the time part, so size parts in the suffix stay last), and lets `write` fill
