@@ -7,6 +7,7 @@
 #include "core/cfg.h"
 #include "core/startup.h"
 #include "features/kindle.h"
+#include "features/kindle/merge.h"
 #include "store/notedao.h"
 #include "store/sqlite_manager.h"
 #include "store/workdao.h"
@@ -163,8 +164,12 @@ int main(int argc, char* argv[]) {
                 g.notes, g.books, g.file.size() / 1e6);
     std::printf("mixed file: %d clippings in 11 device languages (%d notes), %.1f MB\n", CLIPPINGS,
                 mixed.notes, mixed.file.size() / 1e6);
-    print("import, Chinese only (read, parse, dedupe, store)", measure(path, file));
-    print("import, mixed languages (read, parse, dedupe, store)", measure(mixedPath, file));
+    print("import, Chinese only (read, parse, dedupe, merge, store)", measure(path, file));
+    print("import, mixed languages (read, parse, dedupe, merge, store)", measure(mixedPath, file));
+    cfg.kindle_merge = false;
+    print("import, Chinese only, resized highlights not merged", measure(path, file));
+    print("import, mixed languages, resized highlights not merged", measure(mixedPath, file));
+    cfg.kindle_merge = true;
 
     // Where the time of one import goes, phase by phase.
     openFresh(file);
@@ -174,8 +179,11 @@ int main(int argc, char* argv[]) {
     const QString text = kindle::readClippingsFile(mixedPath, &readable);
     const double tRead = t.nsecsElapsed() / 1e9;
     t.restart();
-    const kindle::Reading reading = kindle::readClippings(text);
+    kindle::Reading reading = kindle::readClippings(text);
     const double tSplit = t.nsecsElapsed() / 1e9;
+    t.restart();
+    const int superseded = kindle::markSuperseded(reading.clippings);
+    const double tMerge = t.nsecsElapsed() / 1e9;
     t.restart();
     kindle::Plan plan = kindle::plan(reading.clippings);
     const double tPlan = t.nsecsElapsed() / 1e9;
@@ -185,9 +193,11 @@ int main(int argc, char* argv[]) {
     t.restart();
     const QList<Note> collided = noteDao.insert(plan.notes, [](int) {});
     const double tNotes = t.nsecsElapsed() / 1e9;
-    std::printf("mixed import by phase: read %.3f s, headers of %d clippings %.3f s, new clippings "
-                "and their seconds %.3f s, books %.3f s, notes %.3f s (%d collided)\n",
-                tRead, reading.total, tSplit, tPlan, tBooks, tNotes, int(collided.size()));
+    std::printf("mixed import by phase: read %.3f s, headers of %d clippings %.3f s, resized "
+                "highlights %.3f s (%d superseded), new clippings and their seconds %.3f s, books "
+                "%.3f s, notes %.3f s (%d collided)\n",
+                tRead, reading.total, tSplit, tMerge, superseded, tPlan, tBooks, tNotes,
+                int(collided.size()));
 
     // Duplicate resolution: clippings in pairs at consecutive seconds with different texts, so
     // that the second of every pair walks past all the first ones.

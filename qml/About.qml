@@ -79,6 +79,7 @@ Popup {
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
         setup_tray.checked = !!c.tray
         setup_autostart.checked = !!c.autostart
+        setup_kindle_merge.checked = !!c.kindle_merge
         shortcut = $app.shortcutState()
         wallpaperDesktop = $app.wallpaperDesktop()
     }
@@ -377,6 +378,12 @@ Popup {
             id: setup_tray
             text: qsTr("Keep running in the tray when the window is closed")
             onToggled: $app.setCfg("tray", checked ? "1" : "0")
+        }
+        SetupCheck {
+            id: setup_kindle_merge
+            objectName: "setup_kindle_merge"
+            text: qsTr("Merge resized Kindle highlights")
+            onToggled: $app.setCfg("kindle_merge", checked ? "1" : "0")
         }
         SetupCheck {
             id: setup_autostart

@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(a.property("pageSize").toUInt(), 50u);
         QCOMPARE(a.property("maxTag").toUInt(), 6u);
         QCOMPARE(a.property("dataDir").toString(), home.path() + "/vesperly");
-        QCOMPARE(cfg.toVMap().size(), 13);
+        QCOMPARE(cfg.toVMap().size(), 14);
     }
 };
 

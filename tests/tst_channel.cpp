@@ -237,13 +237,13 @@ private slots:
         QCOMPARE(p.exitCode(), 0);
         const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
         QCOMPARE(o["file"].toString(), kClippings);
-        QCOMPARE(o["notes_added"].toInt(), 334);
+        QCOMPARE(o["notes_added"].toInt(), 327);
         QCOMPARE(o["books_added"].toInt(), 9);
         QCOMPARE(count(dbFile(), "select count(*) from work"), 9);
         QCOMPARE(count(dbFile(), "select count(*) from note"), 334);
         QVERIFY(waitFor([&] {
             titles << title();
-            return titles.last().startsWith("Imported 334 new notes from 9 books");
+            return titles.last().startsWith("Imported 327 new notes from 9 books");
         }));
         // On the way there the window counted the notes as they were stored.
         QVERIFY2(titles.contains("Imported334/334") ||

@@ -88,7 +88,9 @@ private slots:
         QCOMPARE(r.status, 0);
         QJsonObject o = json(r).toObject();
         QCOMPARE(o["books_added"].toInt(), 9);
-        QCOMPARE(o["notes_added"].toInt(), 334);
+        // 334 clippings, 7 of them highlights resized later: kept out of sight.
+        QCOMPARE(o["notes_added"].toInt(), 327);
+        QCOMPARE(o["merged"].toInt(), 7);
         QCOMPARE(o["skipped"].toInt(), 0);
         QVERIFY(!r.err.contains("importing [")); // no bar without a terminal
 

@@ -3,6 +3,7 @@
 #include "testenv.h"
 
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,8 +53,9 @@ private slots:
         Run r = cli(home, {"import-kindle", "--dry-run", file});
         QCOMPARE(r.status, 0);
         QVERIFY2(r.out.startsWith("DRY RUN (NOTHING STORED)"), qPrintable(r.out));
-        for (const char* line : {"\nclippings +61\n", "\nnew notes +45\n", "\nnew books +7\n",
-                                 "\nbookmarks +16\n", "\nunreadable +0\n"})
+        for (const char* line :
+             {"\nclippings +61\n", "\nnew notes +42\n", "\nnew books +7\n", "\nbookmarks +16\n",
+              "\nunreadable +0\n", "\nmerged \\(resized highlights\\) +3\n"})
             QVERIFY2(r.out.contains(QRegularExpression(QLatin1String(line))), line);
 
         r = cli(home, {"--json", "import-kindle", file});
@@ -61,7 +63,8 @@ private slots:
         QJsonObject o = json(r.out);
         QCOMPARE(o["dry_run"].toBool(), false);
         QCOMPARE(o["clippings"].toInt(), 61);
-        QCOMPARE(o["notes_added"].toInt(), 45);
+        QCOMPARE(o["notes_added"].toInt(), 42);
+        QCOMPARE(o["merged"].toInt(), 3);
         QCOMPARE(o["books_added"].toInt(), 7);
         QCOMPARE(o["known"].toInt(), 0);
         QCOMPARE(o["bookmarks"].toInt(), 16);
@@ -73,9 +76,40 @@ private slots:
         o = json(r.out);
         QCOMPARE(o["dry_run"].toBool(), true);
         QCOMPARE(o["notes_added"].toInt(), 0);
+        QCOMPARE(o["merged"].toInt(), 0);
         QCOMPARE(o["known"].toInt(), 45);
         r = cli(home, {"--json", "books"});
         QCOMPARE(QJsonDocument::fromJson(r.out.toUtf8()).array().size(), 7);
+    }
+
+    // The notes of a book give their page in a column of their own and in --json, and a typed
+    // note the highlight it belongs to; superseded highlights are not listed.
+    void notesWithPagesAndHighlights() {
+        TestHome home;
+        QCOMPARE(cli(home, {"import-kindle", FIXTURES + QStringLiteral("merge.txt")}).status, 0);
+        Run r = cli(home, {"--json", "books", "b Merge"});
+        QCOMPARE(r.status, 0);
+        const QString wid = QString::number(
+            QJsonDocument::fromJson(r.out.toUtf8()).array().first().toObject()["id"].toInt());
+        r = cli(home, {"--json", "notes", wid});
+        QCOMPARE(r.status, 0);
+        const QJsonArray notes = QJsonDocument::fromJson(r.out.toUtf8()).array();
+        QCOMPARE(notes.size(), 13);
+        QHash<QString, QJsonObject> byText;
+        for (const QJsonValue& v : notes)
+            byText.insert(v.toObject()["cont"].toString(), v.toObject());
+        QVERIFY(!byText.contains("The quick brown fox"));
+        const QJsonObject typed = byText.value("annotated passage");
+        QCOMPARE(typed["highlight"].toInt(),
+                 byText.value("An annotated passage here.")["id"].toInt());
+        QCOMPARE(byText.value("An annotated passage here.")["highlight"].toInt(), 0);
+        QCOMPARE(byText.value("From the preface.")["page"].toString(), QStringLiteral("xi"));
+        QCOMPARE(byText.value("A long sentence that the reader cut")["page"].toString(),
+                 QStringLiteral("12"));
+        r = cli(home, {"notes", wid});
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.out.startsWith("ID  PAGE  POSITION"), qPrintable(r.out));
+        QVERIFY2(r.out.contains(QRegularExpression("\\n\\d+ +xi +133-134 ")), qPrintable(r.out));
     }
 
     // A file without clippings, or whose clippings none can be read, is a failure (status 1)

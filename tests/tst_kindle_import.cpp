@@ -7,11 +7,13 @@
 #include "core/log.h"
 #include "core/startup.h"
 #include "features/kindle.h"
+#include "features/kindle/merge.h"
 #include "store/envdao.h"
 #include "store/notedao.h"
 #include "store/sqlite_manager.h"
 #include "store/workdao.h"
 #include "testenv.h"
+#include "util/ut.h"
 
 #include <QFile>
 #include <QPointer>
@@ -194,21 +196,29 @@ private slots:
         QTest::addColumn<int>("typed");
         QTest::addColumn<int>("clippings");
         QTest::addColumn<int>("limits");
-        // Real files from devices in each language; the figures were counted by hand.
-        QTest::newRow("en-us") << "en-us.txt" << 36 << 705 << 1 << 747 << 0;
-        QTest::newRow("en-gb-2012") << "en-gb-2012.txt" << 70 << 346 << 3 << 353 << 0;
-        QTest::newRow("de") << "de.txt" << 29 << 296 << 0 << 310 << 0;
-        QTest::newRow("fr") << "fr.txt" << 6 << 351 << 0 << 351 << 0;
-        QTest::newRow("es-2013") << "es-2013.txt" << 32 << 116 << 26 << 128 << 0;
-        QTest::newRow("it") << "it.txt" << 1 << 4 << 0 << 4 << 0;
-        QTest::newRow("pt-br") << "pt-br.txt" << 37 << 499 << 10 << 503 << 0;
-        QTest::newRow("nl") << "nl.txt" << 7 << 45 << 1 << 61 << 0;
-        QTest::newRow("ja") << "ja.txt" << 12 << 351 << 0 << 351 << 0;
-        QTest::newRow("ru") << "ru.txt" << 22 << 131 << 4 << 138 << 0;
-        QTest::newRow("zh-2014-firmware") << "zh-2014-firmware.txt" << 1 << 10 << 1 << 11 << 0;
-        QTest::newRow("it-en-mixed") << "it-en-mixed.txt" << 9 << 96 << 25 << 99 << 0;
-        QTest::newRow("zh-location-bom") << "zh-location-bom.txt" << 9 << 334 << 1 << 338 << 0;
-        QTest::newRow("zh-bom-every-title") << "zh-bom-every-title.txt" << 2 << 71 << 1 << 89 << 0;
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<int>("superseded");
+        // Real files from devices in each language; the figures were counted by hand. Shown:
+        // the notes once resized highlights are merged; superseded: the highlights so hidden.
+        auto row = [](const char* file, int books, int notes, int typed, int clippings, int limits,
+                      int shown, int superseded) {
+            QTest::newRow(file) << QString::fromLatin1(file) + ".txt" << books << notes << typed
+                                << clippings << limits << shown << superseded;
+        };
+        row("en-us", 36, 705, 1, 747, 0, 530, 175);
+        row("en-gb-2012", 70, 346, 3, 353, 0, 343, 3);
+        row("de", 29, 296, 0, 310, 0, 278, 18);
+        row("fr", 6, 351, 0, 351, 0, 344, 7);
+        row("es-2013", 32, 116, 26, 128, 0, 115, 1);
+        row("it", 1, 4, 0, 4, 0, 4, 0);
+        row("pt-br", 37, 499, 10, 503, 0, 454, 45);
+        row("nl", 7, 45, 1, 61, 0, 42, 3);
+        row("ja", 12, 351, 0, 351, 0, 341, 10);
+        row("ru", 22, 131, 4, 138, 0, 123, 8);
+        row("zh-2014-firmware", 1, 10, 1, 11, 0, 10, 0);
+        row("it-en-mixed", 9, 96, 25, 99, 0, 87, 9);
+        row("zh-location-bom", 9, 334, 1, 338, 0, 327, 7);
+        row("zh-bom-every-title", 2, 71, 1, 89, 0, 66, 5);
     }
     // Counts, progress and settings of a first import, and a second import that adds nothing.
     void fixtures() {
@@ -218,16 +228,23 @@ private slots:
         QFETCH(int, typed);
         QFETCH(int, clippings);
         QFETCH(int, limits);
+        QFETCH(int, shown);
+        QFETCH(int, superseded);
         const QString path = FIXTURES + file;
         importFile(QStringLiteral("file://") + path);
         QTRY_COMPARE(window.stats.size(), 1);
         QVERIFY2(window.stats[0].startsWith(
-                     QStringLiteral("Imported %1 new notes from %2 book").arg(notes).arg(books)),
+                     QStringLiteral("Imported %1 new notes from %2 book").arg(shown).arg(books)),
                  qPrintable(window.stats[0]));
+        QCOMPARE(window.stats[0].contains(QStringLiteral("; %1 resized highlight").arg(superseded)),
+                 superseded > 0);
 
         QCOMPARE(count("from work"), books);
+        // The superseded versions are kept out of sight, so that a later import knows them.
         QCOMPARE(count("from note"), notes);
-        QCOMPARE(count("from note where bj=1"), typed);
+        QCOMPARE(count("from note where del=0"), shown);
+        QCOMPARE(count("from note where del=2"), superseded);
+        QCOMPARE(count("from note where bj=1 and del=0"), typed);
         QCOMPARE(count("from work where name like '%\uFEFF%' or author like '%\uFEFF%'"), 0);
         QCOMPARE(count("from note n left join work w on w.id=n.wid where w.id is null"), 0);
         // Each book's time is its oldest clipping's.
@@ -256,7 +273,9 @@ private slots:
         QCOMPARE(window.finished, (QList<QList<int>>{{1, 0, 0, 0}}));
         QCOMPARE(count("from work"), books);
         QCOMPARE(count("from note"), notes);
+        QCOMPARE(count("from note where del=0"), shown);
         QVERIFY(again.ok);
+        QCOMPARE(again.merged, 0);
         QCOMPARE(again.clippings, clippings);
         QCOMPARE(again.notes, 0);
         QCOMPARE(again.limits, limits);
@@ -486,6 +505,84 @@ private slots:
         QVERIFY(envValue(ENV_K_LAST_IMP_TIME).toUInt() >= lastTime.toUInt());
     }
 
+    // The change check follows the file, not a clock: a file whose time stands hours ahead (an
+    // e-reader's clock) is not imported again and again, and one whose new clippings carry a
+    // time before the last import is imported once it has changed.
+    void changeCheckFollowsTheFile() {
+        const QString path = home.path() + QStringLiteral("/clock.txt");
+        QString text =
+            clipping(QStringLiteral("书 (者)"), highlightAt(QStringLiteral("上午9:00:00"), 10),
+                     QStringLiteral("一"));
+        writeFile(path, text.toUtf8());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(3 * 3600),
+                                  QFileDevice::FileModificationTime));
+        }
+        importFile(path);
+        QCOMPARE(count("from note"), 1);
+        // A second import would write its own end time here.
+        runOnDb([] { envDao.set(ENV_K_LAST_IMP_TIME, QStringLiteral("1")); });
+        checkImportNow();
+        checkImportNow();
+        QCOMPARE(envValue(ENV_K_LAST_IMP_TIME), QStringLiteral("1"));
+
+        // A clipping appended, the file's time set back half an hour before the last import.
+        runOnDb([] { envDao.set(ENV_K_LAST_IMP_TIME, QString::number(ut::time::getTime())); });
+        text += clipping(QStringLiteral("书 (者)"), highlightAt(QStringLiteral("上午9:05:00"), 20),
+                         QStringLiteral("二"));
+        writeFile(path, text.toUtf8());
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-1800),
+                                  QFileDevice::FileModificationTime));
+        }
+        checkImportNow();
+        QCOMPARE(count("from note"), 2);
+    }
+
+    // A NUL byte in the file does not end the import: the clippings after it are read too.
+    void nulInTheFile() {
+        QByteArray bytes;
+        for (int i = 0; i < 1000; ++i) {
+            if (i == 100)
+                bytes.append('\0');
+            bytes += clipping(QStringLiteral("书 (者)"),
+                              highlightAt(QStringLiteral("上午9:00:00"), 10 * i + 10),
+                              QStringLiteral("段 %1").arg(i))
+                         .toUtf8();
+        }
+        const QString path = home.path() + QStringLiteral("/nul.txt");
+        writeFile(path, bytes);
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(st.ok);
+        QCOMPARE(st.clippings, 1000);
+        QCOMPARE(st.notes, 1000);
+        QCOMPARE(st.unreadable, 0);
+    }
+
+    // A file larger than a clippings file can be is refused before it is read, with nothing
+    // stored.
+    void tooLargeFile() {
+        const QString path = home.path() + QStringLiteral("/huge.txt");
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(clipping(QStringLiteral("书 (者)"),
+                             highlightAt(QStringLiteral("上午9:00:00"), 10), QStringLiteral("一"))
+                        .toUtf8());
+            QVERIFY(f.resize(kindle::MAX_CLIPPINGS_FILE + 1)); // sparse: no disk is used
+        }
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(!st.ok);
+        QCOMPARE(st.error, QStringLiteral("The file is too large to be a clippings file."));
+        QCOMPARE(window.stats.value(0), st.error);
+        QCOMPARE(count("from note"), 0);
+        QVERIFY(envValue(ENV_K_LAST_IMP_PATH).isEmpty());
+    }
+
     void sameSecond() {
         const QString book = QStringLiteral("书 (者)");
         const QString at = highlightAt(QStringLiteral("上午9:00:00"), 10);
@@ -660,17 +757,21 @@ private slots:
         const kindle::ImportStats dry = importWithStats(path, true);
         QVERIFY(dry.ok);
         QVERIFY(dry.dryRun);
-        QCOMPARE(dry.notes, 96);
+        QCOMPARE(dry.notes, 87);
+        QCOMPARE(dry.merged, 9);
         QCOMPARE(dry.booksAdded, 9);
         QCOMPARE(count("from note"), 0);
         QCOMPARE(count("from work"), 0);
         QVERIFY(envValue(ENV_K_LAST_IMP_PATH).isEmpty());
         const kindle::ImportStats real = importWithStats(path);
         QCOMPARE(real.notes, dry.notes);
+        QCOMPARE(real.merged, dry.merged);
         QCOMPARE(real.booksAdded, dry.booksAdded);
         QCOMPARE(count("from note"), 96);
+        QCOMPARE(count("from note where del=0"), 87);
         const kindle::ImportStats again = importWithStats(path, true);
         QCOMPARE(again.notes, 0);
+        QCOMPARE(again.merged, 0);
         QCOMPARE(again.known, 96);
     }
 
@@ -816,6 +917,138 @@ private slots:
             QCOMPARE(st.notes, 0);
             QCOMPARE(count("from note"), run);
         }
+    }
+
+    // Every rule of the merge in one small file, against its table of rows (the superseded ones
+    // stored out of sight); a second import adds no row and changes nothing.
+    void mergeRules() {
+        const QString path = FIXTURES + QStringLiteral("merge.txt");
+        QFile table(FIXTURES + QStringLiteral("merge.expected.tsv"));
+        QVERIFY(table.open(QIODevice::ReadOnly));
+        QStringList expected;
+        for (const QString& line : QString::fromUtf8(table.readAll()).split(QLatin1Char('\n')))
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+                expected << line;
+        auto rows = [] {
+            QStringList out;
+            runOnDb([&] {
+                QSqlQuery q(QStringLiteral(
+                    "select n.time,w.name,n.page,n.pos0,n.pos1,n.bj,n.del=0,n.cont from note n "
+                    "join work w on w.id=n.wid order by n.id"));
+                while (q.next()) {
+                    QStringList cells{QDateTime::fromSecsSinceEpoch(q.value(0).toLongLong())
+                                          .toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))};
+                    for (int i = 1; i < 8; ++i)
+                        cells << q.value(i).toString();
+                    cells[7].replace(QLatin1Char('\n'), QLatin1String("\\n"));
+                    out << cells.join(QLatin1Char('\t'));
+                }
+            });
+            return out;
+        };
+        const kindle::ImportStats dry = importWithStats(path, true);
+        QCOMPARE(dry.merged, 6);
+        QCOMPARE(dry.notes, 17);
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(st.ok);
+        QCOMPARE(st.merged, 6);
+        QCOMPARE(st.notes, 17);
+        QCOMPARE(st.limits, 1);
+        QVERIFY2(window.stats.value(0).startsWith(QStringLiteral(
+                     "Imported 17 new notes from 4 books; 6 resized highlights merged")),
+                 qPrintable(window.stats.value(0)));
+        const QStringList stored = rows();
+        QCOMPARE(stored, expected);
+        const kindle::ImportStats again = importWithStats(path);
+        QCOMPARE(again.notes, 0);
+        QCOMPARE(again.merged, 0);
+        QCOMPARE(rows(), stored);
+    }
+
+    // The first 70 % of a file and then the whole, or the whole twice: the merged notes show,
+    // and the second import of the same file adds no row.
+    void partThenWhole() {
+        QFile f(FIXTURES + QStringLiteral("en-us.txt"));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray whole = f.readAll();
+        const QByteArray sep("==========\n");
+        int cut = 0;
+        for (int i = 0; i < 747 * 7 / 10; ++i)
+            cut = whole.indexOf(sep, cut) + sep.size();
+        const QString path = home.path() + QStringLiteral("/growing.txt");
+        writeFile(path, whole.left(cut));
+        QVERIFY(importWithStats(path).ok);
+        const qlonglong firstShown = count("from note where del=0");
+        const qlonglong firstRows = count("from note");
+        writeFile(path, whole);
+        const kindle::ImportStats st = importWithStats(path);
+        QVERIFY(st.ok);
+        QCOMPARE(count("from note"), 705);
+        QCOMPARE(count("from note where del=0"), 530);
+        QCOMPARE(count("from note where del=2"), 175);
+        // Each new clipping of the whole shows or goes out of sight, and notes of the part that
+        // the rest supersedes go out of sight now (some do).
+        const int newHidden = 705 - int(firstRows) - st.notes;
+        const int nowHidden = st.merged - newHidden;
+        QVERIFY(nowHidden > 0);
+        QCOMPARE(int(firstShown) + st.notes - nowHidden, 530);
+        const kindle::ImportStats again = importWithStats(path);
+        QCOMPARE(again.notes, 0);
+        QCOMPARE(again.merged, 0);
+        QCOMPARE(count("from note"), 705);
+        QCOMPARE(count("from note where del=0"), 530);
+    }
+
+    // A library imported without merging (as before there was a merge) is merged by the next
+    // import: the superseded notes go out of sight, but not one the user edited, tagged or
+    // deleted; importing without merging shows them again.
+    void olderLibraryMerged() {
+        const QString path = FIXTURES + QStringLiteral("en-us.txt");
+        struct Merging {
+            explicit Merging(bool on) { cfg.kindle_merge = on; }
+            ~Merging() { cfg.kindle_merge = true; }
+        };
+        {
+            const Merging off(false);
+            const kindle::ImportStats st = importWithStats(path);
+            QCOMPARE(st.notes, 705);
+            QCOMPARE(st.merged, 0);
+        }
+        QCOMPARE(count("from note where del=0"), 705);
+        // Three superseded clippings stored at their own second.
+        bool readable = false;
+        kindle::Reading r = kindle::readClippings(kindle::readClippingsFile(path, &readable));
+        QCOMPARE(kindle::markSuperseded(r.clippings), 175);
+        QList<unsigned int> ids;
+        runOnDb([&] {
+            for (const kindle::Clipping& c : r.clippings) {
+                const std::unique_ptr<Note> n = noteDao.get(noteDao.getIdByTime(c.time));
+                if (c.superseded && n && n->cont == c.cont && ids.size() < 3)
+                    ids << n->id;
+            }
+            const std::unique_ptr<Note> edited = noteDao.get(ids[0]);
+            noteDao.updateNote(ids[0], edited->pos0, edited->pos1, QStringLiteral("edited"), false);
+            noteDao.updateTags(ids[1], QStringLiteral("#1#"));
+            noteDao.deleteNote(ids[2]);
+        });
+        QCOMPARE(ids.size(), 3);
+        const kindle::ImportStats merged = importWithStats(path);
+        QCOMPARE(merged.notes, 0);
+        QCOMPARE(merged.merged, 172);
+        QCOMPARE(count("from note"), 705);
+        QCOMPARE(count("from note where del=0"), 532);
+        QCOMPARE(
+            count(
+                QStringLiteral("from note where del=0 and id in (%1,%2)").arg(ids[0]).arg(ids[1])),
+            2);
+        QCOMPARE(count(QStringLiteral("from note where del=1 and id=%1").arg(ids[2])), 1);
+        {
+            const Merging off(false);
+            const kindle::ImportStats shown = importWithStats(path);
+            QCOMPARE(shown.notes, 0);
+        }
+        QCOMPARE(count("from note where del=0"), 704);
+        QCOMPARE(count("from note where del=2"), 0);
     }
 
     // Clippings in pairs at consecutive seconds with different texts: every one is stored once,

@@ -888,7 +888,8 @@ private slots:
                 21);
         f.close();
         bool ok = false;
-        QCOMPARE(kindle::readClippingsFile(path, &ok), QStringLiteral("a\nb\nc"));
+        // NUL bytes are dropped, and what follows them is read.
+        QCOMPARE(kindle::readClippingsFile(path, &ok), QStringLiteral("a\nb\nctail"));
         QVERIFY(ok);
         QVERIFY(kindle::readClippingsFile(dir.filePath("missing.txt"), &ok).isEmpty());
         QVERIFY(!ok);

@@ -68,6 +68,10 @@
         <translation>Wallpaper: this desktop takes no wallpaper from Vesperly (under a bare window manager, install feh or nitrogen).</translation>
     </message>
     <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>Merge resized Kindle highlights</translation>
+    </message>
+    <message>
         <source>System</source>
         <translation>System</translation>
     </message>
@@ -184,6 +188,10 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>This book has no notes yet.</translation>
+    </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>On the highlight: %1</translation>
     </message>
     <message>
         <source>Sorted by location in the book; click to sort by time</source>
@@ -420,18 +428,6 @@
         <translation>Encrypted. Store it encrypted? Answer yes or no on the item.</translation>
     </message>
     <message>
-        <source>Move up</source>
-        <translation>Move up</translation>
-    </message>
-    <message>
-        <source>Move down</source>
-        <translation>Move down</translation>
-    </message>
-    <message>
-        <source>Move to</source>
-        <translation>Move to</translation>
-    </message>
-    <message>
         <source>Drag to change the width of the folders</source>
         <translation>Drag to change the width of the folders</translation>
     </message>
@@ -442,6 +438,18 @@
     <message>
         <source>New item (Ctrl+N)</source>
         <translation>New item (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>Move to</translation>
     </message>
     <message>
         <source>Delete this item?</source>
@@ -941,6 +949,18 @@
     <message>
         <source>The item cannot be encrypted.</source>
         <translation>The item cannot be encrypted.</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>1 resized highlight merged</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>%1 resized highlights merged</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>The file is too large to be a clippings file.</translation>
     </message>
 </context>
 <context>

@@ -64,6 +64,10 @@
         <translation>壁纸：此桌面不接受 Vesperly 设置的壁纸（在简单的窗口管理器下，请安装 feh 或 nitrogen）。</translation>
     </message>
     <message>
+        <source>Merge resized Kindle highlights</source>
+        <translation>合并调整过范围的 Kindle 标注</translation>
+    </message>
+    <message>
         <source>System</source>
         <translation>跟随系统</translation>
     </message>
@@ -180,6 +184,10 @@
     <message>
         <source>This book has no notes yet.</source>
         <translation>这本书还没有笔记。</translation>
+    </message>
+    <message>
+        <source>On the highlight: %1</source>
+        <translation>所属标注：%1</translation>
     </message>
     <message>
         <source>Sorted by location in the book; click to sort by time</source>
@@ -416,18 +424,6 @@
         <translation>已加密。是否以加密形式保存？请在条目上选择“是”或“否”。</translation>
     </message>
     <message>
-        <source>Move up</source>
-        <translation>上移</translation>
-    </message>
-    <message>
-        <source>Move down</source>
-        <translation>下移</translation>
-    </message>
-    <message>
-        <source>Move to</source>
-        <translation>移动到</translation>
-    </message>
-    <message>
         <source>Drag to change the width of the folders</source>
         <translation>拖动以调整文件夹栏的宽度</translation>
     </message>
@@ -438,6 +434,18 @@
     <message>
         <source>New item (Ctrl+N)</source>
         <translation>新建条目（Ctrl+N）</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>移动到</translation>
     </message>
     <message>
         <source>Delete this item?</source>
@@ -937,6 +945,18 @@
     <message>
         <source>The item cannot be encrypted.</source>
         <translation>无法加密此内容。</translation>
+    </message>
+    <message>
+        <source>1 resized highlight merged</source>
+        <translation>合并了 1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>%1 resized highlights merged</source>
+        <translation>合并了 %1 条调整过范围的标注</translation>
+    </message>
+    <message>
+        <source>The file is too large to be a clippings file.</source>
+        <translation>文件太大，不是剪贴文件。</translation>
     </message>
 </context>
 <context>

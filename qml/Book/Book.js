@@ -210,7 +210,7 @@ function openEditBook() {
 
 function submitBook() {
     var d = work_edit_popup.getData()
-    if (!work_edit_popup.complete())
+    if (d[0] === "" || d[1] === "" || d[2] === "")
         return
     var time = Math.floor(Com.convStrToTime(d[2]) / 1000)
     if (work_edit_popup.bid > 0) {
@@ -383,6 +383,11 @@ function getNoteLastTime() {
     return note_list_model.count > 0 ? note_list_model.get(note_list_model.count - 1).time : 0
 }
 
+// The texts of a highlight's typed notes, one paragraph each.
+function remarksText(list) {
+    return list && list.length ? Array.prototype.join.call(list, "\n\n") : ""
+}
+
 function note(e, preDateStr, preTimeStr) {
     var tm = Com.parseTime(e.time, 1)
     return {
@@ -396,6 +401,12 @@ function note(e, preDateStr, preTimeStr) {
         "tags": Com.text(e.tags),
         "bj": !!e.bj,
         "imgs": Com.text(e.imgs),
+        // Page and positions as one text ("p. 22 · 335-336"); for a typed note its highlight,
+        // for a highlight the texts of its typed notes.
+        "place": Com.text(e.place),
+        "highlight": Com.num(e.highlight),
+        "highlight_cont": Com.text(e.highlight_cont),
+        "remarks": remarksText(e.remarks),
         "date_str": tm[0],
         "time_str": tm[1],
         "visible_date": (preDateStr || "") !== tm[0],
@@ -559,6 +570,7 @@ function updateNote(id, d) {
                 note_list_model.setProperty(row, keys[i], Com.text(n[keys[i]]))
             note_list_model.setProperty(row, "pos0", Com.num(n.pos0))
             note_list_model.setProperty(row, "pos1", Com.num(n.pos1))
+            note_list_model.setProperty(row, "place", Com.text(n.place))
             note_list_model.setProperty(row, "bj", !!n.bj)
         } else {
             Com.error("updateNote finished but not found note " + id + " from current list")
@@ -677,8 +689,11 @@ function convNoteToPK(e) {
         "uuid": "",
         "jm": 0,
         "bk": 1,
-        "extra": w ? w.name + " / " + w.author + " / [" + (Com.num(e.pos1) > Com.num(e.pos0)
-                     ? Com.num(e.pos0) + "-" + Com.num(e.pos1) : Com.num(e.pos0)) + "]" : ""
+        "extra": (w ? w.name + " / " + w.author + (e.place ? " / " + e.place : "") : "")
+                 + (e.highlight_cont ? "\n" + qsTr("On the highlight: %1").arg(
+                                           Com.text(e.highlight_cont).substring(0, 120)) : ""),
+        // A highlight's typed notes, shown under its text.
+        "remarks": Com.text(e.remarks)
     }
 }
 

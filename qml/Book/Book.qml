@@ -313,8 +313,7 @@ Rectangle {
                 timeText: model.time_str
                 shownText: Book.viewNote(model.html, search_bar.keys)
                 remark: model.bj
-                pos0: model.pos0
-                pos1: model.pos1
+                place: model.place
                 tags: model.tags
                 tagDelegate: tag_view.tagManager
                 current: ListView.isCurrentItem

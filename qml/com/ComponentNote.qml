@@ -15,8 +15,8 @@ Rectangle {
     // The rendered text with the search hit marked.
     property string shownText: ""
     property bool remark: false
-    property int pos0: 0
-    property int pos1: 0
+    // Page and positions as one text ("p. 22 · 335-336").
+    property string place: ""
     property string tags: ""
     property var tagDelegate: null
     property bool current: false
@@ -105,9 +105,7 @@ Rectangle {
             Text {
                 id: pos_text
                 objectName: "note_pos"
-                // A location of its own ("300"), or the range a highlight spans ("300-302").
-                text: noteRow.pos1 > noteRow.pos0 ? noteRow.pos0 + "-" + noteRow.pos1
-                                                  : String(noteRow.pos0)
+                text: noteRow.place
                 textFormat: Text.PlainText
                 font.family: UI.font_family
                 font.pointSize: UI.ui_font_pk_time

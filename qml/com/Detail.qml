@@ -389,6 +389,21 @@ Rectangle {
                 }
             }
 
+            // A highlight's typed notes, under its text.
+            Text {
+                objectName: "detail_remarks"
+                x: 10
+                width: col.width - 30
+                visible: !!root.pk && !!root.pk.remarks
+                text: root.pk && root.pk.remarks ? root.pk.remarks : ""
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                horizontalAlignment: Text.AlignRight
+                font.family: UI.font_family
+                font.pointSize: UI.ui_font_pk
+                color: UI.c_remark
+            }
+
             Row {
                 anchors.right: parent.right
                 layoutDirection: Qt.RightToLeft

@@ -285,15 +285,18 @@ int cmdNotes(Ctx& c) {
         return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
         firstPage, c.args.values.contains(QStringLiteral("page")),
-        [k, wid, sort](uint page) { return toVMaps(books::notes(k, wid, page, sort)); },
+        [k, wid, sort](uint page) { return books::noteMaps(books::notes(k, wid, page, sort)); },
         [](const QVariantList&, uint page) { return page + 1; });
-    return printRows(c, all, {"ID", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
-        return QStringList{m["id"].toString(),
-                           m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
-                           timeText(m["time"]),
-                           m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
-                           firstLine(m["cont"].toString())};
-    });
+    return printRows(
+        c, all, {"ID", "PAGE", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
+            return QStringList{
+                m["id"].toString(),
+                m["page"].toString().isEmpty() ? QStringLiteral("-") : m["page"].toString(),
+                m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
+                timeText(m["time"]),
+                m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
+                firstLine(m["cont"].toString())};
+        });
 }
 
 int cmdCollections(Ctx& c) {
@@ -457,12 +460,20 @@ int cmdImportKindle(Ctx& c) {
         return StatusFailure;
     }
     if (c.json) {
-        QVariantMap m{
-            {"file", path},           {"dry_run", s.dryRun},       {"clippings", s.clippings},
-            {"notes_added", s.notes}, {"books", s.books},          {"books_added", s.booksAdded},
-            {"known", s.known},       {"skipped", s.known},        {"bookmarks", s.bookmarks},
-            {"empty", s.empty},       {"limit_notices", s.limits}, {"unreadable", s.unreadable},
-            {"not_stored", s.dropped}};
+        QVariantMap m{{"file", path},
+                      {"dry_run", s.dryRun},
+                      {"clippings", s.clippings},
+                      {"notes_added", s.notes},
+                      {"books", s.books},
+                      {"books_added", s.booksAdded},
+                      {"known", s.known},
+                      {"skipped", s.known},
+                      {"bookmarks", s.bookmarks},
+                      {"empty", s.empty},
+                      {"limit_notices", s.limits},
+                      {"unreadable", s.unreadable},
+                      {"not_stored", s.dropped},
+                      {"merged", s.merged}};
         if (!s.firstUnreadable.isEmpty())
             m.insert(QStringLiteral("first_unreadable"), s.firstUnreadable);
         printJson(c, m);
@@ -472,6 +483,7 @@ int cmdImportKindle(Ctx& c) {
                             {s.dryRun ? "new notes" : "notes added", QString::number(s.notes)},
                             {s.dryRun ? "new books" : "books added", QString::number(s.booksAdded)},
                             {"known (skipped)", QString::number(s.known)},
+                            {"merged (resized highlights)", QString::number(s.merged)},
                             {"bookmarks", QString::number(s.bookmarks)},
                             {"empty highlights", QString::number(s.empty)},
                             {"clipping-limit notices", QString::number(s.limits)},

@@ -36,6 +36,7 @@ QVariantMap Cfg::toVMap() const {
     m.insert(QStringLiteral("lang"), lang);
     m.insert(QStringLiteral("keep_clipboard"), keep_clipboard);
     m.insert(QStringLiteral("ui_highlight_color"), ui_highlight_color);
+    m.insert(QStringLiteral("kindle_merge"), kindle_merge);
     return m;
 }
 
@@ -111,6 +112,8 @@ void applyEntry(Cfg& c, const QString& k, const QString& v) {
         c.tray = v != QLatin1String("0");
     else if (k == QLatin1String("keep_clipboard"))
         c.keep_clipboard = v == QLatin1String("1");
+    else if (k == QLatin1String("kindle_merge"))
+        c.kindle_merge = v != QLatin1String("0");
     else if (k == QLatin1String("ui_quote_bg_color"))
         c.ui_quote_bg_color = v;
     else if (k == QLatin1String("ui_quote_text_color"))
@@ -174,5 +177,7 @@ bool writeCfg(const QString& k, const QString& v) {
         cfg.tray = value.trimmed() != QLatin1String("0");
     else if (k == QLatin1String("keep_clipboard"))
         cfg.keep_clipboard = value.trimmed() == QLatin1String("1");
+    else if (k == QLatin1String("kindle_merge"))
+        cfg.kindle_merge = value.trimmed() != QLatin1String("0");
     return true;
 }

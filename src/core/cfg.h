@@ -40,6 +40,9 @@ struct Cfg final {
     QString ui_highlight_color = QStringLiteral("#000000");
     QString kindle_separator = QStringLiteral("==========");
     QString kindle_note_mark = QStringLiteral("笔记");
+    // A Kindle import merges resized highlights: a highlight the reader later extended or
+    // shortened shows once, in its last form ("kindle_merge", 1 or 0).
+    bool kindle_merge = true;
     unsigned int simple_lines_before = 3;
     unsigned int simple_max_lines = 10;
     // What reading the file found wrong, for the log once it is open (it opens after the
@@ -74,9 +77,9 @@ struct CfgEntry {
 void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
-// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard"); "data_dir" is written
-// as an absolute path. Returns false, leaving the file and the record unchanged, when the value
-// holds a line break.
+// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard", "kindle_merge");
+// "data_dir" is written as an absolute path. Returns false, leaving the file and the record
+// unchanged, when the value holds a line break.
 bool writeCfg(const QString& k, const QString& v);
 
 // The language of the interface: "lang" of the configuration, else the system locale's name

@@ -3,10 +3,16 @@
 
 #include "core/app.h"
 #include "core/async.h"
+#include "features/kindle/typednotes.h"
 #include "features/result.h"
 #include "store/notedao.h"
 #include "store/workdao.h"
 #include "util/ut.h"
+
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 namespace books {
 
@@ -86,6 +92,50 @@ void deleteNote(unsigned int id) {
     noteDao.deleteNote(id);
 }
 
+QVariantList noteMaps(QList<Note> notes) {
+    // The typed notes and highlights of the books shown, wherever they stand in the book.
+    QHash<unsigned int, unsigned int> highlightOf;
+    QHash<unsigned int, QList<unsigned int>> remarksOf;
+    QSet<unsigned int> books;
+    for (const Note& n : notes)
+        books.insert(n.wid);
+    for (const unsigned int wid : books) {
+        QList<Note> places = noteDao.getPlaces(wid);
+        std::sort(places.begin(), places.end(),
+                  [](const Note& a, const Note& b) { return a.time < b.time; });
+        const QHash<unsigned int, unsigned int> links = kindle::highlightsOfTypedNotes(places);
+        for (const Note& p : places)
+            if (links.contains(p.id)) {
+                highlightOf.insert(p.id, links.value(p.id));
+                remarksOf[links.value(p.id)] << p.id;
+            }
+    }
+    QHash<unsigned int, QString> texts;
+    auto text = [&texts](unsigned int id) {
+        auto it = texts.find(id);
+        if (it == texts.end()) {
+            const std::unique_ptr<Note> n = noteDao.get(id);
+            it = texts.insert(id, n ? toLineFeeds(n->cont) : QString());
+        }
+        return it.value();
+    };
+    QVariantList out;
+    out.reserve(notes.size());
+    for (Note& n : notes) {
+        QVariantMap m = n.toVMap();
+        m.insert(QStringLiteral("place"), kindle::positionText(n));
+        const unsigned int h = highlightOf.value(n.id, 0);
+        m.insert(QStringLiteral("highlight"), h);
+        m.insert(QStringLiteral("highlight_cont"), h ? text(h) : QString());
+        QStringList remarks;
+        for (const unsigned int r : remarksOf.value(n.id))
+            remarks << text(r);
+        m.insert(QStringLiteral("remarks"), remarks);
+        out << m;
+    }
+    return out;
+}
+
 } // namespace books
 
 namespace {
@@ -93,7 +143,7 @@ namespace {
 // The note's map, or an empty map when there is none: the window forgets a callback only when
 // it is answered, so a missing note still gets an answer.
 CallbackAnswer noteAnswer(const std::unique_ptr<Note>& n) {
-    return n ? n->toVMap() : QVariantMap();
+    return n ? books::noteMaps({*n}).value(0).toMap() : QVariantMap();
 }
 
 } // namespace
@@ -127,8 +177,9 @@ void App::delWork(uint id, uint cbid) {
 }
 
 void App::getNoteList(const QString& k, uint wid, uint page, const QString& sort, QObject* obj) {
-    answer(obj, "pushNote",
-           [k, wid, page, sort] { return reply(toVMaps(books::notes(k, wid, page, sort))); });
+    answer(obj, "pushNote", [k, wid, page, sort] {
+        return reply(books::noteMaps(books::notes(k, wid, page, sort)));
+    });
 }
 
 void App::addNote(uint wid, const QString& cont, uint pos0, uint pos1, uint bj, uint cbid) {

@@ -25,6 +25,11 @@ void deleteWork(unsigned int id);
 [[nodiscard]] QList<Note> notes(const QString& k, unsigned int wid, unsigned int page,
                                 const QString& sort);
 [[nodiscard]] std::unique_ptr<Note> note(unsigned int id);
+// The maps of notes as the window and the tool show them: the record's map with "place" (page
+// and positions as one text, "p. 22 · 335-336"), "highlight" (for a typed note the id of the
+// highlight it belongs to, else 0) with "highlight_cont" (that highlight's text), and
+// "remarks" (for a highlight the texts of its typed notes, oldest first, as a list).
+[[nodiscard]] QVariantList noteMaps(QList<Note> notes);
 // A typed note at a time of its own (a second note within the same second takes the next free
 // one); the stored note, or null.
 [[nodiscard]] std::unique_ptr<Note> addNote(unsigned int wid, const QString& cont,

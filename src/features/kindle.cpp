@@ -5,6 +5,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "features/kindle/merge.h"
 #include "store/envdao.h"
 #include "store/notedao.h"
 #include "store/sqlite_manager.h"
@@ -183,6 +184,11 @@ QString counted(int n, const char* one, const char* many) {
 struct Occupant {
     bool stored = false; // a note in the database; otherwise placed by this import
     bool deleted = false;
+    // Out of sight, superseded by a resized form of its highlight (its text is there).
+    bool hidden = false;
+    bool tagged = false;
+    // A clipping of the text being imported was found to be this note.
+    bool claimed = false;
     bool orphan = false; // deleted, and its book is gone
     unsigned int wid = 0;
     unsigned int pos0 = 0;
@@ -228,7 +234,8 @@ public:
     // Only the text tells two clippings apart (the notes collided on insert are compared with
     // the notes just inserted, which share books and positions).
     explicit Timeline(bool byTextOnly = false) : textOnly(byTextOnly) {
-        q.prepare(QStringLiteral("select wid,pos0,pos1,bj,cont,del from note where time=:time"));
+        q.prepare(
+            QStringLiteral("select wid,pos0,pos1,bj,cont,del,tags<>'' from note where time=:time"));
     }
 
     // Reads the stored notes of the seconds from..to at once, when they are not many more than
@@ -246,8 +253,8 @@ public:
         n.finish();
         QSqlQuery all;
         all.setForwardOnly(true);
-        all.prepare(QStringLiteral("select time,wid,pos0,pos1,bj,cont,del from note where time "
-                                   "between :a and :b"));
+        all.prepare(QStringLiteral("select time,wid,pos0,pos1,bj,cont,del,tags<>'' from note "
+                                   "where time between :a and :b"));
         all.bindValue(QStringLiteral(":a"), from);
         all.bindValue(QStringLiteral(":b"), to);
         if (!all.exec())
@@ -324,6 +331,44 @@ public:
         return anyIn(&orphans, from, to);
     }
 
+    // The stored note in [from, to) that a clipping with this text is, when it is to be out of
+    // sight (toHidden) or shown: one, not deleted, without tags and with exactly the text, that
+    // no clipping of the text took before. One already so is taken first (nothing to change:
+    // -1); else the first the other way, whose second is returned and which is turned.
+    qint64 turn(quint64 from, quint64 to, const QString& cont, bool toHidden) {
+        qint64 other = -1;
+        auto look = [&](quint64 s, Occupant& o) {
+            if (!o.stored || o.deleted || o.tagged || o.claimed || o.cont() != cont)
+                return false;
+            if (o.hidden == toHidden) {
+                o.claimed = true;
+                return true;
+            }
+            if (other < 0)
+                other = static_cast<qint64>(s);
+            return false;
+        };
+        if (to - from <= SCAN) {
+            for (quint64 s = from; s < to; ++s) {
+                const auto it = taken.find(s);
+                if (it != taken.end() && look(s, it.value()))
+                    return -1;
+            }
+        } else {
+            index();
+            if (const std::set<quint64>* at = find(byText, cont))
+                for (auto it = at->lower_bound(from); it != at->end() && *it < to; ++it)
+                    if (look(*it, taken[*it]))
+                        return -1;
+        }
+        if (other >= 0) {
+            Occupant& o = taken[static_cast<quint64>(other)];
+            o.hidden = toHidden;
+            o.claimed = true;
+        }
+        return other;
+    }
+
 private:
     static constexpr quint64 SCAN = 64;
 
@@ -383,7 +428,7 @@ private:
         return place(s, o);
     }
 
-    // A stored note from columns wid, pos0, pos1, bj, cont, del starting at `first`.
+    // A stored note from columns wid, pos0, pos1, bj, cont, del, tagged starting at `first`.
     static Occupant read(const QSqlQuery& r, int first) {
         Occupant o;
         o.stored = true;
@@ -392,7 +437,10 @@ private:
         o.pos1 = r.value(first + 2).toUInt();
         o.bj = r.value(first + 3).toBool();
         o.storedCont = r.value(first + 4).toString();
-        o.deleted = r.value(first + 5).toInt() != 0;
+        const int del = r.value(first + 5).toInt();
+        o.deleted = del != NOTE_LIVE && del != NOTE_MERGED;
+        o.hidden = del == NOTE_MERGED;
+        o.tagged = r.value(first + 6).toBool();
         return o;
     }
 
@@ -558,8 +606,22 @@ Reading readClippings(const QString& text) {
     // Line ends as a text-mode read gives them: carriage returns dropped.
     if (clean.contains(QLatin1Char('\r')))
         clean.remove(QLatin1Char('\r'));
-    // Views into the text: a large file holds tens of thousands of pieces.
-    const QVector<QStringRef> pieces = clean.splitRef(sep);
+    // Views into the text: a large file holds tens of thousands of pieces. Only a line that is
+    // the separator and nothing else ends a clipping: a text may end in "==========" too.
+    QVector<QStringRef> pieces;
+    int start = 0;
+    for (int at = clean.indexOf(sep); at >= 0; at = clean.indexOf(sep, at + 1)) {
+        const int end = at + sep.size();
+        if ((at > 0 && clean.at(at - 1) != QLatin1Char('\n')) ||
+            (end < clean.size() && clean.at(end) != QLatin1Char('\n')))
+            continue;
+        pieces << clean.midRef(start, at - start);
+        start = end;
+        at = end - 1;
+    }
+    if (pieces.isEmpty())
+        return r;
+    pieces << clean.midRef(start);
     const int n = pieces.size();
     // Every piece stands on its own: a large text's consecutive runs of pieces are read at the
     // same time and joined in file order.
@@ -617,10 +679,18 @@ Reading readClippings(const QString& text) {
     return r;
 }
 
-QString readClippingsFile(const QString& path, bool* ok) {
+QString readClippingsFile(const QString& path, bool* ok, bool* tooLarge) {
+    if (tooLarge)
+        *tooLarge = false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         *ok = false;
+        return QString();
+    }
+    if (f.size() > MAX_CLIPPINGS_FILE) {
+        *ok = false;
+        if (tooLarge)
+            *tooLarge = true;
         return QString();
     }
     QByteArray bytes = f.readAll();
@@ -631,16 +701,14 @@ QString readClippingsFile(const QString& path, bool* ok) {
     *ok = true;
     if (bytes.isNull())
         return QString();
-    // One pass over the bytes instead of a pass for each: cut at the first NUL, drop every
+    // One pass over the bytes instead of a pass for each: drop every NUL, every
     // byte-order mark (EF BB BF, matched left to right in the bytes as read) and most carriage
     // returns. A carriage return is dropped here only where dropping it cannot change how the
     // text decodes: after an ASCII byte, which ends any sequence before it, and not before the
     // first byte kept (a mark left at the start would then be skipped by the decoder). The
     // others are removed from the decoded text.
     char* d = bytes.data();
-    const char* nul =
-        static_cast<const char*>(std::memchr(d, 0, static_cast<size_t>(bytes.size())));
-    const int n = nul ? static_cast<int>(nul - d) : bytes.size();
+    const int n = bytes.size();
     // The next carriage return and the next 0xEF (a mark starts with it) at or after i.
     auto next = [d, n](int i, char c) {
         const void* p = i < n ? std::memchr(d + i, c, static_cast<size_t>(n - i)) : nullptr;
@@ -648,11 +716,12 @@ QString readClippingsFile(const QString& path, bool* ok) {
     };
     int cr = next(0, '\r');
     int ef = next(0, '\xEF');
+    int nul = next(0, '\0');
     int o = 0;
     bool afterAscii = true;
     bool crLeft = false;
     for (int i = 0; i < n;) {
-        const int j = qMin(cr, ef);
+        const int j = qMin(qMin(cr, ef), nul);
         if (j > i) {
             afterAscii = static_cast<unsigned char>(d[j - 1]) < 0x80;
             std::memmove(d + o, d + i, static_cast<size_t>(j - i));
@@ -661,7 +730,10 @@ QString readClippingsFile(const QString& path, bool* ok) {
             if (i == n)
                 break;
         }
-        if (i == ef) {
+        if (i == nul) {
+            ++i;
+            nul = next(i, '\0');
+        } else if (i == ef) {
             if (i + 2 < n && static_cast<unsigned char>(d[i + 1]) == 0xBB &&
                 static_cast<unsigned char>(d[i + 2]) == 0xBF) {
                 i += 3;
@@ -686,7 +758,7 @@ QString readClippingsFile(const QString& path, bool* ok) {
     return text;
 }
 
-Plan plan(const QList<Clipping>& clippings, bool write) {
+Plan plan(const QList<Clipping>& clippings, bool write, bool showAgain) {
     Plan out;
     const int n = clippings.size();
     // Stored books by title and author, looked up once each (none: not stored).
@@ -722,6 +794,20 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
         return line.mayHold(from, to, c.cont, w ? w->id : 0, c.pos0, c.pos1, c.bj,
                             c.oldPos ? &old : nullptr);
     };
+    // A known clipping and the stored note it is: out of sight when the clipping is superseded
+    // (unless the user edited or tagged it), shown again when asked.
+    auto settle = [&](int i, quint64 from, quint64 to) {
+        const Clipping& c = clippings[i];
+        if (c.superseded) {
+            const qint64 s = line.turn(from, to, c.cont, true);
+            if (s >= 0)
+                out.hide << static_cast<unsigned int>(s);
+        } else if (showAgain) {
+            const qint64 s = line.turn(from, to, c.cont, false);
+            if (s >= 0)
+                out.show << static_cast<unsigned int>(s);
+        }
+    };
     // Every clipping whose own second is free keeps it; the others come after, in file order, so
     // that a clipping moved on by a collision never takes the second of one made in it.
     for (int i = 0; i < n; ++i) {
@@ -731,6 +817,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
             at[i] = t;
         } else if (known(i, t, t + 1)) {
             ++out.known;
+            settle(i, t, t + 1);
         } else {
             deferred << i;
         }
@@ -740,6 +827,7 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
         const quint64 f = line.nextFree(t);
         if (known(i, t, qMin(f, t + MAX_TRIES))) {
             ++out.known;
+            settle(i, t, qMin(f, t + MAX_TRIES));
         } else if (f - t >= MAX_TRIES || f > LAST_SECOND) {
             ++out.dropped;
             logger.warn(QStringLiteral("no free second for the clipping at %1 of %2")
@@ -761,7 +849,8 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
         const Clipping& c = clippings[i];
         const Key key(c.name, c.author);
         const unsigned int time = static_cast<unsigned int>(at[i]);
-        books.insert(key);
+        if (!c.superseded)
+            books.insert(key);
         const auto f = fresh.constFind(key);
         if (f != fresh.constEnd()) {
             Work& w = out.works[f.value()];
@@ -808,8 +897,11 @@ Plan plan(const QList<Clipping>& clippings, bool write) {
             note.page = c.page;
             note.cont = c.cont;
             note.bj = c.bj;
+            if (c.superseded)
+                out.hidden << out.notes.size();
             out.notes << note;
         }
+    out.merged = out.hidden.size() + out.hide.size();
     return out;
 }
 
@@ -858,6 +950,9 @@ QString summary(const ImportStats& s) {
                      QLatin1Char(' ') +
                      counted(s.books, QT_TRANSLATE_NOOP("QObject", "from 1 book"),
                              QT_TRANSLATE_NOOP("QObject", "from %1 books"));
+    if (s.merged)
+        parts << counted(s.merged, QT_TRANSLATE_NOOP("QObject", "1 resized highlight merged"),
+                         QT_TRANSLATE_NOOP("QObject", "%1 resized highlights merged"));
     if (s.known)
         parts << QObject::tr("%1 known").arg(s.known);
     if (s.bookmarks)
@@ -876,20 +971,51 @@ QString summary(const ImportStats& s) {
     return parts.join(QStringLiteral("; "));
 }
 
+namespace {
+ImportStats importUnguarded(const QString& path, bool dryRun, const ImportProgress& progress);
+} // namespace
+
 ImportStats importClippings(const QString& path, bool dryRun, const ImportProgress& progress) {
+    try {
+        return importUnguarded(path, dryRun, progress);
+    } catch (const std::bad_alloc&) {
+        // Whatever was begun is undone: nothing is stored.
+        if (db.inTransaction())
+            db.rollback();
+        ImportStats s;
+        s.dryRun = dryRun;
+        s.error = QObject::tr("The file is too large to be a clippings file.");
+        logger.error(QStringLiteral("import %1 error: out of memory").arg(path));
+        return s;
+    }
+}
+
+namespace {
+
+ImportStats importUnguarded(const QString& path, bool dryRun, const ImportProgress& progress) {
     ImportStats s;
     s.dryRun = dryRun;
     const QString name = QFileInfo(path).fileName();
     // The settings stay as they were after a failure, so that the change check keeps watching
     // the file that was imported last.
     bool readable = false;
-    const QString text = readClippingsFile(path, &readable);
+    bool tooLarge = false;
+    // The file as it is read now: the change check compares it with the file it meets later.
+    const QFileInfo before(path);
+    const QString text = readClippingsFile(path, &readable, &tooLarge);
+    if (tooLarge) {
+        s.error = QObject::tr("The file is too large to be a clippings file.");
+        logger.error(QStringLiteral("import %1 error: %2 bytes").arg(path).arg(before.size()));
+        return s;
+    }
     if (!readable) {
         s.error = QObject::tr("Cannot read %1").arg(QDir::toNativeSeparators(path));
         logger.error(QStringLiteral("import %1 error: the file cannot be read").arg(path));
         return s;
     }
-    const Reading r = readClippings(text);
+    Reading r = readClippings(text);
+    if (cfg.kindle_merge)
+        markSuperseded(r.clippings);
     s.clippings = r.total;
     s.bookmarks = r.bookmarks;
     s.empty = r.empty;
@@ -913,8 +1039,9 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
         logger.error(QStringLiteral("import %1 error: no transaction").arg(path));
         return s;
     }
-    Plan p = plan(r.clippings, !dryRun);
+    Plan p = plan(r.clippings, !dryRun, !cfg.kindle_merge);
     s.ok = true;
+    s.merged = p.merged;
     s.known = p.known;
     s.dropped = p.dropped;
     s.books = p.books;
@@ -926,7 +1053,7 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
                   .arg(p.works.size())
                   .arg(p.notes.size()));
     if (dryRun) {
-        s.notes = p.notes.size();
+        s.notes = p.notes.size() - p.hidden.size();
         return s;
     }
     QElapsedTimer timer;
@@ -943,8 +1070,18 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
         }
     });
     const int stored = total - collided.size() + redoDuplicates(collided);
+    // The superseded highlights just stored (collided ones keep their ids), and the stored
+    // notes the text's clippings put out of sight or show again.
+    QList<unsigned int> hidden;
+    for (const int i : p.hidden)
+        hidden << p.notes[i].id;
+    noteDao.hideMerged(hidden);
+    noteDao.setMergedAt(p.hide, true);
+    noteDao.setMergedAt(p.show, false);
     envDao.set(ENV_K_LAST_IMP_PATH, path);
     envDao.set(ENV_K_LAST_IMP_TIME, ut::time::getTime());
+    envDao.set(ENV_K_LAST_IMP_SIZE, QString::number(before.size()));
+    envDao.set(ENV_K_LAST_IMP_MTIME, QString::number(before.lastModified().toMSecsSinceEpoch()));
     if (!db.commit()) {
         const int clippings = s.clippings;
         s = ImportStats();
@@ -953,12 +1090,10 @@ ImportStats importClippings(const QString& path, bool dryRun, const ImportProgre
         logger.error(QStringLiteral("import %1 error: rolled back").arg(path));
         return s;
     }
-    s.notes = stored;
+    s.notes = qMax(0, stored - int(p.hidden.size()));
     logger.info(QStringLiteral("import finished %1 cost %2 ms").arg(total).arg(timer.elapsed()));
     return s;
 }
-
-namespace {
 
 // An import whose progress, end and summary go to tell (a window's functions).
 using Tell = std::function<void(const char* method, const QVariantList& args)>;
@@ -996,10 +1131,19 @@ void checkImport() {
     const QString path = ut::str::removePrefix(envDao.get(ENV_K_LAST_IMP_PATH), getFilePre());
     if (path.isEmpty() || !ut::file::exists(path))
         return;
-    const unsigned int last = envDao.getUInt(ENV_K_LAST_IMP_TIME);
-    const qint64 modified = QFileInfo(path).lastModified().toSecsSinceEpoch();
-    if (modified > last) {
-        qDebug() << "import" << path << modified << last;
+    // The file changed when its size or its modification time is not what the last import
+    // read; the clock of the device that wrote it, or of this machine, says nothing. An import
+    // made before the two were kept goes by its end time once.
+    const QFileInfo now(path);
+    const QString size = envDao.get(ENV_K_LAST_IMP_SIZE);
+    const QString mtime = envDao.get(ENV_K_LAST_IMP_MTIME);
+    const bool changed =
+        size.isEmpty() || mtime.isEmpty()
+            ? now.lastModified().toSecsSinceEpoch() > envDao.getUInt(ENV_K_LAST_IMP_TIME)
+            : size != QString::number(now.size()) ||
+                  mtime != QString::number(now.lastModified().toMSecsSinceEpoch());
+    if (changed) {
+        qDebug() << "import" << path << now.size() << now.lastModified();
         // The books screen reads the result from the store when it is shown.
         static_cast<void>(importClippings(path));
     }

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <utility>
@@ -42,6 +43,8 @@ struct Clipping {
     QString cont;
     bool bj = false;
     Kind kind = Kind::Highlight;
+    // A highlight the reader resized later: kept out of sight (markSuperseded decides).
+    bool superseded = false;
 };
 
 // What a clippings text holds.
@@ -63,10 +66,15 @@ struct Reading {
 
 [[nodiscard]] Reading readClippings(const QString& text);
 
+// The largest clippings file read (a device's file of many years is a few tens of MB): a larger
+// one is refused before anything is allocated for it.
+constexpr qint64 MAX_CLIPPINGS_FILE = qint64(256) << 20;
+
 // The text of a clippings file: UTF-8, byte-order marks removed wherever they stand (the Kindle
-// writes one before many titles), cut at the first NUL, carriage returns dropped. False in *ok
-// when the file cannot be read.
-[[nodiscard]] QString readClippingsFile(const QString& path, bool* ok);
+// writes one before many titles), NUL bytes (a damaged file system leaves runs of them) and
+// carriage returns dropped. False in *ok when the file cannot be read; then *tooLarge (may be
+// null) tells whether it is larger than MAX_CLIPPINGS_FILE.
+[[nodiscard]] QString readClippingsFile(const QString& path, bool* ok, bool* tooLarge = nullptr);
 
 // What an import adds: new books (ids given) and the new notes with their times resolved.
 struct Plan {
@@ -76,8 +84,17 @@ struct Plan {
     int known = 0;
     // Clippings that found no free second within 10000 seconds of their own.
     int dropped = 0;
-    // Distinct books of the new notes.
+    // Distinct books of the new notes that show.
     int books = 0;
+    // Indexes into notes of the superseded highlights: stored out of sight.
+    QVector<int> hidden;
+    // The times of stored notes that superseded clippings of the text are: put out of sight.
+    QList<unsigned int> hide;
+    // The times of notes out of sight that clippings of the text are, none superseded: shown
+    // again (when the text is imported without merging).
+    QList<unsigned int> show;
+    // Highlights this import puts out of sight: hidden and hide together.
+    int merged = 0;
 };
 
 // Decides which clippings are new and at which second each is stored. A clipping is known when
@@ -85,8 +102,11 @@ struct Plan {
 // text, or a note the user edited (same book and positions) or deleted. Otherwise it keeps its
 // own second when that is free, or moves on to the next free one. With `write`, new books get
 // their ids and a stored book that meets an older clipping gets that clipping's time at once;
-// without it nothing is written (a dry run).
-[[nodiscard]] Plan plan(const QList<Clipping>& clippings, bool write = true);
+// without it nothing is written (a dry run). A superseded clipping (markSuperseded) is stored
+// out of sight, or puts the stored note it is out of sight; with `showAgain` a clipping that is
+// not superseded shows the stored note it is again.
+[[nodiscard]] Plan plan(const QList<Clipping>& clippings, bool write = true,
+                        bool showAgain = false);
 
 // The books and notes a clippings text adds to the store, in the order they are stored.
 [[nodiscard]] std::pair<QList<Work>, QList<Note>> parseNote(const QString& text);
@@ -112,6 +132,8 @@ struct ImportStats {
     int limits = 0;
     int unreadable = 0;
     int dropped = 0;
+    // Resized highlights put out of sight: superseded by their later form.
+    int merged = 0;
     // The notes the import set out to store: where its progress ends (0 after an error).
     int planned = 0;
     QString firstUnreadable;

@@ -325,6 +325,8 @@ const QStringList& limitNotices() {
                                          "<Has llegado al límite de recortes para este elemento>|"
                                          "<Você alcançou o limite de recortes para este item>|"
                                          "<Je hebt de knipsellimiet bereikt voor dit item>|"
+                                         "<Sie haben die maximale Anzahl an "
+                                         "Clipboard-Einträgen für diesen Inhalt erreicht>|"
                                          "<このアイテムのクリップの上限に達しました>|"
                                          "<您已达到本内容的剪贴上限>");
     return notices;

@@ -4,6 +4,10 @@
 
 inline const QString ENV_K_LAST_IMP_PATH = QStringLiteral("LAST_IMP_PATH");
 inline const QString ENV_K_LAST_IMP_TIME = QStringLiteral("LAST_IMP_TIME");
+// The size and modification time (seconds) of the last imported file as it was read: a change
+// of either makes the change check import it again.
+inline const QString ENV_K_LAST_IMP_SIZE = QStringLiteral("LAST_IMP_SIZE");
+inline const QString ENV_K_LAST_IMP_MTIME = QStringLiteral("LAST_IMP_MTIME");
 inline const QString ENV_K_LAST_EXCHANGE_VERSION = QStringLiteral("LAST_EXCHANGE_VERSION");
 inline const QString ENV_K_LAST_SORT = QStringLiteral("LAST_SORT");
 inline const QString ENV_K_LAST_VIEW_TYPE = QStringLiteral("LAST_VIEW_TYPE");

@@ -284,6 +284,28 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
     return works;
 }
 
+QList<Note> NoteDao::getPlaces(unsigned int wid) const {
+    Rows rows = db.rows(
+        QStringLiteral("select id,wid,pos0,pos1,time,bj from note where wid=:wid and del=0"));
+    rows.bind(":wid", wid);
+    QList<Note> notes;
+    while (rows.next()) {
+        Note n;
+        n.id = static_cast<unsigned int>(rows.integer(0));
+        n.wid = static_cast<unsigned int>(rows.integer(1));
+        n.pos0 = static_cast<unsigned int>(rows.integer(2));
+        n.pos1 = static_cast<unsigned int>(rows.integer(3));
+        n.time = static_cast<unsigned int>(rows.integer(4));
+        n.bj = rows.integer(5) != 0;
+        notes << n;
+    }
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("getPlaces error %1").arg(rows.error()));
+        return {};
+    }
+    return notes;
+}
+
 QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                  const QString& sort) const {
     QString sql = QStringLiteral(
@@ -357,4 +379,19 @@ void NoteDao::deleteNote(unsigned int id) {
         QStringLiteral("deleteNote"),
         QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0,page='' where id=:id"),
         [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}
+
+void NoteDao::hideMerged(const QList<unsigned int>& ids) {
+    for (const unsigned int id : ids)
+        db.execute(QStringLiteral("hideMerged"),
+                   QStringLiteral("update note set del=2 where id=:id and del=0"),
+                   [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+}
+
+void NoteDao::setMergedAt(const QList<unsigned int>& times, bool hidden) {
+    const QString sql = hidden ? QStringLiteral("update note set del=2 where time=:time and del=0")
+                               : QStringLiteral("update note set del=0 where time=:time and del=2");
+    for (const unsigned int time : times)
+        db.execute(QStringLiteral("setMergedAt"), sql,
+                   [time](QSqlQuery& q) { q.bindValue(QStringLiteral(":time"), time); });
 }

@@ -19,6 +19,12 @@ struct NoteKey final {
     QString k2;
 };
 
+// The values of column del: a live note, one the user deleted (emptied, its time kept), and one
+// out of sight because a resized form of its highlight supersedes it (its text kept).
+constexpr int NOTE_LIVE = 0;
+constexpr int NOTE_DELETED = 1;
+constexpr int NOTE_MERGED = 2;
+
 // The notes (table note), the book list with note counts and the paged note list of a book.
 class NoteDao final : public BaseDao {
 public:
@@ -47,6 +53,9 @@ public:
     QList<Note> insert(QList<Note>& notes, const std::function<void(int)>& progress = {});
     // A page of at most 50 books, newest first, before fromTime (0: the first page).
     [[nodiscard]] QList<Work> getWorkList(const QString& k, unsigned int fromTime) const;
+    // Every live note of a book with its id, book, positions, time and kind only (no text): what
+    // ties typed notes to their highlights.
+    [[nodiscard]] QList<Note> getPlaces(unsigned int wid) const;
     // A page of at most 50 live notes of a book; sort "p" is book order, else newest first.
     [[nodiscard]] QList<Note> getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                           const QString& sort) const;
@@ -56,6 +65,11 @@ public:
     // Empties the note and marks it deleted; its row and time stay, so that an import does not
     // bring it back.
     void deleteNote(unsigned int id);
+    // Puts the live notes with these ids out of sight as superseded.
+    void hideMerged(const QList<unsigned int>& ids);
+    // The notes at these times: live ones out of sight as superseded (hidden), or superseded
+    // ones live again (not hidden). Deleted notes stay as they are.
+    void setMergedAt(const QList<unsigned int>& times, bool hidden);
 
     [[nodiscard]] static NoteKey filterK(const QString& k);
 };

@@ -71,7 +71,8 @@ TestCase {
     function note(id, wid, pos0, pos1, bj) {
         return {"id": id, "wid": wid, "pos0": pos0, "pos1": pos1, "time": at(3, 1) + id,
                 "cont": "note " + id, "html": "note " + id, "tags": "", "bj": !!bj,
-                "imgs": "", "refids": "", "refimgids": ""}
+                "imgs": "", "refids": "", "refimgids": "", "page": "",
+                "place": pos0 + "-" + pos1, "highlight": 0, "highlight_cont": "", "remarks": []}
     }
 
     function pageObject(name) {
@@ -186,8 +187,39 @@ TestCase {
         verify(detail)
         tryVerify(function () { return detail.visible })
         compare(detail.pk.id, 10)
-        compare(detail.pk.extra, "War and Peace / Tolstoy / [7-9]")
+        compare(detail.pk.extra, "War and Peace / Tolstoy / 7-9")
         verify(!findChild(detail, "detail_import").visible)
+        verify(!findChild(detail, "detail_remarks").visible)
+    }
+
+    // A highlight shows its page and positions in its row and its typed notes under its text in
+    // the detail view; the detail view of a typed note names its highlight.
+    function test_typedNotesWithTheirHighlight() {
+        var h = note(10, 1, 335, 336)
+        h.page = "22"
+        h.place = "p. 22 · 335-336"
+        h.remarks = ["first remark", "second remark"]
+        var t = note(11, 1, 336, 0, true)
+        t.place = "336"
+        t.highlight = 10
+        t.highlight_cont = "the highlighted passage"
+        open(null, [h, t])
+        compare(rowItem(noteView, "note_pos", 0).text, "p. 22 · 335-336")
+        press(Qt.Key_Space)
+        var detail = win.detailView
+        tryVerify(function () { return detail.visible })
+        compare(detail.pk.id, 10)
+        var remarks = findChild(detail, "detail_remarks")
+        verify(remarks.visible)
+        compare(remarks.text, "first remark\n\nsecond remark")
+        detail.close()
+        tryVerify(function () { return !detail.visible })
+        noteView.currentIndex = 1
+        press(Qt.Key_Space)
+        tryVerify(function () { return detail.visible && detail.pk.id === 11 })
+        compare(detail.pk.extra,
+                "War and Peace / Tolstoy / 336\nOn the highlight: the highlighted passage")
+        verify(!findChild(detail, "detail_remarks").visible)
     }
 
     // Before the first list of books the screen says nothing; an empty list shows how to import.

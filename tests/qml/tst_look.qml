@@ -4,7 +4,7 @@ import "../../qml/com"
 import "../../qml/com/ui.js" as UI
 
 // What the rows and controls look like where it once went wrong: buttons that show only a sign
-// say what they do, a note's single location, the current row's bar, the reorder mark, the
+// say what they do, the current row's bar, the reorder mark, the
 // folder column's room. Screenshots show the rest.
 TestCase {
     id: testCase
@@ -14,12 +14,6 @@ TestCase {
     height: 600
     visible: true
 
-    Component {
-        id: noteRow
-        ComponentNote {
-            width: 400
-        }
-    }
     Component {
         id: pkRow
         ComponentPK {
@@ -68,17 +62,6 @@ TestCase {
         nav.go(1)
         tryVerify(function () { return findChild(win.contentItem, "note_list") !== null })
         check("books")
-    }
-
-    function test_noteLocation_data() {
-        return [{"tag": "one location", "pos0": 300, "pos1": 0, "text": "300"},
-                {"tag": "same start and end", "pos0": 300, "pos1": 300, "text": "300"},
-                {"tag": "a range", "pos0": 20, "pos1": 22, "text": "20-22"}]
-    }
-
-    function test_noteLocation(data) {
-        var r = createTemporaryObject(noteRow, testCase, {"pos0": data.pos0, "pos1": data.pos1})
-        compare(findChild(r, "note_pos").text, data.text)
     }
 
     // The bar of the current row stands beside the item, under the day's date pill.
