@@ -183,7 +183,7 @@ ApplicationWindow {
         vyfile = pk.file
         openDetail(pk, {
                        "onClose": function () {
-                           pageCall("fuckFocus")
+                           pageCall("restoreFocus")
                            title_bar.showImportBtn = false
                            vyfile = ""
                        },
@@ -207,7 +207,7 @@ ApplicationWindow {
                     })
                 },
                 "onCancel": function () {
-                    pageCall("fuckFocus")
+                    pageCall("restoreFocus")
                 }
             }
             prompt.closePolicy = Popup.NoAutoClose
@@ -499,7 +499,7 @@ ApplicationWindow {
     // closes: keys would then reach no list.
     onActiveChanged: {
         if (active && !activeFocusItem)
-            pageCall("fuckFocus")
+            pageCall("restoreFocus")
     }
     // Closing the window without a tray, the tray's Quit, Ctrl+Q and a quit request from the
     // system (SIGTERM) end in quitApp(); an open editor saves first.

@@ -64,17 +64,6 @@ Run cli(const QProcessEnvironment& env, const QStringList& args, const QByteArra
     return r;
 }
 
-bool waitFor(const std::function<bool()>& ok, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (ok())
-            return true;
-        QTest::qWait(50);
-    }
-    return ok();
-}
-
 int count(const QString& dbFile, const QString& sql) {
     const QStringList rows = queryRows(dbFile, sql);
     return rows.isEmpty() ? -1 : rows.first().toInt();

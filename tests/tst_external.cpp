@@ -6,6 +6,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/startup.h"
+#include "dblock.h"
 #include "platform/opener.h"
 #include "store/coldao.h"
 #include "store/notedao.h"
@@ -223,6 +224,46 @@ private slots:
         QCOMPARE(storedText(id), QString("original"));
     }
 
+    // An edit the database cannot take (another program holds it locked) is not taken as read:
+    // the status line says so, the file stays, and the next poll stores it once the lock is
+    // gone. At shutdown such a file is kept.
+    void editThatCannotBeStoredIsReadAgain_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("exclusive lock") << int(DbLock::Exclusive);
+        QTest::newRow("shared lock") << int(DbLock::Shared);
+    }
+    void editThatCannotBeStoredIsReadAgain() {
+        QFETCH(int, kind);
+        const unsigned int id = addPK("line one");
+        const QString name = "pk_" + QString::number(id);
+        const QString file = tmpFile("pk_", id);
+        save(file, "line one", QDateTime::currentDateTime().addSecs(-5));
+        pollOnce();
+        onDb([] { db.setBusyTimeout(200); });
+        {
+            DbLock lock(cfg.db_file, DbLock::Kind(kind));
+            QVERIFY(lock.held());
+            save(file, "line one\nline two", QDateTime::currentDateTime());
+            pollOnce();
+            pollOnce();
+            QVERIFY2(!root.stats.isEmpty() && root.stats.last().contains("not stored yet"),
+                     qPrintable(root.stats.join('|')));
+            QVERIFY(root.updatedPK.isEmpty());
+            // Were the app to quit now, the file would stay.
+            onDb([] { app->checkEditFiles(); });
+            QVERIFY(app->removeTmpDir().contains(name));
+            QVERIFY(QFile::exists(file));
+        }
+        onDb([] { db.setBusyTimeout(SQLiteManager::BUSY_TIMEOUT_MS); });
+        QCOMPARE(storedText(id), QString("line one"));
+        QVERIFY(pollUntil([&] { return !root.updatedPK.isEmpty(); }));
+        QCOMPARE(storedText(id), QString("line one\nline two"));
+        // Stored now: nothing to keep.
+        onDb([] { app->checkEditFiles(); });
+        QVERIFY(!app->removeTmpDir().contains(name));
+        QDir().mkpath(cfg.tmp_dir);
+    }
+
     void noteRoundTrip() {
         unsigned int noteId = 0;
         onDb([&] {
@@ -328,6 +369,47 @@ private slots:
             }
         });
         QCOMPARE(stored, QString("saved just before closing"));
+    }
+
+    // A save that cannot be stored when the app closes (the database locked by another program)
+    // keeps its file, and the log says where it is.
+    void unstoredSaveIsKeptAtShutdown() {
+        TestHome other;
+        other.writeCfg("log.level=info\n");
+        other.enter();
+        initPath();
+        unsigned int id = 0;
+        onDb([&] {
+            db.close();
+            openDatabase();
+            PK p;
+            p.cont = "before";
+            pkDao.add(&p);
+            id = p.id;
+            db.close();
+        });
+        QVERIFY(id);
+        const QString logFile = other.path() + "/vesperly/log.txt";
+        const QString file = other.baseDir() + "/tmp/pk_" + QString::number(id);
+        {
+            AppProcess proc(other);
+            QVERIFY(proc.waitForLog(logFile, "vesperly started"));
+            DbLock lock(other.baseDir() + "/vesperly.data", DbLock::Exclusive);
+            QVERIFY(lock.held());
+            ut::file::writeText(file, "typed while it was locked", ut::PERM_PRIVATE);
+            QCOMPARE(proc.terminate(30000), 0);
+        }
+        QCOMPARE(ut::file::readFile(file), QString("typed while it was locked"));
+        QVERIFY(countInFile(logFile, "kept: its text is not stored") >= 1);
+        QString stored;
+        onDb([&] {
+            if (db.openDB()) {
+                if (const std::unique_ptr<PK> pk = pkDao.getPK(id))
+                    stored = pk->cont;
+                db.close();
+            }
+        });
+        QCOMPARE(stored, QString("before"));
     }
 };
 

@@ -6,7 +6,6 @@
 #include "xserver.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QtTest>
 
@@ -23,17 +22,6 @@ struct Win {
     int x = 0, y = 0, w = 0, h = 0;
     [[nodiscard]] bool isNull() const { return id == 0; }
 };
-
-bool waitFor(const std::function<bool()>& ok, int timeoutMs = 15000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (ok())
-            return true;
-        QTest::qWait(50);
-    }
-    return ok();
-}
 
 // QProcess::waitForFinished is false for a process that has already ended.
 bool ended(QProcess& p, int timeoutMs = 15000) {

@@ -388,17 +388,6 @@ QByteArray vyData(const QString& text) {
     return qCompress(p, 9);
 }
 
-bool waitFor(const std::function<bool()>& f, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        if (f())
-            return true;
-        QThread::msleep(50);
-    }
-    return f();
-}
-
 } // namespace
 
 class TestUi final : public QObject {

@@ -828,7 +828,7 @@
     </message>
     <message>
         <source>the item could not be stored</source>
-        <translation>the item could not be stored</translation>
+        <translation type="vanished">the item could not be stored</translation>
     </message>
     <message>
         <source>nothing to pick</source>
@@ -961,6 +961,42 @@
     <message>
         <source>The file is too large to be a clippings file.</source>
         <translation>The file is too large to be a clippings file.</translation>
+    </message>
+    <message>
+        <source>The database %1 cannot be opened: %2. Nothing was changed in it.</source>
+        <translation>The database %1 cannot be opened: %2. Nothing was changed in it.</translation>
+    </message>
+    <message>
+        <source>it is not open</source>
+        <translation>it is not open</translation>
+    </message>
+    <message>
+        <source>The database %1 is locked by another program; waiting for it</source>
+        <translation>The database %1 is locked by another program; waiting for it</translation>
+    </message>
+    <message>
+        <source>The collection was not deleted: %1</source>
+        <translation>The collection was not deleted: %1</translation>
+    </message>
+    <message>
+        <source>Not saved: %1</source>
+        <translation>Not saved: %1</translation>
+    </message>
+    <message>
+        <source>The edit of %1 is not stored yet: %2</source>
+        <translation>The edit of %1 is not stored yet: %2</translation>
+    </message>
+    <message>
+        <source>Nothing was stored: the database cannot be read (%1)</source>
+        <translation>Nothing was stored: the database cannot be read (%1)</translation>
+    </message>
+    <message>
+        <source>Nothing was stored: there is no collection</source>
+        <translation>Nothing was stored: there is no collection</translation>
+    </message>
+    <message>
+        <source>the item could not be stored (%1)</source>
+        <translation>the item could not be stored (%1)</translation>
     </message>
 </context>
 <context>

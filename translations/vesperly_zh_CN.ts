@@ -824,7 +824,7 @@
     </message>
     <message>
         <source>the item could not be stored</source>
-        <translation>内容保存失败</translation>
+        <translation type="vanished">内容保存失败</translation>
     </message>
     <message>
         <source>nothing to pick</source>
@@ -957,6 +957,42 @@
     <message>
         <source>The file is too large to be a clippings file.</source>
         <translation>文件太大，不是剪贴文件。</translation>
+    </message>
+    <message>
+        <source>The database %1 cannot be opened: %2. Nothing was changed in it.</source>
+        <translation>无法打开数据库 %1：%2。其中的内容没有任何改动。</translation>
+    </message>
+    <message>
+        <source>it is not open</source>
+        <translation>数据库未打开</translation>
+    </message>
+    <message>
+        <source>The database %1 is locked by another program; waiting for it</source>
+        <translation>数据库 %1 被其他程序锁定，正在等待</translation>
+    </message>
+    <message>
+        <source>The collection was not deleted: %1</source>
+        <translation>收藏夹未删除：%1</translation>
+    </message>
+    <message>
+        <source>Not saved: %1</source>
+        <translation>未保存：%1</translation>
+    </message>
+    <message>
+        <source>The edit of %1 is not stored yet: %2</source>
+        <translation>%1 的修改尚未保存：%2</translation>
+    </message>
+    <message>
+        <source>Nothing was stored: the database cannot be read (%1)</source>
+        <translation>未保存任何内容：无法读取数据库（%1）</translation>
+    </message>
+    <message>
+        <source>Nothing was stored: there is no collection</source>
+        <translation>未保存任何内容：没有收藏夹</translation>
+    </message>
+    <message>
+        <source>the item could not be stored (%1)</source>
+        <translation>无法保存该条目（%1）</translation>
     </message>
 </context>
 <context>

@@ -1,15 +1,16 @@
 .import "../com/com.js" as Com
 .import "../com/tag.js" as Tag
 .import "../com/requests.js" as Req
+.import "../com/rows.js" as Rows
+.import "../com/session.js" as Session
 
 // The books screen: books by month on the left, the notes of the current book on the right.
-// Requests and their answers go through requests.js: pages of books, pages of notes (stale
-// with the books), the change check of the imported file, and the deletes of one captured note.
+// The two lists are list objects (rows.js, made by makeWorkRows() and makeNoteRows() for the
+// page's root.workRows and root.noteRows), which also hold their pages (the notes' go stale with
+// the books'); the other requests and their answers go through requests.js: the change check of
+// the imported file.
 
-var works = new Req.Requests()
-var notes = new Req.Requests(works)
 var imports = new Req.Requests()
-var noteDeletes = new Req.Requests()
 // The stored time of the last import, as last seen; "" until the first answer.
 var importTime = ""
 
@@ -37,8 +38,26 @@ function init(data) {
         work_list.width = Math.max(100, Math.min(root.width * 2 / 3, Number(w)))
 }
 
-function fuckFocus() {
-    work_list_view.forceActiveFocus()
+// What is open over the lists and holds the keyboard: the note editor, the book form or the
+// delete question; null when nothing is.
+function overlay() {
+    var ed = editor()
+    if (ed && ed.visible)
+        return ed.area || ed
+    if (work_edit_popup.visible)
+        return work_edit_popup
+    if (ensure_popup.visible)
+        return ensure_popup
+    return null
+}
+
+// The keyboard goes to what is open over the lists, else to the list of books.
+function restoreFocus() {
+    var o = overlay()
+    if (o)
+        o.forceActiveFocus()
+    else
+        work_list_view.forceActiveFocus()
 }
 
 // The search text read for highlighting: [author mode, book mode, first word, rest].
@@ -97,23 +116,30 @@ function onSearchChanged() {
 
 // Books.
 
+function makeWorkRows() {
+    return new Rows.Rows(work_list_model, work_list_view, {
+                             "conv": function (e) {
+                                 return workRow(e, "")
+                             },
+                             "day": {
+                                 "key": "time_str",
+                                 "flag": "visible_time"
+                             },
+                             "pageSize": $app.pageSize
+                         })
+}
+
 function currentWork() {
-    var i = work_list_view.currentIndex
-    if (i < 0 || i >= work_list_model.count)
-        return null
-    return work_list_model.get(i)
+    return root.workRows.current()
 }
 
 function workRowById(id) {
-    for (var i = 0; i < work_list_model.count; i++) {
-        if (Number(work_list_model.get(i).id) === Number(id))
-            return i
-    }
-    return -1
+    return root.workRows.byId(id)
 }
 
 function getWorkLastTime() {
-    return work_list_model.count > 0 ? work_list_model.get(work_list_model.count - 1).time : 0
+    var w = root.workRows.last()
+    return w ? w.time : 0
 }
 
 function monthOf(t) {
@@ -122,13 +148,13 @@ function monthOf(t) {
 
 // The next page of books, after the last one listed.
 function loadWork() {
-    var r = works.ask({
-                          "k": searchKey(),
-                          "fromTime": getWorkLastTime()
-                      })
+    var r = root.workRows.ask({
+                                  "k": searchKey(),
+                                  "fromTime": getWorkLastTime()
+                              })
     if (r)
         $app.getWorkList(r.k, r.fromTime, root)
-    root.works_pending = works.busy()
+    root.works_pending = root.workRows.busy()
 }
 
 // The books again from the first page (after an import, a new search), keeping the current book
@@ -138,11 +164,11 @@ function refreshWorks() {
     root.keep_wid = c ? Number(c.id) : 0
     var n = currentNote()
     root.keep_nid = n ? Number(n.id) : 0
-    works.reset()
     root.works_pending = false
     root.loading_works = true
-    work_list_model.clear()
-    note_list_model.clear()
+    // The notes' page requests go stale with the books'.
+    root.workRows.reset()
+    root.noteRows.clear()
     note_list_view.page = 0
     root.loading_works = false
     loadWork()
@@ -163,35 +189,27 @@ function workRow(e, preMonth) {
 }
 
 function pushWork(list) {
-    var r = works.answer(function (r) {
+    var rows = root.workRows
+    var first = rows.count() === 0
+    root.loading_works = true
+    var r = rows.take(list, function (r) {
         return r.k === searchKey() && r.fromTime === getWorkLastTime()
     })
-    root.works_pending = works.busy()
+    root.loading_works = false
+    root.works_pending = rows.busy()
     if (r)
         root.works_listed = true
     if (Com.isDebug)
         Com.trace("pushWork", list.length, r ? "from " + r.fromTime : "dropped")
     if (!r)
         return
-    var first = work_list_model.count === 0
-    var pre = work_list_model.count > 0 ? monthOf(getWorkLastTime()) : ""
-    root.loading_works = true
-    for (var k in list) {
-        var e = list[k]
-        if (workRowById(e.id) >= 0)
-            continue
-        var row = workRow(e, pre)
-        work_list_model.append(row)
-        pre = row.time_str
-    }
-    root.loading_works = false
-    work_list_view.footer = list.length < $app.pageSize ? workNoMoreBtn : workMoreBtn
-    if (!first || work_list_model.count === 0)
+    work_list_view.footer = rows.more ? workMoreBtn : workNoMoreBtn
+    if (!first || rows.count() === 0)
         return
-    var keep = root.keep_wid > 0 ? workRowById(root.keep_wid) : -1
+    var keep = root.keep_wid > 0 ? rows.byId(root.keep_wid) : -1
     root.keep_wid = 0
     root.loading_works = true
-    work_list_view.currentIndex = keep >= 0 ? keep : 0
+    rows.setCurrent(keep >= 0 ? keep : 0)
     root.loading_works = false
     loadNote(true)
 }
@@ -217,22 +235,13 @@ function submitBook() {
         $app.updateWork(work_edit_popup.bid, d[0], d[1], time, root)
         return
     }
-    for (var i = 0; i < work_list_model.count; i++) {
-        var w = work_list_model.get(i)
-        if (w.name === d[0] && w.author === d[1]) {
-            root.tipsInfo(qsTr("Exists Already"))
-            return
-        }
+    if (root.workRows.find(function (w) {
+        return w.name === d[0] && w.author === d[1]
+    }) >= 0) {
+        root.tipsInfo(qsTr("Exists Already"))
+        return
     }
     $app.addWork(d[0], d[1], time, root)
-}
-
-// Month pills of row i and of the row under it, after a row came or went there.
-function fixMonths(i) {
-    for (var r = Math.max(0, i); r <= i + 1 && r < work_list_model.count; r++) {
-        var above = r > 0 ? work_list_model.get(r - 1).time_str : ""
-        work_list_model.setProperty(r, "visible_time", work_list_model.get(r).time_str !== above)
-    }
 }
 
 function onAddWork(work) {
@@ -241,37 +250,39 @@ function onAddWork(work) {
     // While a search filters the list, a new book without notes is not one of the hits.
     if (searchKey() !== "")
         return
-    var at = work_list_model.count
-    for (var i = 0; i < work_list_model.count; i++) {
-        if (work_list_model.get(i).time <= Com.num(work.time)) {
-            at = i
-            break
-        }
-    }
+    // Books are listed newest first: the new one goes before the first that is not newer.
+    var rows = root.workRows
+    var t = Com.num(work.time)
+    var at = rows.find(function (w) {
+        return w.time <= t
+    })
+    if (at < 0)
+        at = rows.count()
     root.loading_works = true
-    work_list_model.insert(at, workRow(work, ""))
-    fixMonths(at)
+    rows.insert(at, [work])
     root.loading_works = false
-    work_list_view.currentIndex = at
+    rows.setCurrent(at)
 }
 
 function onUpdateWork(work) {
-    var row = workRowById(work.id)
+    var rows = root.workRows
+    var row = rows.byId(work.id)
     if (row >= 0) {
-        var old = work_list_model.get(row)
+        var old = rows.get(row)
         if (monthOf(old.time) !== monthOf(Com.num(work.time))) {
             var total = old.total
             root.loading_works = true
-            work_list_model.remove(row)
-            fixMonths(row)
+            rows.remove(row)
             root.loading_works = false
             work.total = total
             onAddWork(work)
             return
         }
-        work_list_model.setProperty(row, "name", Com.text(work.name))
-        work_list_model.setProperty(row, "author", Com.text(work.author))
-        work_list_model.setProperty(row, "time", Com.num(work.time))
+        rows.set(row, {
+                     "name": Com.text(work.name),
+                     "author": Com.text(work.author),
+                     "time": Com.num(work.time)
+                 })
     }
     work_edit_popup.cl()
     work_list_view.forceActiveFocus()
@@ -287,14 +298,10 @@ function delWork() {
     }
     var id = w.id
     $app.delWork(id, Com.putFunc(function () {
-        var row = workRowById(id)
-        if (row < 0)
+        if (workRowById(id) < 0)
             return
         root.loading_works = true
-        work_list_model.remove(row)
-        fixMonths(row)
-        if (work_list_view.currentIndex >= work_list_model.count)
-            work_list_view.currentIndex = work_list_model.count - 1
+        root.workRows.removeId(id)
         root.loading_works = false
         loadNote(true)
     }))
@@ -309,24 +316,22 @@ function genWorkFile(fileType) {
 function onWorkCurrentChanged() {
     if (root.loading_works)
         return
-    note_list_view.currentIndex = 0
+    root.noteRows.setCurrent(0)
     loadNote(true)
 }
 
 function stepWork(d) {
-    var n = work_list_model.count
+    var rows = root.workRows
+    var n = rows.count()
     if (n === 0)
         return
-    if (d > 0 && work_list_view.currentIndex === n - 1)
+    if (d > 0 && rows.currentIndex() === n - 1)
         loadWork()
-    work_list_view.currentIndex = (work_list_view.currentIndex + d + n) % n
+    rows.setCurrent((rows.currentIndex() + d + n) % n)
 }
 
 function workTotal(wid, d) {
-    var row = workRowById(wid)
-    if (row >= 0)
-        work_list_model.setProperty(row, "total",
-                                    Math.max(0, work_list_model.get(row).total + d))
+    root.workRows.total(wid, d)
 }
 
 // The change check of the imported file runs every few seconds; the stored import time moves
@@ -364,23 +369,30 @@ function noteImportTime() {
 
 // Notes.
 
+function makeNoteRows() {
+    return new Rows.Rows(note_list_model, note_list_view, {
+                             "conv": function (e) {
+                                 return note(e, "", "")
+                             },
+                             "day": {
+                                 "key": "date_str",
+                                 "flag": "visible_date"
+                             },
+                             "time": {
+                                 "key": "time_str",
+                                 "flag": "visible_time"
+                             },
+                             "pageSize": $app.pageSize,
+                             "parent": root.workRows
+                         })
+}
+
 function currentNote() {
-    var i = note_list_view.currentIndex
-    if (i < 0 || i >= note_list_model.count)
-        return null
-    return note_list_model.get(i)
+    return root.noteRows.current()
 }
 
 function noteRowById(id) {
-    for (var i = 0; i < note_list_model.count; i++) {
-        if (Number(note_list_model.get(i).id) === Number(id))
-            return i
-    }
-    return -1
-}
-
-function getNoteLastTime() {
-    return note_list_model.count > 0 ? note_list_model.get(note_list_model.count - 1).time : 0
+    return root.noteRows.byId(id)
 }
 
 // The texts of a highlight's typed notes, one paragraph each.
@@ -416,11 +428,11 @@ function note(e, preDateStr, preTimeStr) {
 
 // The next page of notes of the current book; with clear, the first page afresh.
 function loadNote(clear) {
+    var rows = root.noteRows
     note_list_view.footer = note_list_more_btn
     if (clear) {
-        notes.reset()
+        rows.reset()
         note_list_view.page = 0
-        note_list_model.clear()
     }
     var w = currentWork()
     if (!w) {
@@ -428,49 +440,41 @@ function loadNote(clear) {
         root.notes_pending = false
         return
     }
-    var r = notes.ask({
-                          "k": searchKey(),
-                          "wid": Number(w.id),
-                          "page": note_list_view.page,
-                          "sort": sortKey()
-                      })
+    var r = rows.ask({
+                         "k": searchKey(),
+                         "wid": Number(w.id),
+                         "page": note_list_view.page,
+                         "sort": sortKey()
+                     })
     if (r)
         $app.getNoteList(r.k, r.wid, r.page, r.sort, note_list)
-    root.notes_pending = notes.busy()
+    root.notes_pending = rows.busy()
 }
 
 function pushNote(list) {
-    var r = notes.answer(function (r) {
+    var rows = root.noteRows
+    var r = rows.take(list, function (r) {
         var w = currentWork()
         return w && Number(w.id) === r.wid && r.page === note_list_view.page
                 && r.k === searchKey() && r.sort === sortKey()
     })
-    root.notes_pending = notes.busy()
+    root.notes_pending = rows.busy()
     if (Com.isDebug)
         Com.trace("pushNote", list.length, r ? "for page " + r.page : "dropped")
     if (!r)
         return
-    var pre = Com.parseTime(getNoteLastTime(), 1)
-    for (var k in list) {
-        var e = list[k]
-        if (noteRowById(e.id) >= 0)
-            continue
-        var n = note(e, pre[0], pre[1])
-        note_list_model.append(n)
-        pre = [n.date_str, n.time_str]
-    }
     if (list.length > 0)
         note_list_view.page += 1
-    note_list_view.footer = list.length < $app.pageSize ? workNoMoreBtn : note_list_more_btn
+    note_list_view.footer = rows.more ? note_list_more_btn : workNoMoreBtn
     if (root.keep_nid > 0) {
-        var row = noteRowById(root.keep_nid)
+        var row = rows.byId(root.keep_nid)
         root.keep_nid = 0
         if (row >= 0)
-            note_list_view.currentIndex = row
+            rows.setCurrent(row)
     }
     // A list emptied and filled again is left without a current row by the view.
-    if (note_list_view.currentIndex < 0 && note_list_model.count > 0)
-        note_list_view.currentIndex = 0
+    if (rows.currentIndex() < 0 && rows.count() > 0)
+        rows.setCurrent(0)
 }
 
 function editor() {
@@ -479,6 +483,21 @@ function editor() {
 
 function hasEditor() {
     return note_editor.status === Loader.Ready && !!note_editor.item
+}
+
+// The fields of a note the editor stores.
+function noteData(n) {
+    return {
+        "cont": Com.text(n.cont),
+        "pos0": Com.num(n.pos0),
+        "pos1": Com.num(n.pos1),
+        "bj": n.bj ? 1 : 0
+    }
+}
+
+function openEditor(ed, n) {
+    root.editSession.opened(noteData(n))
+    ed.op(n.wid, n.id, Com.text(n.cont), Com.num(n.pos0), Com.num(n.pos1), n.bj ? 1 : 0)
 }
 
 // A new note (add) for the current book, or the editor on note n (the current one by default).
@@ -490,126 +509,107 @@ function openEditPopup(add, n) {
         return
     if (add) {
         var w = currentWork()
-        if (w)
+        if (w) {
+            root.editSession.opened(null)
             ed.op(w.id)
+        }
         return
     }
     var id = n ? Number(n.id) : 0
-    var row = id > 0 ? noteRowById(id) : note_list_view.currentIndex
-    var listed = row >= 0 && row < note_list_model.count ? note_list_model.get(row) : null
+    var listed = id > 0 ? root.noteRows.item(id) : currentNote()
     if (listed) {
-        ed.op(listed.wid, listed.id, listed.cont, listed.pos0, listed.pos1, listed.bj ? 1 : 0)
+        openEditor(ed, listed)
         return
     }
     if (id > 0)
         $app.getNote(id, Com.putFunc(function (full) {
             if (full && full.id)
-                ed.op(full.wid, full.id, Com.text(full.cont), Com.num(full.pos0),
-                      Com.num(full.pos1), full.bj ? 1 : 0)
+                openEditor(ed, full)
         }))
 }
 
-function submitNote() {
-    var ed = editor()
-    if (!ed || !ed.visible)
-        return
-    var called = false
-    if (ed.bid > 0) {
-        var row = noteRowById(ed.bid)
-        if (row >= 0 && ed.hasChanged(note_list_model.get(row))) {
-            updateNote(ed.bid, ed.getData())
-            called = true
-        }
-    } else {
-        var d = ed.getData()
-        if (String(d.cont).trim() !== "") {
-            addNote(ed.gid, d)
-            called = true
-        }
-    }
-    if (!called && ed.pending_close)
-        closeEditNote()
+// The editor's session (session.js): a note's text, positions and kind, added once to the book
+// it was opened for, then updated.
+function makeEditSession() {
+    return new Session.Session({
+                                   "editor": editor,
+                                   "read": function (ed) {
+                                       return noteData(ed.getData())
+                                   },
+                                   "changed": function (d, stored) {
+                                       return d.cont !== stored.cont || d.pos0 !== stored.pos0
+                                               || d.pos1 !== stored.pos1 || d.bj !== stored.bj
+                                   },
+                                   "blank": function (d) {
+                                       return d.cont.trim() === ""
+                                   },
+                                   "add": addNote,
+                                   "update": updateNote,
+                                   "closed": closedEditNote
+                               })
 }
 
-function addNote(wid, d) {
-    var ed = editor()
-    $app.addNote(wid, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
-        workTotal(wid, 1)
-        var w = currentWork()
-        if (w && Number(w.id) === Number(wid)) {
-            var row = note(n, "", "")
-            if (note_list_model.count > 0) {
-                var top = note_list_model.get(0)
-                if (top.date_str === row.date_str) {
-                    note_list_model.setProperty(0, "visible_date", false)
-                    if (top.time_str === row.time_str)
-                        note_list_model.setProperty(0, "visible_time", false)
-                }
-            }
-            note_list_model.insert(0, row)
-            note_list_view.currentIndex = 0
+function submitNote() {
+    root.editSession.save()
+}
+
+function addNote(r) {
+    var d = r.data
+    $app.addNote(r.gid, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
+        var s = root.editSession
+        if (!s.takeAdd())
+            return
+        var ok = !!n && Com.num(n.id) > 0
+        if (ok) {
+            workTotal(r.gid, 1)
+            var w = currentWork()
+            if (w && Number(w.id) === r.gid && root.noteRows.insert(0, [n]) > 0)
+                root.noteRows.setCurrent(0)
+        } else {
+            Com.error("addNote failed for book " + r.gid)
         }
-        if (ed && ed.visible && ed.bid === 0 && ed.gid === Number(wid))
-            ed.bid = Com.num(n.id)
-        if (ed && ed.pending_close)
-            closeEditNote()
+        s.added(r, ok, ok ? n.id : 0)
     }))
 }
 
-function updateNote(id, d) {
+function updateNote(u) {
+    var d = u.data
     if (Com.isDebug)
-        Com.debug("updateNote id " + id + " " + JSON.stringify(d))
-    var ed = editor()
-    $app.updateNote(id, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
+        Com.debug("updateNote id " + u.id + " " + JSON.stringify(d))
+    $app.updateNote(u.id, d.cont, d.pos0, d.pos1, d.bj, Com.putFunc(function (n) {
         if (Com.isDebug)
             Com.debug("updateNote finished note " + JSON.stringify(n))
-        var row = noteRowById(id)
-        if (row >= 0) {
-            var keys = ["cont", "html", "imgs"]
-            for (var i = 0; i < keys.length; i++)
-                note_list_model.setProperty(row, keys[i], Com.text(n[keys[i]]))
-            note_list_model.setProperty(row, "pos0", Com.num(n.pos0))
-            note_list_model.setProperty(row, "pos1", Com.num(n.pos1))
-            note_list_model.setProperty(row, "place", Com.text(n.place))
-            note_list_model.setProperty(row, "bj", !!n.bj)
-        } else {
-            Com.error("updateNote finished but not found note " + id + " from current list")
-        }
-        if (ed && ed.pending_close)
-            closeEditNote()
+        var ok = !!n && Com.num(n.id) > 0
+        if (!ok)
+            Com.error("updateNote failed for note " + u.id)
+        else if (!root.noteRows.setById(u.id, {
+                                            "cont": Com.text(n.cont),
+                                            "html": Com.text(n.html),
+                                            "imgs": Com.text(n.imgs),
+                                            "pos0": Com.num(n.pos0),
+                                            "pos1": Com.num(n.pos1),
+                                            "place": Com.text(n.place),
+                                            "bj": !!n.bj
+                                        }))
+            Com.error("updateNote finished but not found note " + u.id + " from current list")
+        root.editSession.updated(u, ok)
     }))
 }
 
 function cancelEditNote() {
-    var ed = editor()
-    if (!ed)
-        return
-    ed.pending_close = true
-    submitNote()
+    root.editSession.close()
 }
 
-function closeEditNote() {
-    var ed = editor()
-    if (ed)
-        ed.cl()
+function closedEditNote() {
     work_list_view.forceActiveFocus()
     var n = currentNote()
     var d = window.shownDetail()
     if (d && !d.reopen() && n)
         window.openDetail(convNoteToPK(n), note_list)
-    var done = root.closeDone
-    root.closeDone = null
-    if (done)
-        done()
 }
 
 function saveBeforeClose(done) {
-    var ed = editor()
-    if (!ed || !ed.visible)
-        return false
-    root.closeDone = done
-    cancelEditNote()
-    return ed.visible
+    return root.editSession.saveBeforeClose(done)
 }
 
 // Delete asks first, and only when a note is current.
@@ -625,44 +625,24 @@ function onSure(y) {
     var n = currentNote()
     if (!n)
         return
-    if (noteDeletes.pending(function (d) {
-        return d.id === n.id
-    }))
-        return
-    noteDeletes.track({
-                          "id": n.id,
-                          "wid": n.wid
-                      })
-    $app.deleteNote(n.id, note_list)
+    if (root.noteRows.askDelete({
+                                    "id": n.id,
+                                    "wid": n.wid
+                                }))
+        $app.deleteNote(n.id, note_list)
 }
 
 function onDeletedNote() {
-    var d = noteDeletes.answer()
-    if (!d)
-        return
-    workTotal(d.wid, -1)
-    var row = noteRowById(d.id)
-    if (row < 0)
-        return
-    note_list_model.remove(row)
-    // The row that moved up may start a day or a time of its own now.
-    if (row < note_list_model.count) {
-        var above = row > 0 ? note_list_model.get(row - 1) : null
-        var r = note_list_model.get(row)
-        note_list_model.setProperty(row, "visible_date", !above || above.date_str !== r.date_str)
-        note_list_model.setProperty(row, "visible_time", !above || above.date_str !== r.date_str
-                                    || above.time_str !== r.time_str)
-    }
-    if (note_list_view.currentIndex >= note_list_model.count)
-        note_list_view.currentIndex = note_list_model.count - 1
+    var d = root.noteRows.deleted(true)
+    if (d)
+        workTotal(d.wid, -1)
 }
 
 function onUpdateNote(n) {
-    var row = noteRowById(n.id)
-    if (row >= 0) {
-        note_list_model.setProperty(row, "cont", Com.text(n.cont))
-        note_list_model.setProperty(row, "html", Com.text(n.html))
-    }
+    root.noteRows.setById(n.id, {
+                              "cont": Com.text(n.cont),
+                              "html": Com.text(n.html)
+                          })
     var d = window.shownDetail()
     if (d && d.pk && Number(d.pk.id) === Number(n.id))
         d.update(convNoteToPK(n))
@@ -729,164 +709,68 @@ function openImgView() {
         v.open()
 }
 
-function next() {
-    var cur = note_list_view.currentIndex
-    if (cur + 1 >= note_list_model.count)
-        loadNote()
-    var n = cur + 1
-    if (n > note_list_model.count - 1) {
-        note_list_view.currentIndex = note_list_model.count - 1
-        return null
-    }
-    note_list_view.currentIndex = n
-    return note_list_model.get(n)
+// Steps from the row of fromId when it is listed (the note the detail view shows), else from the
+// current row.
+function next(fromId) {
+    return root.noteRows.next(loadNote, fromId)
 }
 
-function previous() {
-    var n = note_list_view.currentIndex - 1
-    if (n < 0) {
-        note_list_view.currentIndex = 0
-        return null
-    }
-    note_list_view.currentIndex = n
-    return note_list_model.get(n)
+function previous(fromId) {
+    return root.noteRows.previous(fromId)
 }
 
 function openMenu(row) {
-    var n = note_list_model.get(row)
+    var n = root.noteRows.get(row)
     if (!n)
         return
     root.menu_imgs = n.imgs !== ""
     menu_right_note.popup()
 }
 
-// Keys of the screen, first match wins. `mods` is the exact set of modifiers; null means any.
-var keyRules = [{
-                    "keys": [Qt.Key_J],
-                    "mods": Qt.ShiftModifier,
-                    "act": "nextWork"
-                }, {
-                    "keys": [Qt.Key_K],
-                    "mods": Qt.ShiftModifier,
-                    "act": "prevWork"
-                }, {
-                    "keys": [Qt.Key_J, Qt.Key_Down],
-                    "mods": null,
-                    "act": "nextNote"
-                }, {
-                    "keys": [Qt.Key_K, Qt.Key_Up],
-                    "mods": null,
-                    "act": "prevNote"
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier,
-                    "act": "edit"
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier,
-                    "act": "newNote"
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "newWork"
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "copyCont"
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "act": "outEdit"
-                }, {
-                    "keys": [Qt.Key_Delete, Qt.Key_Backspace],
-                    "mods": null,
-                    "act": "delete"
-                }, {
-                    "keys": [Qt.Key_F],
-                    "mods": Qt.ControlModifier,
-                    "act": "search"
-                }, {
-                    "keys": [Qt.Key_T],
-                    "mods": Qt.ControlModifier,
-                    "act": "tags"
-                }, {
-                    "keys": [Qt.Key_Home],
-                    "mods": null,
-                    "act": "first"
-                }, {
-                    "keys": [Qt.Key_End],
-                    "mods": null,
-                    "act": "last"
-                }, {
-                    "keys": [Qt.Key_Space],
-                    "mods": null,
-                    "act": "detail"
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": null,
-                    "act": "imgView"
-                }]
+// Keys of the screen: the shared keys of the lists with this screen's actions.
+var keyRules = Com.keyTable({
+                                 "nextOwner": function () {
+                                     stepWork(1)
+                                 },
+                                 "prevOwner": function () {
+                                     stepWork(-1)
+                                 },
+                                 "next": next,
+                                 "previous": previous,
+                                 "edit": openEditPopup,
+                                 "outEdit": outEdit,
+                                 "delete": askDelete,
+                                 "search": function () {
+                                     search_bar.forceActiveFocus()
+                                 },
+                                 "imgView": openImgView,
+                                 "detail": detail,
+                                 "newItem": function () {
+                                     openEditPopup(1)
+                                 },
+                                 "newOwner": onBtnClick_addBook,
+                                 "copyCont": copyCont,
+                                 "tags": function () {
+                                     btn_tag.click()
+                                 },
+                                 "first": function () {
+                                     root.noteRows.toFirst()
+                                 },
+                                 "last": function () {
+                                     root.noteRows.toLast()
+                                 }
+                             })
 
+// The name of the action a key runs, "" for none.
 function keyAction(key, modifiers) {
-    return Com.keyAction(keyRules, key, modifiers)
+    var rule = Com.keyRule(keyRules, key, modifiers)
+    return rule ? rule.name : ""
 }
 
+// A key that reaches the lists while the editor or a question is open acts on nothing here.
 function onKeyPressed(event) {
-    event.accepted = true
-    switch (keyAction(event.key, event.modifiers)) {
-    case "nextWork":
-        stepWork(1)
-        break
-    case "prevWork":
-        stepWork(-1)
-        break
-    case "nextNote":
-        next()
-        break
-    case "prevNote":
-        previous()
-        break
-    case "edit":
-        openEditPopup()
-        break
-    case "newNote":
-        openEditPopup(1)
-        break
-    case "newWork":
-        onBtnClick_addBook()
-        break
-    case "copyCont":
-        copyCont()
-        break
-    case "outEdit":
-        outEdit()
-        break
-    case "delete":
-        askDelete()
-        break
-    case "search":
-        search_bar.forceActiveFocus()
-        break
-    case "tags":
-        btn_tag.click()
-        break
-    case "first":
-        if (note_list_model.count > 0)
-            note_list_view.currentIndex = 0
-        break
-    case "last":
-        if (note_list_model.count > 0)
-            note_list_view.currentIndex = note_list_model.count - 1
-        break
-    case "detail":
-        detail()
-        break
-    case "imgView":
-        openImgView()
-        break
-    }
-    Com.jump(event, work_list_model, work_list_view)
-    root.key(event)
+    if (Com.listKey(event, keyRules, overlay, restoreFocus, work_list_model, work_list_view))
+        root.key(event)
 }
 
 function toggleSort() {
@@ -918,9 +802,9 @@ NoteTagDelegate.prototype.updateTags = function (id, tags) {
     $app.updateNoteTags(id, tags, Com.putFunc(function (r) {
         if (Com.isDebug)
             Com.trace("Book.js cb updateNoteTags", JSON.stringify(r))
-        var row = noteRowById(id)
-        if (row >= 0)
-            note_list_model.setProperty(row, "tags", Com.text(r.tags))
+        root.noteRows.setById(id, {
+                                  "tags": Com.text(r.tags)
+                              })
         var d = window.shownDetail()
         if (d)
             d.updateTags(r.tags)

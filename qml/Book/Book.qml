@@ -14,6 +14,9 @@ Rectangle {
     property var tagCom: Qt.createComponent(Qt.resolvedUrl("../com/Tag.qml"))
     property var tagManager: new Tag.TagManager(tagCom, Com.type_book, search_bar, tag_view,
                                                 work_list_view, new Book.NoteTagDelegate())
+    // The two lists (rows.js): the books and the notes of the current book.
+    readonly property var workRows: Book.makeWorkRows()
+    readonly property var noteRows: Book.makeNoteRows()
     // 0: the list layout of notes, 1: the compact one.
     property int view_type: 0
     // Set while the book rows are replaced, so the current-row change loads nothing.
@@ -28,8 +31,8 @@ Rectangle {
     property bool notes_pending: false
     // The first list of books has come: before, an empty list says nothing.
     property bool works_listed: false
-    // Called once the note editor has saved and closed for a quit.
-    property var closeDone: null
+    // The note editor's session (session.js): what it last stored, its saves and its close.
+    readonly property var editSession: Book.makeEditSession()
     readonly property bool canEdit: note_editor.status === Loader.Ready
     readonly property bool canDetail: window.hasDetail()
 
@@ -41,10 +44,10 @@ Rectangle {
     function init(data) {
         Book.init(data)
         // Only now is the page in the window: the focus taken when it was made went nowhere.
-        Book.fuckFocus()
+        Book.restoreFocus()
     }
-    function fuckFocus() {
-        Book.fuckFocus()
+    function restoreFocus() {
+        Book.restoreFocus()
     }
     // After an import of the window's: the books afresh from the first page.
     function loadWork(param) {
@@ -260,11 +263,13 @@ Rectangle {
         function onDeletedNote() {
             Book.onDeletedNote()
         }
-        function next() {
-            return Book.next()
+        // The detail view's steps start from the note it shows; a picked item it reached by a
+        // link is not one of the notes.
+        function next(shown) {
+            return Book.next(shown && shown.bk ? shown.id : undefined)
         }
-        function previous() {
-            return Book.previous()
+        function previous(shown) {
+            return Book.previous(shown && shown.bk ? shown.id : undefined)
         }
         function onClose() {
             work_list_view.forceActiveFocus()
@@ -279,9 +284,9 @@ Rectangle {
             Book.openEditPopup(add, pk)
         }
         function getData(id, cb) {
-            var row = Book.noteRowById(id)
-            if (row >= 0) {
-                cb(Book.convNoteToPK(note_list_model.get(row)))
+            var listed = root.noteRows.item(id)
+            if (listed) {
+                cb(Book.convNoteToPK(listed))
                 return
             }
             $app.getNote(id, Com.putFunc(function (n) {
@@ -496,7 +501,7 @@ Rectangle {
             text: qsTr("Generate VY")
             onTriggered: Book.genWorkFile(Com.file_type_vy)
         }
-        onClosed: work_list_view.forceActiveFocus()
+        onClosed: Book.restoreFocus()
     }
 
     // Entries whose overlay (detail view, image viewer, editor) is missing stay hidden.
@@ -542,7 +547,8 @@ Rectangle {
             text: qsTr("Delete") + " (Backspace/Del)"
             onTriggered: Book.askDelete()
         }
-        onClosed: work_list_view.forceActiveFocus()
+        // An entry may have opened the editor, which keeps the keyboard.
+        onClosed: Book.restoreFocus()
     }
 
     TagView {
@@ -551,7 +557,7 @@ Rectangle {
         tagManager: root.tagManager
         function onTagList(all, list) {
             tagManager.loadTagList(all, list)
-            if (work_list_model.count === 0 && !Book.works.busy())
+            if (work_list_model.count === 0 && !root.workRows.busy())
                 Book.loadWork()
         }
         function onAddTag(st, tag) {

@@ -1,20 +1,19 @@
 .import "../com/com.js" as Com
 .import "../com/tag.js" as Tag
 .import "../com/requests.js" as Req
+.import "../com/rows.js" as Rows
+.import "../com/session.js" as Session
 
 // The collections screen: folders on the left, the items of the current folder on the right.
-// Requests and their answers go through requests.js: folders, pages of items, the items newer
-// than the top row (stale with the pages), and the actions on one captured row.
+// The two lists are list objects (rows.js, made by makeColRows() and makePkRows() for the page's
+// root.colRows and root.pkRows), which also hold their pages; the other requests and their answers
+// go through requests.js: folders, the items newer than the top row (stale with the pages), and
+// the actions on one captured row (the deletes are the list object's).
 
 var cols = new Req.Requests()
-var pages = new Req.Requests()
-var newPages = new Req.Requests(pages)
+var newPages = null
 var moves = new Req.Requests()
 var renames = new Req.Requests()
-var deletes = new Req.Requests()
-// The editor's saves: the add of a new item and the updates, each with what it sent.
-var adds = new Req.Requests()
-var updates = new Req.Requests()
 // Encryption and decryption steps on their way: item id -> when it was asked. A refused step
 // (a wrong password) gets no answer, only the status line, so a step counts as on its way for
 // lockWaitMs at most: long enough to ignore a second Return, short enough to try again.
@@ -35,35 +34,51 @@ function init(data) {
     root.wallpaper_cid = cid ? Number(cid) : 0
 }
 
-function fuckFocus() {
-    col_list_view.forceActiveFocus()
+// What is open over the lists and holds the keyboard: the editor, a prompt or the password;
+// null when nothing is.
+function overlay() {
+    var ed = root.shownEditor()
+    if (ed)
+        return ed.area
+    var popups = [root.deletePrompt, root.colPrompt, window.passwordPopup]
+    for (var i = 0; i < popups.length; i++) {
+        if (popups[i] && popups[i].visible)
+            return popups[i]
+    }
+    return null
+}
+
+// The keyboard goes to what is open over the lists, else to the list of folders.
+function restoreFocus() {
+    var o = overlay()
+    if (o)
+        o.forceActiveFocus()
+    else
+        col_list_view.forceActiveFocus()
 }
 
 // Folders.
 
+function makeColRows() {
+    return new Rows.Rows(col_list_model, col_list_view, {
+                             "conv": colMap
+                         })
+}
+
 function currentCol() {
-    var i = col_list_view.currentIndex
-    if (i < 0 || i >= col_list_model.count)
-        return null
-    return col_list_model.get(i)
+    return root.colRows.current()
 }
 
 function colRowById(id) {
-    for (var i = 0; i < col_list_model.count; i++) {
-        if (Number(col_list_model.get(i).id) === Number(id))
-            return i
-    }
-    return -1
+    return root.colRows.byId(id)
 }
 
 // The default folder is the one at stored position 0. While a search filters the list it may
 // be missing, and the first row is then another folder.
 function defaultColRow() {
-    for (var i = 0; i < col_list_model.count; i++) {
-        if (Number(col_list_model.get(i).i) === 0)
-            return i
-    }
-    return -1
+    return root.colRows.find(function (c) {
+        return Number(c.i) === 0
+    })
 }
 
 function loadCollects() {
@@ -91,15 +106,13 @@ function onGetCollects(list) {
     if (Com.isDebug)
         Com.trace("onGetCollects", list)
     // Requests for items of the rows about to go are stale from now on.
-    pages.reset()
+    root.pkRows.reset()
     root.loading_cols = true
-    col_list_model.clear()
-    pk_list_model.clear()
-    for (var i = 0; i < list.length; i++)
-        col_list_model.append(colMap(list[i]))
-    col_list_view.currentIndex = col_list_model.count > 0 ? 0 : -1
+    root.colRows.clear()
+    root.colRows.append(list)
+    root.colRows.setCurrent(root.colRows.count() > 0 ? 0 : -1)
     root.loading_cols = false
-    if (col_list_model.count > 0) {
+    if (root.colRows.count() > 0) {
         loadPk(true)
     } else {
         // Nothing to page through.
@@ -109,7 +122,7 @@ function onGetCollects(list) {
 }
 
 function refreshAll(key_changed) {
-    if (key_changed && searchKey() === "" && col_list_model.count > 0) {
+    if (key_changed && searchKey() === "" && root.colRows.count() > 0) {
         var c = currentCol()
         if (c)
             root.pre_cid = c.id
@@ -118,11 +131,10 @@ function refreshAll(key_changed) {
             root.pre_pkid = p.id
     }
     tellDroppedSteps()
-    pages.reset()
     root.loading_cols = true
-    col_list_view.currentIndex = 0
-    pk_list_model.clear()
-    col_list_model.clear()
+    root.colRows.setCurrent(0)
+    root.pkRows.reset()
+    root.colRows.clear()
     root.loading_cols = false
     loadCollects()
 }
@@ -131,19 +143,7 @@ function onColCurrentChanged() {
     if (root.loading_cols)
         return
     loadPk(true)
-    pk_list_view.currentIndex = 0
-}
-
-function colTotalIncrement() {
-    var c = currentCol()
-    if (c)
-        c.total = c.total + 1
-}
-
-function colTotalDecrement() {
-    var c = currentCol()
-    if (c)
-        c.total = Math.max(0, c.total - 1)
+    root.pkRows.setCurrent(0)
 }
 
 function onBtnClick_addCol() {
@@ -199,7 +199,7 @@ function onColAdded(err, c) {
     }
     // While a search filters the list, the new empty folder is not one of the hits.
     if (searchKey() === "")
-        col_list_model.append(colMap(c))
+        root.colRows.append([c])
     col_list_view.forceActiveFocus()
     root.folderPrompt().clear()
     closeColPopup()
@@ -227,9 +227,9 @@ function onColUpdated(err) {
     }
     if (!r)
         return
-    var row = colRowById(r.id)
-    if (row >= 0)
-        col_list_model.setProperty(row, "name", r.name)
+    root.colRows.setById(r.id, {
+                             "name": r.name
+                         })
     root.folderPrompt().clear()
     closeColPopup()
 }
@@ -238,7 +238,7 @@ function delCol() {
     var c = currentCol()
     if (!c)
         return
-    if (col_list_view.currentIndex <= 0 || Number(c.i) === 0) {
+    if (root.colRows.currentIndex() <= 0 || Number(c.i) === 0) {
         root.tipsInfo(qsTr("Can not delete the default folder."))
         return
     }
@@ -247,14 +247,18 @@ function delCol() {
         return
     }
     var id = c.id
-    $app.delCol(id, Com.putFunc(function () {
-        var row = colRowById(id)
+    $app.delCol(id, Com.putFunc(function (r) {
+        // A refusal is on the status line already; the folder stays.
+        if (Number(r) < 0)
+            return
+        var rows = root.colRows
+        var row = rows.byId(id)
         if (row < 0)
             return
-        var wasCurrent = row === col_list_view.currentIndex
-        col_list_model.remove(row)
-        if (wasCurrent || col_list_view.currentIndex >= col_list_model.count)
-            col_list_view.currentIndex = Math.min(row, col_list_model.count - 1)
+        var wasCurrent = row === rows.currentIndex()
+        rows.remove(row)
+        if (wasCurrent)
+            rows.setCurrent(Math.min(row, rows.count() - 1))
         loadPk(true)
     }))
 }
@@ -267,8 +271,8 @@ function onColStroke(index, line) {
         moveToCollect(index)
         return
     }
-    var row = col_list_model.get(index)
-    if (index <= 0 || Number(row.i) === 0)
+    var row = root.colRows.get(index)
+    if (!row || index <= 0 || Number(row.i) === 0)
         return
     if (root.sorting_col_index === 0) {
         root.sorting_col_index = index
@@ -284,8 +288,9 @@ function onColStroke(index, line) {
 // Reorders by the stored positions of the two rows, so gaps left by deletions and a search that
 // hides folders in between move exactly the folders the user sees.
 function sortCol(srcRow, dstRow) {
-    var src = col_list_model.get(srcRow)
-    var dst = col_list_model.get(dstRow)
+    var rows = root.colRows
+    var src = rows.get(srcRow)
+    var dst = rows.get(dstRow)
     var id = src.id
     var srcI = Number(src.i)
     var dstI = Number(dst.i)
@@ -293,23 +298,30 @@ function sortCol(srcRow, dstRow) {
     var currentId = currentCol() ? currentCol().id : 0
     $app.sortingCol(id, srcI, dstI, Com.putFunc(function () {
         root.sorting_col_index = 0
-        var from = colRowById(id)
-        var to = colRowById(dstId)
+        var from = rows.byId(id)
+        var to = rows.byId(dstId)
         if (from < 0 || to < 0)
             return
-        for (var r = 0; r < col_list_model.count; r++) {
-            var pos = Number(col_list_model.get(r).i)
+        // The folders between the two positions shift by one, as the store shifted them.
+        for (var r = 0; r < rows.count(); r++) {
+            var pos = Number(rows.get(r).i)
             if (srcI < dstI && pos > srcI && pos <= dstI)
-                col_list_model.setProperty(r, "i", pos - 1)
+                rows.set(r, {
+                             "i": pos - 1
+                         })
             else if (srcI > dstI && pos < srcI && pos >= dstI)
-                col_list_model.setProperty(r, "i", pos + 1)
+                rows.set(r, {
+                             "i": pos + 1
+                         })
         }
-        col_list_model.setProperty(from, "i", dstI)
+        rows.set(from, {
+                     "i": dstI
+                 })
         root.loading_cols = true
-        col_list_model.move(from, to, 1)
-        var cur = colRowById(currentId)
+        rows.move(from, to)
+        var cur = rows.byId(currentId)
         if (cur >= 0)
-            col_list_view.currentIndex = cur
+            rows.setCurrent(cur)
         root.loading_cols = false
         if (currentId === id || currentId === dstId)
             loadPk(true)
@@ -318,7 +330,7 @@ function sortCol(srcRow, dstRow) {
 
 function moveToCollect(index) {
     var p = currentPK()
-    var target = col_list_model.get(index)
+    var target = root.colRows.get(index)
     var c = currentCol()
     if (!p || !target || !c || Number(target.id) === Number(p.cid))
         return
@@ -334,15 +346,9 @@ function onMoved(colIndex) {
     var m = moves.answer()
     if (!m)
         return
-    var from = colRowById(m.fromCid)
-    if (from >= 0)
-        col_list_model.setProperty(from, "total", Math.max(0, col_list_model.get(from).total - 1))
-    var to = colRowById(m.toCid)
-    if (to >= 0)
-        col_list_model.setProperty(to, "total", col_list_model.get(to).total + 1)
-    var row = pkRowById(m.pkId)
-    if (row >= 0)
-        pk_list_model.remove(row)
+    root.colRows.total(m.fromCid, -1)
+    root.colRows.total(m.toCid, 1)
+    root.pkRows.removeId(m.pkId)
 }
 
 function toggleWallpaper() {
@@ -367,47 +373,51 @@ function genColFile(fileType, batch) {
 
 // Items.
 
+function makePkRows() {
+    var rows = new Rows.Rows(pk_list_model, pk_list_view, {
+                                 "conv": function (e) {
+                                     return Com.convPK(1, 1, e)
+                                 },
+                                 "day": {
+                                     "key": "date_str",
+                                     "flag": "visible_date"
+                                 },
+                                 "time": {
+                                     "key": "time_str",
+                                     "flag": "visible_time"
+                                 },
+                                 "pageSize": $app.pageSize
+                             })
+    newPages = new Req.Requests(rows.pages)
+    return rows
+}
+
 function currentPK() {
-    var i = pk_list_view.currentIndex
-    if (i < 0 || i >= pk_list_model.count)
-        return null
-    return pk_list_model.get(i)
+    return root.pkRows.current()
 }
 
 function pkRowById(id) {
-    for (var i = 0; i < pk_list_model.count; i++) {
-        if (Number(pk_list_model.get(i).id) === Number(id))
-            return i
-    }
-    return -1
-}
-
-function getPKLastId() {
-    return pk_list_model.count > 0 ? pk_list_model.get(pk_list_model.count - 1).id : 0
-}
-
-function getPKLastTime() {
-    return pk_list_model.count > 0 ? pk_list_model.get(pk_list_model.count - 1).time : 0
+    return root.pkRows.byId(id)
 }
 
 function loadPk(clear) {
+    var rows = root.pkRows
     pk_list_view.footer = pk_list_more_btn
     if (clear) {
         tellDroppedSteps()
-        pages.reset()
-        pk_list_model.clear()
+        rows.reset()
     }
     var c = currentCol()
     if (!c)
         return
-    var req = pages.ask({
-                            "cid": Number(c.id),
-                            "k": searchKey(),
-                            "fromId": getPKLastId()
-                        })
+    var req = rows.ask({
+                           "cid": Number(c.id),
+                           "k": searchKey(),
+                           "fromId": rows.lastId()
+                       })
     if (req)
         $app.getPKList(req.k, req.cid, req.fromId, pk_list)
-    root.pk_pending = pages.busy()
+    root.pk_pending = rows.busy()
 }
 
 function pushPK(list) {
@@ -415,30 +425,22 @@ function pushPK(list) {
         Com.trace("pushPK list", list.length, "ids", list.map(function (e) {
             return e.id
         }).join(","))
-    var req = pages.answer(function (r) {
+    var rows = root.pkRows
+    var req = rows.take(list, function (r) {
         var c = currentCol()
-        return c && Number(c.id) === r.cid && r.fromId === getPKLastId()
+        return c && Number(c.id) === r.cid && r.fromId === rows.lastId()
     })
-    root.pk_pending = pages.busy()
+    root.pk_pending = rows.busy()
     if (!req)
         return
-    var pre = Com.parseTime(getPKLastTime(), 1)
-    for (var k in list) {
-        var e = list[k]
-        if (pkRowById(e.id) >= 0)
-            continue
-        var p = Com.convPK(pre[0], pre[1], e)
-        pk_list_model.append(p)
-        pre = [p.date_str, p.time_str]
-    }
-    pk_list_view.footer = list.length < $app.pageSize ? pkNoMoreBtn : pk_list_more_btn
+    pk_list_view.footer = rows.more ? pk_list_more_btn : pkNoMoreBtn
     if (Com.isDebug)
-        Com.trace("pushPK rows", pk_list_model.count)
+        Com.trace("pushPK rows", rows.count())
     if (root.pre_cid > 0) {
         var row = colRowById(root.pre_cid)
         root.pre_cid = 0
-        if (row >= 0 && row !== col_list_view.currentIndex) {
-            col_list_view.currentIndex = row
+        if (row >= 0 && row !== root.colRows.currentIndex()) {
+            root.colRows.setCurrent(row)
             return
         }
     }
@@ -458,11 +460,11 @@ function hasNewPK(col) {
     var row = defaultColRow()
     if (row < 0)
         return
-    var c = col_list_model.get(row)
+    var c = root.colRows.get(row)
     var cid = c.id
-    if (row === col_list_view.currentIndex) {
-        if (pk_list_model.count > 0) {
-            var fromId = pk_list_model.get(0).id
+    if (row === root.colRows.currentIndex()) {
+        if (root.pkRows.count() > 0) {
+            var fromId = root.pkRows.get(0).id
             newPages.track({
                                "cid": cid,
                                "fromId": fromId
@@ -477,27 +479,28 @@ function hasNewPK(col) {
     $app.countCol(cid, Com.putFunc(function (n) {
         if (Com.isDebug)
             Com.trace("countCol", cid, n)
-        var r = colRowById(cid)
-        if (r >= 0 && searchKey() === "")
-            col_list_model.setProperty(r, "total", Number(n))
+        if (searchKey() === "")
+            root.colRows.setById(cid, {
+                                     "total": Number(n)
+                                 })
     }))
 }
 
 function addOrUpdateCol(col) {
-    var row = colRowById(col.id)
-    if (row >= 0)
-        col_list_model.setProperty(row, "total", Com.num(col.total))
-    else
-        col_list_model.append(colMap(col))
+    if (!root.colRows.setById(col.id, {
+                                  "total": Com.num(col.total)
+                              }))
+        root.colRows.append([col])
 }
 
 function onGetNewPKList(list) {
     if (Com.isDebug)
         Com.trace("onGetNewPKList", list.length)
+    var rows = root.pkRows
     var req = newPages.answer(function (r) {
         var c = currentCol()
-        return c && Number(c.id) === Number(r.cid) && pk_list_model.count > 0
-                && pk_list_model.get(0).id === r.fromId
+        return c && Number(c.id) === Number(r.cid) && rows.count() > 0
+                && rows.get(0).id === r.fromId
     })
     if (!req)
         return
@@ -510,51 +513,23 @@ function onGetNewPKList(list) {
                        })
         $app.getNewPKList(req.cid, newest, root)
     }
-    var keep = pk_list_view.currentIndex
-    var added = 0
-    for (var i = 0; i < list.length; i++) {
-        var e = list[i]
-        if (pkRowById(e.id) >= 0)
-            continue
-        var pre = i + 1 < list.length ? Com.parseTime(list[i + 1].time, 1) : [1, 1]
-        pk_list_model.insert(0, Com.convPK(pre[0], pre[1], e))
-        added += 1
-    }
-    if (added > 0 && list.length > 0) {
-        // The old top row now sits under the newest item of the answer's oldest day.
-        var below = pk_list_model.get(added)
-        var above = pk_list_model.get(added - 1)
-        if (below) {
-            pk_list_model.setProperty(added, "visible_date", below.date_str !== above.date_str)
-            pk_list_model.setProperty(added, "visible_time", below.date_str !== above.date_str
-                                      || below.time_str !== above.time_str)
-        }
-        pk_list_view.currentIndex = keep <= 0 ? 0 : keep + added
+    // The answer runs from the oldest to the newest, which goes on top.
+    var keep = rows.currentIndex()
+    var added = rows.insert(0, list.slice().reverse())
+    if (added > 0) {
+        rows.setCurrent(keep <= 0 ? 0 : keep + added)
         pk_list_view.positionViewAtBeginning()
     }
 }
 
-function pkNext() {
-    var cur = pk_list_view.currentIndex
-    if (cur + 1 >= pk_list_model.count)
-        loadPk()
-    var n = cur + 1
-    if (n > pk_list_model.count - 1) {
-        pk_list_view.currentIndex = pk_list_model.count - 1
-        return null
-    }
-    pk_list_view.currentIndex = n
-    return pk_list_model.get(n)
+// Steps from the row of fromId when it is listed (the item the detail view shows), else from the
+// current row.
+function pkNext(fromId) {
+    return root.pkRows.next(loadPk, fromId)
 }
 
-function pkPrevious() {
-    var n = pk_list_view.currentIndex - 1
-    if (n < 0) {
-        pk_list_view.currentIndex = 0
-        return null
-    }
-    pk_list_view.currentIndex = n
-    return pk_list_model.get(n)
+function pkPrevious(fromId) {
+    return root.pkRows.previous(fromId)
 }
 
 // Shown text of a row: encrypted items show a short piece, hits of the search are marked.
@@ -570,7 +545,7 @@ function viewCont(jm, cont, detail) {
 }
 
 function askDelete() {
-    if (pk_list_model.count > 0 && currentPK())
+    if (currentPK())
         root.ensurePopup().open()
 }
 
@@ -581,45 +556,34 @@ function onSure(y) {
     var p = currentPK()
     if (!p)
         return
-    // Answers are matched to requests in order, and an item already gone gets none: confirming
-    // a row again while its deletion is on its way must not ask a second time.
-    if (deletes.pending(function (d) {
-        return d.pkId === p.id
-    }))
-        return
-    deletes.track({
-                     "pkId": p.id,
-                     "cid": p.cid
-                 })
-    $app.deletePK(p.id, root.ensurePopup())
+    if (root.pkRows.askDelete({
+                                  "id": p.id,
+                                  "cid": p.cid
+                              }))
+        $app.deletePK(p.id, root.ensurePopup())
 }
 
 function onDeleted(ref) {
-    var d = deletes.answer()
+    // Other items refer to this one: it stays.
+    var gone = !(Number(ref) > 0)
+    var d = root.pkRows.deleted(gone)
     root.ensurePopup().close()
     if (!d)
         return
-    if (Number(ref) > 0) {
+    if (!gone) {
         root.tipsInfo(qsTr("Can not delete! found") + " " + ref + " " + qsTr("referenced."))
         return
     }
-    var crow = colRowById(d.cid)
-    if (crow >= 0)
-        col_list_model.setProperty(crow, "total", Math.max(0, col_list_model.get(crow).total - 1))
-    var row = pkRowById(d.pkId)
-    if (row >= 0)
-        pk_list_model.remove(row)
+    root.colRows.total(d.cid, -1)
 }
 
 // An encryption or decryption that waits for yes or no goes when its row does: say so, since
 // the item stays stored as it was.
 function tellDroppedSteps() {
-    for (var i = 0; i < pk_list_model.count; i++) {
-        if (pk_list_model.get(i).jm_ensure) {
-            Com.st(Com.st_keep, qsTr("An encryption or decryption waiting for yes or no was dropped; the item is stored as before."))
-            return
-        }
-    }
+    if (root.pkRows.find(function (r) {
+        return !!r.jm_ensure
+    }) >= 0)
+        Com.st(Com.st_keep, qsTr("An encryption or decryption waiting for yes or no was dropped; the item is stored as before."))
 }
 
 function copyPK(type) {
@@ -713,146 +677,104 @@ function openEditPopup(add, pk) {
 }
 
 function openEditor(cid, id, cont) {
-    root.editor_saved = cont
-    root.editor_dirty = false
+    root.editSession.opened(cont)
     root.editor().op(cid, id, cont)
 }
 
-// The editor's save (every five seconds, Ctrl+S, and before it closes). A new item is added
-// once: while its add is unanswered, later saves only mark the text dirty, and the answer sends
-// the text as it is then. Unchanged text sends nothing.
+// The editor's session (session.js): an item's text, added once to the folder it was opened
+// for, then updated.
+function makeEditSession() {
+    return new Session.Session({
+                                   "editor": function () {
+                                       return root.pkEditor
+                                   },
+                                   "read": function (ed) {
+                                       return ed.text
+                                   },
+                                   "changed": function (text, stored) {
+                                       return text !== stored
+                                   },
+                                   "blank": function (text) {
+                                       return text === ""
+                                   },
+                                   "add": function (r) {
+                                       if (Com.isDebug)
+                                           Com.trace("addPK cid", r.gid, "len", r.data.length)
+                                       $app.addPK(r.gid, r.data, root.editor())
+                                   },
+                                   "update": function (u) {
+                                       if (Com.isDebug)
+                                           Com.trace("updatePK id", u.id, "len", u.data.length)
+                                       $app.updatePK(u.id, u.data, searchKey(), Com.putFunc(
+                                                         function (res) {
+                                                             onPKUpdated(u, res)
+                                                         }))
+                                   },
+                                   "closed": closedEditPK
+                               })
+}
+
+// The editor's save (every five seconds, Ctrl+S, and before it closes).
 function submitPK() {
-    var editor = root.editor()
-    var text = editor.text
-    if (editor.bid <= 0) {
-        if (adds.busy()) {
-            root.editor_dirty = true
-            return
-        }
-        if (text === "") {
-            closeIfDone()
-            return
-        }
-        var r = adds.ask({
-                             "cid": editor.gid,
-                             "text": text
-                         })
-        if (Com.isDebug)
-            Com.trace("addPK cid", r.cid, "len", text.length)
-        $app.addPK(r.cid, text, editor)
-        return
-    }
-    if (text === root.editor_saved) {
-        closeIfDone()
-        return
-    }
-    var u = updates.track({
-                              "id": editor.bid,
-                              "text": text
-                          })
-    root.editor_saved = text
-    if (Com.isDebug)
-        Com.trace("updatePK id", u.id, "len", text.length)
-    $app.updatePK(u.id, text, searchKey(), Com.putFunc(function (res) {
-        onPKUpdated(u, res)
-    }))
-}
-
-function saving() {
-    return adds.busy() || updates.pending(function () {
-        return true
-    })
-}
-
-function closeIfDone() {
-    if (root.pkEditor && root.pkEditor.pending_close && !saving())
-        closeEditPK()
+    root.editSession.save()
 }
 
 function onPKAdded(err, pk) {
-    var r = adds.answer()
+    var s = root.editSession
+    var r = s.takeAdd()
     if (!r)
         return
     if (err) {
         // Nothing was stored: the editor stays open with its text.
-        root.editor().pending_close = false
-        root.closeDone = null
         root.tipsInfo(err)
+        s.added(r, false)
         return
     }
-    var p = Com.convPK(1, 1, pk)
-    var row = colRowById(r.cid)
-    if (row >= 0)
-        col_list_model.setProperty(row, "total", col_list_model.get(row).total + 1)
+    root.colRows.total(r.gid, 1)
     var c = currentCol()
-    if (c && Number(c.id) === r.cid && searchKey() === "" && pkRowById(p.id) < 0) {
-        var top = pk_list_model.count > 0 ? pk_list_model.get(0) : null
-        if (top && top.date_str === p.date_str) {
-            pk_list_model.setProperty(0, "visible_date", false)
-            if (top.time_str === p.time_str)
-                pk_list_model.setProperty(0, "visible_time", false)
-        }
-        pk_list_model.insert(0, p)
+    if (c && Number(c.id) === r.gid && searchKey() === "" && root.pkRows.insert(0, [pk]) > 0)
         pk_list.showRow(0)
-    }
-    var editor = root.editor()
-    if (editor.visible && editor.bid <= 0) {
-        editor.bid = p.id
-        root.editor_saved = r.text
-    }
-    // Text typed while the add was on its way goes as one update.
-    if (root.editor_dirty || editor.text !== r.text) {
-        root.editor_dirty = false
-        submitPK()
-    }
-    closeIfDone()
+    s.added(r, true, pk.id)
 }
 
 function onPKUpdated(u, res) {
-    updates.answer()
     var st = res ? Number(res.st) : 1
     if (st === 0) {
-        var row = pkRowById(u.id)
-        if (row >= 0) {
-            var keys = ["simple_cont", "cont", "simple_html", "html", "imgs"]
-            for (var i = 0; i < keys.length; i++)
-                pk_list_model.setProperty(row, keys[i], Com.text(res[keys[i]]))
-        }
+        var props = ({})
+        var keys = ["simple_cont", "cont", "simple_html", "html", "imgs"]
+        for (var i = 0; i < keys.length; i++)
+            props[keys[i]] = Com.text(res[keys[i]])
+        root.pkRows.setById(u.id, props)
     } else if (st === 1) {
         root.tipsInfo(qsTr("Failure.Not found the doc!"))
     } else if (st === 3) {
         root.tipsInfo(qsTr("Can not edit encrypted content."))
+    } else if (st === 4) {
+        // Not stored: the editor stays open with its text, and the next autosave tries again.
+        root.tipsInfo(Com.text(res.error))
+        root.editSession.updated(u, false)
+        return
     }
-    closeIfDone()
+    root.editSession.updated(u, true)
 }
 
 // The editor's close: save first, close when the save is answered.
 function cancelEditPK() {
-    root.editor().pending_close = true
-    submitPK()
+    root.editSession.close()
 }
 
-function closeEditPK() {
-    root.editor().cl()
+function closedEditPK() {
     if (root.findBar && root.findBar.visible)
         root.findBar.close()
     col_list_view.forceActiveFocus()
     var d = window.shownDetail()
     if (d && typeof d.reopen === "function" && !d.reopen())
         window.openDetail(currentPK(), pk_list)
-    var done = root.closeDone
-    root.closeDone = null
-    if (done)
-        done()
 }
 
 // Before the window closes: an open editor saves and calls done() once it is closed.
 function saveBeforeClose(done) {
-    if (!root.shownEditor())
-        return false
-    root.closeDone = done
-    cancelEditPK()
-    return !!root.shownEditor()
+    return root.editSession.saveBeforeClose(done)
 }
 
 // Find in the editor, or in the detail view's plain text.
@@ -896,7 +818,7 @@ function openLink(link) {
 // Encryption and decryption: the password, the step, and the row's yes or no.
 function openEncryptPopup() {
     var p = currentPK()
-    if (pk_list_model.count === 0 || !p)
+    if (!p)
         return
     if (p.jm_ensure) {
         root.tipsInfo(qsTr("Answer yes or no first."))
@@ -958,25 +880,33 @@ function onLockStep(l, pk2) {
         return
     }
     var cont = Com.text(pk2.cont)
-    var q = pk_list_model.get(row)
+    var rows = root.pkRows
+    var q = rows.get(row)
     if (l.decrypt) {
-        pk_list_model.setProperty(row, "jm", 0)
-        pk_list_model.setProperty(row, "simple_cont", Com.text(pk2.simple_cont))
-        pk_list_model.setProperty(row, "cont", cont)
-        pk_list_model.setProperty(row, "simple_html", Com.text(pk2.simple_html))
-        pk_list_model.setProperty(row, "html", Com.text(pk2.html))
+        rows.set(row, {
+                     "jm": 0,
+                     "simple_cont": Com.text(pk2.simple_cont),
+                     "cont": cont,
+                     "simple_html": Com.text(pk2.simple_html),
+                     "html": Com.text(pk2.html)
+                 })
         if (Com.text(q.img) !== "")
-            pk_list_model.setProperty(row, "img_path", Com.fileUrl($app.getCfgVal("tmp_dir") + "/"
-                                                                   + q.img))
+            rows.set(row, {
+                         "img_path": Com.fileUrl($app.getCfgVal("tmp_dir") + "/" + q.img)
+                     })
     } else {
         var simple = Com.text(pk2.simple_cont)
-        pk_list_model.setProperty(row, "jm", 1)
-        pk_list_model.setProperty(row, "cont", cont)
-        pk_list_model.setProperty(row, "simple_cont", simple)
-        pk_list_model.setProperty(row, "simple_html", simple)
-        pk_list_model.setProperty(row, "html", simple)
+        rows.set(row, {
+                     "jm": 1,
+                     "cont": cont,
+                     "simple_cont": simple,
+                     "simple_html": simple,
+                     "html": simple
+                 })
     }
-    pk_list_model.setProperty(row, "jm_ensure", true)
+    rows.set(row, {
+                 "jm_ensure": true
+             })
     window.encryptPopup().cancel()
     Com.st(1, qsTr("Finished"), {
                "text": l.decrypt ? qsTr("Decrypted. Store it decrypted? Answer yes or no on the item.")
@@ -985,7 +915,7 @@ function onLockStep(l, pk2) {
 }
 
 function openMenu(row) {
-    if (!pk_list_model.get(row))
+    if (!root.pkRows.get(row))
         return
     // The entries follow the row through their bindings.
     root.menu_row = -1
@@ -993,171 +923,89 @@ function openMenu(row) {
     root.itemMenu().popup()
 }
 
-// Keys of the screen, first match wins. `mods` is the exact set of modifiers; null means any.
-var NONE = 0
-var keyRules = [{
-                    "keys": [Qt.Key_J],
-                    "mods": Qt.ShiftModifier,
-                    "act": "nextCol"
-                }, {
-                    "keys": [Qt.Key_E],
-                    "mods": Qt.ControlModifier,
-                    "act": "encrypt"
-                }, {
-                    "keys": [Qt.Key_K],
-                    "mods": Qt.ShiftModifier,
-                    "act": "prevCol"
-                }, {
-                    "keys": [Qt.Key_J, Qt.Key_Down],
-                    "mods": null,
-                    "act": "nextPK"
-                }, {
-                    "keys": [Qt.Key_K, Qt.Key_Up],
-                    "mods": null,
-                    "act": "prevPK"
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier,
-                    "act": "edit"
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "act": "outEdit"
-                }, {
-                    "keys": [Qt.Key_Delete, Qt.Key_Backspace],
-                    "mods": null,
-                    "act": "delete"
-                }, {
-                    "keys": [Qt.Key_F],
-                    "mods": Qt.ControlModifier,
-                    "act": "search"
-                }, {
-                    "keys": [Qt.Key_Return, Qt.Key_Enter],
-                    "mods": null,
-                    "act": "imgView"
-                }, {
-                    "keys": [Qt.Key_Space],
-                    "mods": null,
-                    "act": "detail"
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier,
-                    "act": "newPK"
-                }, {
-                    "keys": [Qt.Key_N],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "newCol"
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.MetaModifier,
-                    "act": "copyImg"
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.AltModifier,
-                    "act": "copyLink"
-                }, {
-                    "keys": [Qt.Key_C],
-                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
-                    "act": "copyCont"
-                }, {
-                    "keys": [Qt.Key_T],
-                    "mods": Qt.ControlModifier,
-                    "act": "tags"
-                }, {
-                    "keys": [Qt.Key_Home],
-                    "mods": null,
-                    "act": "first"
-                }, {
-                    "keys": [Qt.Key_End],
-                    "mods": null,
-                    "act": "last"
-                }, {
-                    "keys": [Qt.Key_Escape],
-                    "mods": null,
-                    "act": "escape"
-                }]
+// Keys of the screen: the shared keys of the lists with this screen's actions, after its own.
+var keyRules = Com.keyTable({
+                                 "nextOwner": function () {
+                                     stepCol(1)
+                                 },
+                                 "prevOwner": function () {
+                                     stepCol(-1)
+                                 },
+                                 "next": pkNext,
+                                 "previous": pkPrevious,
+                                 "edit": openEditPopup,
+                                 "outEdit": openOutEdit,
+                                 "delete": askDelete,
+                                 "search": function () {
+                                     search_bar.forceActiveFocus()
+                                 },
+                                 "imgView": openImgView,
+                                 "detail": detail,
+                                 "newItem": function () {
+                                     btn_add.click()
+                                 },
+                                 "newOwner": onBtnClick_addCol,
+                                 "copyCont": function () {
+                                     copyPK(2)
+                                 },
+                                 "tags": function () {
+                                     btn_tag.click()
+                                 },
+                                 "first": function () {
+                                     root.pkRows.toFirst()
+                                 },
+                                 "last": function () {
+                                     root.pkRows.toLast()
+                                 }
+                             }, [{
+                                 "keys": [Qt.Key_E],
+                                 "mods": Qt.ControlModifier,
+                                 "name": "encrypt",
+                                 "act": function () {
+                                     openEncryptPopup()
+                                 }
+                             }, {
+                                 "keys": [Qt.Key_C],
+                                 "mods": Qt.ControlModifier | Qt.MetaModifier,
+                                 "name": "copyImg",
+                                 "act": function () {
+                                     copyPK(0)
+                                 }
+                             }, {
+                                 "keys": [Qt.Key_C],
+                                 "mods": Qt.ControlModifier | Qt.AltModifier,
+                                 "name": "copyLink",
+                                 "act": function () {
+                                     copyPK(1)
+                                 }
+                             }, {
+                                 "keys": [Qt.Key_Escape],
+                                 "mods": null,
+                                 "name": "escape",
+                                 "act": function () {
+                                     var cur = currentPK()
+                                     if (cur && cur.jm_ensure)
+                                         ensureNo(root.pkRows.currentIndex())
+                                 }
+                             }])
 
+// The name of the action a key runs, "" for none.
 function keyAction(key, modifiers) {
-    return Com.keyAction(keyRules, key, modifiers)
+    var rule = Com.keyRule(keyRules, key, modifiers)
+    return rule ? rule.name : ""
 }
 
 function stepCol(d) {
-    var n = col_list_model.count
+    var n = root.colRows.count()
     if (n === 0)
         return
-    col_list_view.currentIndex = (col_list_view.currentIndex + d + n) % n
+    root.colRows.setCurrent((root.colRows.currentIndex() + d + n) % n)
 }
 
+// A key that reaches the lists while the editor or a prompt is open acts on nothing here.
 function onKeysPressed(event) {
-    event.accepted = true
-    switch (keyAction(event.key, event.modifiers)) {
-    case "nextCol":
-        stepCol(1)
-        break
-    case "prevCol":
-        stepCol(-1)
-        break
-    case "nextPK":
-        pkNext()
-        break
-    case "prevPK":
-        pkPrevious()
-        break
-    case "edit":
-        openEditPopup()
-        break
-    case "encrypt":
-        openEncryptPopup()
-        break
-    case "outEdit":
-        openOutEdit()
-        break
-    case "delete":
-        askDelete()
-        break
-    case "search":
-        search_bar.forceActiveFocus()
-        break
-    case "detail":
-        detail()
-        break
-    case "imgView":
-        openImgView()
-        break
-    case "newPK":
-        btn_add.click()
-        break
-    case "newCol":
-        onBtnClick_addCol()
-        break
-    case "copyImg":
-        copyPK(0)
-        break
-    case "copyLink":
-        copyPK(1)
-        break
-    case "copyCont":
-        copyPK(2)
-        break
-    case "tags":
-        btn_tag.click()
-        break
-    case "first":
-        if (pk_list_model.count > 0)
-            pk_list_view.currentIndex = 0
-        break
-    case "last":
-        if (pk_list_model.count > 0)
-            pk_list_view.currentIndex = pk_list_model.count - 1
-        break
-    case "escape":
-        var cur = currentPK()
-        if (cur && cur.jm_ensure)
-            ensureNo(pk_list_view.currentIndex)
-        break
-    }
-    Com.jump(event, col_list_model, col_list_view)
-    root.key(event)
+    if (Com.listKey(event, keyRules, overlay, restoreFocus, col_list_model, col_list_view))
+        root.key(event)
 }
 
 // The screen's tags; the panel is made on its first opening.
@@ -1194,9 +1042,9 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
     $app.updatePKTags(id, tags, Com.putFunc(function (r) {
         if (Com.isDebug)
             Com.trace("cb up tags", "id", id, "tags", r.tags)
-        var row = pkRowById(id)
-        if (row >= 0)
-            pk_list_model.setProperty(row, "tags", r.tags)
+        root.pkRows.setById(id, {
+                                "tags": r.tags
+                            })
         var d = window.detailView
         if (d && d.pk && Number(d.pk.id) === Number(id) && !d.pk.bk) {
             d.pk.tags = r.tags
@@ -1220,7 +1068,7 @@ function answering(id) {
 }
 
 function ensureYes(row) {
-    var p = pk_list_model.get(row)
+    var p = root.pkRows.get(row)
     if (!p || !p.jm_ensure || answering(Number(p.id)))
         return
     var c = commits.track({
@@ -1230,31 +1078,34 @@ function ensureYes(row) {
         Com.trace("ensureEncryptOrDecrypt id", c.id, "len", Com.text(p.cont).length)
     $app.ensureEncryptOrDecrypt(c.id, p.cont, Com.putFunc(function (r) {
         commits.answer()
-        var at = pkRowById(c.id)
-        if (Number(r) !== 0 || at < 0)
+        var q = root.pkRows.item(c.id)
+        if (Number(r) !== 0 || !q)
             return
-        var q = pk_list_model.get(at)
-        pk_list_model.setProperty(at, "jm_ensure", false)
-        pk_list_model.setProperty(at, "img_path", Com.imgUrl(q.img))
+        root.pkRows.setById(c.id, {
+                                "jm_ensure": false,
+                                "img_path": Com.imgUrl(q.img)
+                            })
     }))
 }
 
 function ensureNo(row) {
-    var p = pk_list_model.get(row)
+    var p = root.pkRows.get(row)
     if (!p || !p.jm_ensure || answering(Number(p.id)))
         return
     var id = p.id
     var jm = p.jm
     $app.getPK(id, Com.putFunc(function (s) {
-        var at = pkRowById(id)
-        if (at < 0)
+        var q = root.pkRows.item(id)
+        if (!q)
             return
-        pk_list_model.setProperty(at, "simple_cont", Com.text(s.simple_cont))
-        pk_list_model.setProperty(at, "cont", Com.text(s.cont))
-        pk_list_model.setProperty(at, "simple_html", Com.text(s.simple_html))
-        pk_list_model.setProperty(at, "html", Com.text(s.html))
-        pk_list_model.setProperty(at, "jm_ensure", false)
-        pk_list_model.setProperty(at, "jm", jm ? 0 : 1)
-        pk_list_model.setProperty(at, "img_path", Com.imgUrl(pk_list_model.get(at).img))
+        root.pkRows.setById(id, {
+                                "simple_cont": Com.text(s.simple_cont),
+                                "cont": Com.text(s.cont),
+                                "simple_html": Com.text(s.simple_html),
+                                "html": Com.text(s.html),
+                                "jm_ensure": false,
+                                "jm": jm ? 0 : 1,
+                                "img_path": Com.imgUrl(q.img)
+                            })
     }))
 }

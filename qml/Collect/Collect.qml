@@ -13,6 +13,9 @@ Rectangle {
 
     property var tagCom: Qt.createComponent(Qt.resolvedUrl("../com/Tag.qml"))
     property var tagManager: Collect.makeTagManager()
+    // The two lists (rows.js): the folders and the items of the current folder.
+    readonly property var colRows: Collect.makeColRows()
+    readonly property var pkRows: Collect.makePkRows()
     property int sorting_col_index: 0
     property int pre_cid: 0
     property int pre_pkid: 0
@@ -30,11 +33,8 @@ Rectangle {
     property bool menu_has_text: menu_plain && Com.text(menu_pk.simple_cont) !== ""
     property bool menu_can_lock: !!menu_pk && (Com.text(menu_pk.simple_cont) !== ""
                                                || Com.text(menu_pk.img) !== "")
-    // The editor's text as last sent, whether it changed while a new item's add was on its way,
-    // and what to call once it has closed for the window.
-    property string editor_saved: ""
-    property bool editor_dirty: false
-    property var closeDone: null
+    // The editor's session (session.js): what it last stored, its saves and its close.
+    readonly property var editSession: Collect.makeEditSession()
     // The screen's logic, for the Qt Quick tests to read its requests in flight.
     readonly property var logic: Collect
     // The menus and popups are made the first time they are needed (itemMenu(), folderMenu(),
@@ -117,8 +117,8 @@ Rectangle {
     function init(data) {
         Collect.init(data)
     }
-    function fuckFocus() {
-        Collect.fuckFocus()
+    function restoreFocus() {
+        Collect.restoreFocus()
     }
     function hasNewPK(col) {
         Collect.hasNewPK(col)
@@ -128,17 +128,19 @@ Rectangle {
         Collect.loadCollects()
     }
     function onUpdatePK(pk) {
-        var row = Collect.pkRowById(pk.id)
-        if (row >= 0 && pk_list_model.get(row).jm_ensure) {
+        var row = pkRows.byId(pk.id)
+        if (row >= 0 && pkRows.get(row).jm_ensure) {
             // The text changed under a pending encryption: its result is no longer the item's.
             Collect.ensureNo(row)
             root.tipsInfo(qsTr("The item changed; encrypt it again."))
         } else if (row >= 0) {
+            var props = ({})
             var keys = ["simple_cont", "cont", "simple_html", "html", "lst"]
             for (var i = 0; i < keys.length; i++) {
                 if (pk[keys[i]] !== undefined)
-                    pk_list_model.setProperty(row, keys[i], pk[keys[i]])
+                    props[keys[i]] = pk[keys[i]]
             }
+            pkRows.set(row, props)
         }
         var d = window.shownDetail()
         if (d && d.pk && d.pk.id === pk.id)
@@ -156,8 +158,7 @@ Rectangle {
 
     // Called by the window when it hides: an open editor saves what it holds.
     function saveNow() {
-        if (shownEditor())
-            Collect.submitPK()
+        editSession.save()
     }
 
     // Answers of the native side.
@@ -262,7 +263,7 @@ Rectangle {
 
         MyList {
             id: col_list_view
-        objectName: "col_list_view"
+            objectName: "col_list_view"
             anchors.fill: parent
             showHighligh: true
             highColor: UI.c_col_current
@@ -349,15 +350,15 @@ Rectangle {
         anchors.bottom: parent.bottom
         color: UI.c_text_light
 
-        // Answers and the delegate of the detail view.
+        // Answers and the delegate of the detail view, whose steps start from the item it shows.
         function pushPK(list) {
             Collect.pushPK(list)
         }
-        function next() {
-            return Collect.pkNext()
+        function next(shown) {
+            return Collect.pkNext(shown && !shown.bk ? shown.id : undefined)
         }
-        function previous() {
-            return Collect.pkPrevious()
+        function previous(shown) {
+            return Collect.pkPrevious(shown && !shown.bk ? shown.id : undefined)
         }
         function onClose() {
             col_list_view.forceActiveFocus()
@@ -384,7 +385,7 @@ Rectangle {
 
         MyList {
             id: pk_list_view
-        objectName: "pk_list_view"
+            objectName: "pk_list_view"
             anchors.fill: parent
             model: pk_list_model
             delegate: ComponentPK {
@@ -712,11 +713,8 @@ Rectangle {
                 enabled: visible
                 onTriggered: Collect.genPKFile(Com.file_type_vy)
             }
-            onClosed: {
-                if (!root.shownEditor() && !(root.deletePrompt && root.deletePrompt.visible)
-                        && !(window.passwordPopup && window.passwordPopup.visible))
-                    col_list_view.forceActiveFocus()
-            }
+            // An entry may have opened the editor or a prompt, which keeps the keyboard.
+            onClosed: Collect.restoreFocus()
         }
     }
 

@@ -8,7 +8,8 @@ import "requests.js" as Req
 // image, the whole rendered text with live links, its tags, the note's extra line, "[id]" and the
 // times. Links to other items keep a back stack. Everything about the screen that opened it comes
 // through the delegate: onClose(), getTagManager(), openEditPopup(add, pk), getData(id, cb),
-// next(), previous(), and optionally canEdit() and importFile().
+// next(shown), previous(shown) (shown: the map on view), and optionally canEdit() and
+// importFile().
 Rectangle {
     id: root
 
@@ -273,12 +274,14 @@ Rectangle {
         var alt = (event.modifiers & Qt.AltModifier) !== 0
         var ret = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         event.accepted = true
+        // The steps start from the item shown, which a link may have led away from the list's
+        // current row.
         if (ctrl && event.key === Qt.Key_J) {
             if (delegate && typeof delegate.next === "function")
-                window.openDetail(delegate.next())
+                window.openDetail(delegate.next(pk))
         } else if (ctrl && event.key === Qt.Key_K) {
             if (delegate && typeof delegate.previous === "function")
-                window.openDetail(delegate.previous())
+                window.openDetail(delegate.previous(pk))
         } else if (event.key === Qt.Key_Home) {
             setToTop()
         } else if (event.key === Qt.Key_End) {

@@ -481,15 +481,119 @@ function error() {
     $l.error(join(arguments))
 }
 
-// The action of the first rule of a screen's key table that matches the key: a rule names its
-// keys and the exact set of modifiers (`mods`), or null for any. "" when no rule matches.
-function keyAction(rules, key, modifiers) {
+// The keys of both screens' lists, first match wins: each row names its keys, the exact set of
+// modifiers (`mods`, null for any) and its action; the screen gives the actions (keyTable).
+// "Owner" is the left list's row (a folder, a book), an "item" a row of the right list.
+var listKeys = [{
+                    "keys": [Qt.Key_J],
+                    "mods": Qt.ShiftModifier,
+                    "name": "nextOwner"
+                }, {
+                    "keys": [Qt.Key_K],
+                    "mods": Qt.ShiftModifier,
+                    "name": "prevOwner"
+                }, {
+                    "keys": [Qt.Key_J, Qt.Key_Down],
+                    "mods": null,
+                    "name": "next"
+                }, {
+                    "keys": [Qt.Key_K, Qt.Key_Up],
+                    "mods": null,
+                    "name": "previous"
+                }, {
+                    "keys": [Qt.Key_Return, Qt.Key_Enter],
+                    "mods": Qt.ControlModifier,
+                    "name": "edit"
+                }, {
+                    "keys": [Qt.Key_Return, Qt.Key_Enter],
+                    "mods": Qt.ControlModifier | Qt.AltModifier,
+                    "name": "outEdit"
+                }, {
+                    "keys": [Qt.Key_Delete, Qt.Key_Backspace],
+                    "mods": null,
+                    "name": "delete"
+                }, {
+                    "keys": [Qt.Key_F],
+                    "mods": Qt.ControlModifier,
+                    "name": "search"
+                }, {
+                    "keys": [Qt.Key_Return, Qt.Key_Enter],
+                    "mods": null,
+                    "name": "imgView"
+                }, {
+                    "keys": [Qt.Key_Space],
+                    "mods": null,
+                    "name": "detail"
+                }, {
+                    "keys": [Qt.Key_N],
+                    "mods": Qt.ControlModifier,
+                    "name": "newItem"
+                }, {
+                    "keys": [Qt.Key_N],
+                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
+                    "name": "newOwner"
+                }, {
+                    "keys": [Qt.Key_C],
+                    "mods": Qt.ControlModifier | Qt.ShiftModifier,
+                    "name": "copyCont"
+                }, {
+                    "keys": [Qt.Key_T],
+                    "mods": Qt.ControlModifier,
+                    "name": "tags"
+                }, {
+                    "keys": [Qt.Key_Home],
+                    "mods": null,
+                    "name": "first"
+                }, {
+                    "keys": [Qt.Key_End],
+                    "mods": null,
+                    "name": "last"
+                }]
+
+// A key pressed on a screen's list. While something is open over the lists (overlay() answers
+// it) the key acts on nothing and the keyboard goes back there (restore()); otherwise the key
+// table's action runs and the key goes on to the type-ahead of the left list (model, view).
+// False when the key was refused.
+function listKey(event, rules, overlay, restore, model, view) {
+    event.accepted = true
+    if (overlay()) {
+        restore()
+        return false
+    }
+    var rule = keyRule(rules, event.key, event.modifiers)
+    if (rule)
+        rule.act()
+    jump(event, model, view)
+    return true
+}
+
+// A screen's key table: its own rules (with their actions) first, then the shared keys of the
+// actions that `acts` (name -> function) gives.
+function keyTable(acts, own) {
+    var rules = own ? own.slice() : []
+    for (var i = 0; i < listKeys.length; i++) {
+        var k = listKeys[i]
+        if (acts[k.name])
+            rules.push({
+                           "keys": k.keys,
+                           "mods": k.mods,
+                           "name": k.name,
+                           "act": acts[k.name]
+                       })
+    }
+    return rules
+}
+
+// The first rule of a screen's key table that matches the key, or null. A rule names its keys,
+// the exact set of modifiers (`mods`, or null for any), its action's `name` and the action
+// itself (`act`).
+function keyRule(rules, key, modifiers) {
     var mods = modifiers & (Qt.ShiftModifier | Qt.ControlModifier | Qt.AltModifier
                             | Qt.MetaModifier)
     for (var i = 0; i < rules.length; i++) {
         var r = rules[i]
         if (r.keys.indexOf(key) >= 0 && (r.mods === null || r.mods === mods))
-            return r.act
+            return r
     }
-    return ""
+    return null
 }

@@ -7,11 +7,12 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/channel.h"
-#include "features/bookops.h"
-#include "features/colops.h"
+#include "core/startup.h"
+#include "features/books.h"
+#include "features/items.h"
 #include "features/kindle.h"
 #include "features/pick.h"
-#include "features/tagops.h"
+#include "features/tags.h"
 #include "features/vyops.h"
 #include "platform/tray.h"
 #include "store/basedao.h"
@@ -205,25 +206,10 @@ QString readPassword(Ctx& c) {
 // ---- commands -----------------------------------------------------------------------------
 
 // Runs f on the database worker and waits for its result; directly when already there. While it
-// waits, tick runs every few milliseconds (progress output).
-template <typename F, typename Tick = void (*)()>
-auto onDb(
-    F f, Tick tick = [] {}) -> decltype(f()) {
-    using R = decltype(f());
-    if (QThread::currentThread() == &DB_Async)
-        return f();
-    auto result = std::make_shared<std::optional<R>>();
-    auto done = std::make_shared<QSemaphore>();
-    DB_Async.exe([result, done, f] {
-        result->emplace(f());
-        done->release();
-    });
-    // On the main thread the closures the worker hands to it run meanwhile.
-    while (!done->tryAcquire(1, 10)) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
-        tick();
-    }
-    return std::move(**result);
+// waits, the calls queued for this thread run (the worker's answers and what it hands to the
+// GUI thread) and tick runs every few milliseconds (progress output).
+template <typename F> auto onDb(F f, const std::function<void()>& tick = {}) -> decltype(f()) {
+    return runAndWait(DB_Async, f, Pump::AllCalls, tick);
 }
 
 // Every page of a list, or only the first when onePage. fetch(cursor) gives one page (on the
@@ -497,10 +483,12 @@ int cmdImportKindle(Ctx& c) {
     return StatusOk;
 }
 
-// The stored item's id, or with --json its map; a failure when nothing was stored.
-int printStored(Ctx& c, uint id) {
+// The stored item's id, or with --json its map; a failure when nothing was stored, with the
+// reason when there is one.
+int printStored(Ctx& c, uint id, const QString& why = QString()) {
     if (id == 0)
-        return fail(c, StatusFailure, QStringLiteral("the item was not stored (see the log)"));
+        return fail(c, StatusFailure,
+                    why.isEmpty() ? QStringLiteral("the item was not stored (see the log)") : why);
     const QVariantMap m = onDb([id] { return itemMap(id); });
     if (c.json)
         printJson(c, m);
@@ -531,7 +519,7 @@ int cmdAdd(Ctx& c) {
         [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
     // In the app the window shows it on top at once; in the tool only the notification is left.
     finishPick(picked, false, false);
-    return printStored(c, picked.id);
+    return printStored(c, picked.id, picked.note);
 }
 
 // Stores what the clipboard holds as the pick hotkey does: through the app's clipboard when it
@@ -547,7 +535,7 @@ int cmdPick(Ctx& c) {
     // Emptied as of now: no key press of this process tells the moment of the request, and the
     // last event the app has seen may be older than the copy being picked.
     finishPick(picked, clip.counted, true);
-    return printStored(c, picked.id);
+    return printStored(c, picked.id, picked.note);
 }
 
 // Shows and raises the app's window; without a running app, starts it.
@@ -959,6 +947,12 @@ int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
         const std::optional<int> status = forwardToApp(c, start);
         if (status)
             return *status;
+    }
+    // A database that cannot be opened gives no empty lists and stores nothing.
+    if (c.cmd->need != CliNeed::App) {
+        const QString closed = onDb([] { return databaseOpenError(); });
+        if (!closed.isEmpty())
+            return fail(c, StatusFailure, closed);
     }
     try {
         return c.cmd->run(c);

@@ -4,7 +4,6 @@
 
 #include "content/external.h"
 #include "content/global.h"
-#include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"

@@ -4,7 +4,6 @@
 #include "content/docparser.h"
 #include "content/global.h"
 #include "content/vy.h"
-#include "core/app.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"

@@ -185,9 +185,13 @@ VYImport importVYItem(const QVariantMap& pkdata) {
     result.added = rewriteReferences(at, nameMap, refs, resId, &pk);
 
     // The item itself goes into the first collection, after the resource items of its images.
-    const std::unique_ptr<Collect> first = colDao.getCollectByIndex(0);
-    if (first)
-        pk.cid = first->id;
+    const Stored<unsigned int> first = colDao.firstID();
+    if (first.failed() || first.value == 0) {
+        // Never into collection 0, where no list shows it.
+        logger.error(QStringLiteral("importVY error no first collection %1").arg(first.error));
+        return result;
+    }
+    pk.cid = first.value;
     pkDao.add(&pk);
     LOG_DEBUG(QStringLiteral("add pk %1").arg(forLog(pk)));
     if (pk.id != 0) {

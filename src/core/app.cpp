@@ -114,6 +114,10 @@ void App::init0() {
     m.insert(ENV_K_LAST_BOOK_LEFT_WIDTH, envDao.getUInt(ENV_K_LAST_BOOK_LEFT_WIDTH));
     m.insert(ENV_K_WALLPAPER_CID, envDao.getUInt(ENV_K_WALLPAPER_CID));
     invokeRoot("onInit", {QVariant(m)});
+    // An empty window must not look like an empty database.
+    const QString closed = databaseOpenError();
+    if (!closed.isEmpty())
+        st(1, closed);
 }
 
 void App::set(const QString& k, const QString& v, bool init) {
@@ -193,8 +197,10 @@ void App::close(int r) {
     // while the process ends under it.
     if (auto* window = qobject_cast<QWindow*>(rootObject()))
         window->hide();
-    // Edits saved since the last poll are read back before the temporary directory goes.
+    // Edits saved since the last poll are read back before the temporary directory goes; an
+    // edit that cannot be stored keeps its file.
     pollTmpDir(false);
+    DB_Async.exe([this] { checkEditFiles(); });
     delete hk_pk;
     hk_pk = nullptr;
     delete hk_change_wallpaper;
@@ -202,12 +208,17 @@ void App::close(int r) {
     tray.close();
     // A forwarded command still running finishes first (its database work is queued already).
     channel::stopServer(5000);
-    logger.close();
     stopWorkers(2000);
     sm.close();
     // Only what lies in the data folder goes, whatever a link or the configuration points at.
-    const QString root = cfg.data_dir + QLatin1Char('/') + cfg.app_name;
-    ut::file::removeTreeInside(cfg.tmp_dir, root);
-    ut::file::removeTreeInside(cfg.img_dir + QStringLiteral("/tmp"), root);
+    removeTmpDir();
+    ut::file::removeTreeInside(cfg.img_dir + QStringLiteral("/tmp"),
+                               cfg.data_dir + QLatin1Char('/') + cfg.app_name);
+    logger.close();
+    // A database worker still inside a statement (waiting for another program's lock) must not
+    // see the process's objects destroyed under it; SQLite's journal keeps the file whole.
+    for (const Async* w : {&DB_Async, &Com_Async, &SM_Async})
+        if (w->isRunning())
+            std::_Exit(0);
     std::exit(0);
 }

@@ -4,9 +4,12 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <atomic>
 
 class QByteArray;
 class QImage;
@@ -46,7 +49,7 @@ class App final : public QObject {
 public:
     App();
 
-    // The temporary files as last read back (or found at start-up), by file name.
+    // The temporary files as last read back and stored (or found at start-up), by file name.
     QMap<QString, TmpFileStamp> tmpFileTimes;
 
     unsigned int getPageSize() const { return PAGE_SIZE; }
@@ -155,10 +158,20 @@ public:
     Q_INVOKABLE void checkTmpFile();
     Q_INVOKABLE void plainText(const QString& html, unsigned int cbid);
     // One poll of the temporary directory; the last one at shutdown leaves the hand-off file.
+    // A file's stamp is recorded only once its text is stored (or found to need no storing); a
+    // file whose store failed is read again by a later poll.
     void pollTmpDir(bool handOff);
-    // Text read back from a temporary file; run on the database worker.
-    void updatePK0(unsigned int id, const QString& text);
-    void updateNote0(unsigned int id, const QString& text);
+    // Text read back from a temporary file; run on the database worker. False when the text
+    // could not be stored (the status line says so): the file is then still to be read back.
+    bool updatePK0(unsigned int id, const QString& text);
+    bool updateNote0(unsigned int id, const QString& text);
+    // On the database worker, at shutdown after the last poll: notes which edit files hold a
+    // text that is not stored (the store failed, or the item or note is gone), to be kept.
+    void checkEditFiles();
+    // At shutdown, once the workers have stopped: removes the temporary directory, except the
+    // edit files whose text is not stored (all of them when checkEditFiles did not run); those
+    // stay and the log says where. Returns the kept files.
+    QStringList removeTmpDir();
     // Clipboard picking and global hotkeys (features/pick.cpp).
     // Kind 0 (re)creates the pick hotkey from "hot_key_pk", kind 1 the change-wallpaper hotkey.
     void setGlobalHotkey(unsigned int kind);
@@ -190,6 +203,15 @@ public:
                                             unsigned int cbid);
     Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
     Q_INVOKABLE void importVY(const QVariantMap& pkdata);
+
+private:
+    // Edit files whose text is on its way to the database worker: not read again meanwhile.
+    QSet<QString> tmpPending;
+    // Edit files whose store failed, so the status line says it once, not at every poll.
+    QSet<QString> tmpFailed;
+    // Written by checkEditFiles on the database worker, read after it has stopped.
+    QStringList keptEdits;
+    std::atomic<bool> editsChecked{false};
 };
 
 extern App* app;

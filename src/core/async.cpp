@@ -18,25 +18,34 @@ FunctionTransfer ft;
 
 QQmlApplicationEngine* engine = nullptr;
 
-namespace {
-
-// Waits at most ms for the semaphore. On the GUI thread the closures that workers hand to it
-// through ft run meanwhile: a worker blocked on one of them would otherwise never get to what is
-// waited for.
-bool acquire(QSemaphore& s, int ms) {
+bool waitPumping(const std::function<bool(int)>& ready, int timeoutMs, Pump pump,
+                 const std::function<void()>& tick) {
     const QCoreApplication* a = QCoreApplication::instance();
-    if (!a || QThread::currentThread() != a->thread())
-        return s.tryAcquire(1, ms);
+    const bool gui = a && QThread::currentThread() == a->thread();
+    // Nothing to handle: one wait.
+    if (pump == Pump::Transfer && !gui && !tick && timeoutMs >= 0)
+        return ready(timeoutMs);
     QElapsedTimer t;
     t.start();
     for (;;) {
-        QCoreApplication::sendPostedEvents(&ft, QEvent::MetaCall);
-        const qint64 left = ms - t.elapsed();
-        if (s.tryAcquire(1, static_cast<int>(qBound<qint64>(0, left, 10))))
+        if (pump == Pump::AllCalls)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+        else if (gui)
+            QCoreApplication::sendPostedEvents(&ft, QEvent::MetaCall);
+        if (tick)
+            tick();
+        const qint64 left = timeoutMs < 0 ? 10 : timeoutMs - t.elapsed();
+        if (ready(static_cast<int>(qBound<qint64>(0, left, 10))))
             return true;
         if (left <= 0)
             return false;
     }
+}
+
+namespace {
+
+bool acquire(QSemaphore& s, int ms) {
+    return waitPumping([&s](int w) { return s.tryAcquire(1, w); }, ms);
 }
 
 } // namespace
@@ -183,10 +192,20 @@ QObject* rootObject() {
     return nullptr;
 }
 
-void invoke(QObject* obj, const char* method, const QVariantList& args) {
-    QPointer<QObject> target(obj);
-    const QByteArray name(method);
+namespace {
+
+// The guard is made where the caller still knows the target is alive, and carried as it is: a
+// guard made later on a worker from the bare pointer could watch an object the GUI thread is
+// destroying meanwhile.
+void invokeGuarded(const QPointer<QObject>& target, const QByteArray& name,
+                   const QVariantList& args) {
     onGuiThread([target, name, args] { callNow(target.data(), name.constData(), args); });
+}
+
+} // namespace
+
+void invoke(QObject* obj, const char* method, const QVariantList& args) {
+    invokeGuarded(QPointer<QObject>(obj), QByteArray(method), args);
 }
 
 void invokeRoot(const char* method, const QVariantList& args) {
@@ -201,7 +220,7 @@ void st(unsigned int code, const QString& text) {
 void answer(QObject* obj, const char* method, std::function<Answer()> work, Async& worker) {
     worker.exe([target = QPointer<QObject>(obj), name = QByteArray(method), work] {
         if (const Answer args = work())
-            invoke(target.data(), name.constData(), *args);
+            invokeGuarded(target, name, *args);
     });
 }
 

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QQueue>
+#include <QSemaphore>
 #include <QString>
 #include <QThread>
 #include <QVariant>
@@ -12,7 +13,9 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <utility>
 
 using Closure = std::function<void()>;
 
@@ -66,6 +69,35 @@ public slots:
 };
 
 extern FunctionTransfer ft;
+
+// What a thread handles of its own queued calls while it waits: only those of ft (on the GUI
+// thread, where a worker may be blocked on one of them), or every queued call, on any thread
+// (the tool receives its answers that way).
+enum class Pump { Transfer, AllCalls };
+
+// Waits until ready(ms) holds, at most timeoutMs (no limit when negative). ready may block for
+// the milliseconds it is given; between its tries the thread handles what `pump` says and calls
+// tick (progress output). False on timeout.
+bool waitPumping(const std::function<bool(int)>& ready, int timeoutMs, Pump pump = Pump::Transfer,
+                 const std::function<void()>& tick = {});
+
+// Runs f on the worker and waits for its result, handling what `pump` says meanwhile; directly
+// when already on the worker.
+template <typename F>
+auto runAndWait(Async& worker, F f, Pump pump = Pump::Transfer,
+                const std::function<void()>& tick = {}) -> decltype(f()) {
+    using R = decltype(f());
+    if (QThread::currentThread() == &worker)
+        return f();
+    auto result = std::make_shared<std::optional<R>>();
+    auto done = std::make_shared<QSemaphore>();
+    worker.exe([result, done, f] {
+        result->emplace(f());
+        done->release();
+    });
+    waitPumping([done](int ms) { return done->tryAcquire(1, ms); }, -1, pump, tick);
+    return std::move(**result);
+}
 
 // The object that receives root notifications and "onCallback": the first root object of the
 // QML engine, or the object set here (the command-line tool sets its own receiver).

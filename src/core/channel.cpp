@@ -473,13 +473,8 @@ void stopServer(int waitMs) {
     if (runner) {
         runner->close();
         // The command may be handing something to the window (ft) while this thread waits.
-        const bool gui = QCoreApplication::instance() &&
-                         QThread::currentThread() == QCoreApplication::instance()->thread();
-        QElapsedTimer t;
-        t.start();
-        while (!runner->wait(10) && t.elapsed() < waitMs)
-            if (gui)
-                QCoreApplication::sendPostedEvents(&ft, QEvent::MetaCall);
+        QThread* r = runner;
+        waitPumping([r](int ms) { return r->wait(static_cast<unsigned long>(ms)); }, waitMs);
     }
 }
 

@@ -60,8 +60,28 @@ void initStores() {
 
 } // namespace
 
+QString databaseOpenError() {
+    if (db.isOpen())
+        return QString();
+    return QObject::tr("The database %1 cannot be opened: %2. Nothing was changed in it.")
+        .arg(cfg.db_file,
+             db.openError().isEmpty() ? QObject::tr("it is not open") : db.openError());
+}
+
 bool openDatabase(const QString& resDir, bool seed) {
-    if (!db.openDB()) {
+    // Another program's lock is waited out (each try waits as long as the busy timeout); a file
+    // that is no database is left as it is at once.
+    bool opened = db.openDB();
+    for (int attempt = 1; !opened && db.openBusy() && attempt < OPEN_ATTEMPTS; ++attempt) {
+        logger.warn(QStringLiteral("db %1 locked by another program, try %2 of %3")
+                        .arg(cfg.db_file)
+                        .arg(attempt + 1)
+                        .arg(OPEN_ATTEMPTS));
+        st(1, QObject::tr("The database %1 is locked by another program; waiting for it")
+                  .arg(cfg.db_file));
+        opened = db.openDB();
+    }
+    if (!opened) {
         qDebug() << "db open error";
         return false;
     }

@@ -21,10 +21,16 @@ void initLog();
 void initDB(bool seed = true);
 int initGui(QGuiApplication& application);
 
+// How often the database opening tries a file that another program holds locked.
+constexpr int OPEN_ATTEMPTS = 3;
 // The database opening closure: open, schema and first-run data (from resDir, by default the
 // "res_init" next to the executable; left to seedDatabase() when seed is false), then the id
-// counters. False when the file cannot be opened as a database.
+// counters. False when the file cannot be opened as a database (after waiting out a lock
+// OPEN_ATTEMPTS times); the file is then left untouched.
 bool openDatabase(const QString& resDir = QString(), bool seed = true);
+// What the user is told when the database is not open: its path, SQLite's reason, and that
+// nothing was changed; empty when it is open. On the database worker.
+[[nodiscard]] QString databaseOpenError();
 // First-run data for a database opened without it, and the id counters after it. True when it
 // added anything.
 bool seedDatabase(const QString& resDir = QString());

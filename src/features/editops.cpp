@@ -13,6 +13,7 @@
 #include "platform/tray.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
+#include "store/sqlite_manager.h"
 #include "util/ut.h"
 
 #include <QDateTime>
@@ -157,6 +158,9 @@ void App::pollTmpDir(bool handOff) {
         const auto known = tmpFileTimes.constFind(name);
         if (known != tmpFileTimes.constEnd() && *known == stamp)
             continue;
+        // Its text is still on its way to the database (which may be waiting for a lock).
+        if (tmpPending.contains(name))
+            continue;
         // Unreadable, or caught between an editor's truncation and its write: the text is never
         // taken as empty; the next poll tries again.
         const QString text = ut::file::readFile(fi.filePath());
@@ -166,42 +170,146 @@ void App::pollTmpDir(bool handOff) {
                           .arg(name));
             continue;
         }
-        tmpFileTimes.insert(name, stamp);
-        if (isPK)
-            DB_Async.exe([this, id, text] { updatePK0(id, text); });
-        else
-            DB_Async.exe([this, id, text] { updateNote0(id, text); });
+        // The stamp moves only once the text is stored: a store that fails (the database locked
+        // by another program) leaves the file to be read again by a later poll.
+        tmpPending.insert(name);
+        DB_Async.exe([this, isPK, id, text, name, stamp] {
+            const bool stored = isPK ? updatePK0(id, text) : updateNote0(id, text);
+            QMetaObject::invokeMethod(
+                this,
+                [this, name, stamp, stored] {
+                    tmpPending.remove(name);
+                    if (stored) {
+                        tmpFileTimes.insert(name, stamp);
+                        tmpFailed.remove(name);
+                    }
+                },
+                Qt::QueuedConnection);
+        });
     }
 }
 
-void App::updatePK0(unsigned int id, const QString& text) {
-    const std::unique_ptr<PK> pk = pkDao.getPK(id);
-    if (!pk)
-        return;
-    if (sameText(pk->cont, text))
-        return;
+namespace {
+
+// Says once per file that an edit made in the editor is not stored yet.
+void editNotStored(const QString& name, const QString& why) {
+    logger.error(QStringLiteral("tmp file %1 not stored: %2").arg(name, why));
+}
+
+} // namespace
+
+bool App::updatePK0(unsigned int id, const QString& text) {
+    const QString name = cfg.tmp_pk_prefix + QString::number(id);
+    const Stored<PK> pk = pkDao.find(id);
+    if (pk.failed()) {
+        editNotStored(name, pk.error);
+        st(1, QObject::tr("The edit of %1 is not stored yet: %2").arg(name, pk.error));
+        return false;
+    }
+    if (!pk.found || sameText(pk.value.cont, text))
+        return true;
     // What the editor saved cannot be stored as the item; it is most likely the plaintext,
     // saved again after the encryption, and does not stay on disk.
-    if (pk->jm) {
+    if (pk.value.jm) {
         logger.warn(QStringLiteral("tmp file of encrypted item %1 ignored").arg(id));
         removeEditFile(id);
         st(1, QObject::tr("Encrypted items are not changed from the editor"));
-        return;
+        return true;
     }
-    pkDao.updatePK(id, text, 0, ut::time::getTime());
+    if (!pkDao.updatePK(id, text, 0, ut::time::getTime())) {
+        editNotStored(name, db.lastError());
+        st(1, QObject::tr("The edit of %1 is not stored yet: %2").arg(name, db.lastError()));
+        return false;
+    }
     const std::unique_ptr<PK> saved = pkDao.getPK(id);
     if (!saved)
-        return;
+        return true;
     saved->simple_cont = extractSimpleCont(saved->cont, QString());
     invokeRoot("onUpdatedPK", {saved->toVMap(true)});
+    return true;
 }
 
-void App::updateNote0(unsigned int id, const QString& text) {
-    const std::unique_ptr<Note> n = noteDao.get(id);
-    if (!n || sameText(n->cont, text))
-        return;
-    noteDao.updateNote(id, n->pos0, n->pos1, text, n->bj);
+bool App::updateNote0(unsigned int id, const QString& text) {
+    const QString name = cfg.tmp_note_prefix + QString::number(id);
+    const Stored<Note> n = noteDao.find(id);
+    if (n.failed()) {
+        editNotStored(name, n.error);
+        st(1, QObject::tr("The edit of %1 is not stored yet: %2").arg(name, n.error));
+        return false;
+    }
+    if (!n.found || sameText(n.value.cont, text))
+        return true;
+    if (!noteDao.updateNote(id, n.value.pos0, n.value.pos1, text, n.value.bj)) {
+        editNotStored(name, db.lastError());
+        st(1, QObject::tr("The edit of %1 is not stored yet: %2").arg(name, db.lastError()));
+        return false;
+    }
     const std::unique_ptr<Note> saved = noteDao.get(id);
     if (saved)
         invokeRoot("onUpdatedNote", {saved->toVMap()});
+    return true;
+}
+
+void App::checkEditFiles() {
+    QStringList kept;
+    const QFileInfoList entries = QDir(cfg.tmp_dir).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& fi : entries) {
+        const QString name = fi.fileName();
+        const bool isPK = name.startsWith(cfg.tmp_pk_prefix);
+        if (!isPK && !name.startsWith(cfg.tmp_note_prefix))
+            continue;
+        const QString rest = name.mid((isPK ? cfg.tmp_pk_prefix : cfg.tmp_note_prefix).size());
+        bool ok = false;
+        const unsigned int id = rest.toUInt(&ok);
+        if (!ok || id == 0 || !Reg_Decimal.match(rest).hasMatch())
+            continue;
+        const QString text = ut::file::readFile(fi.filePath());
+        if (text.isEmpty())
+            continue;
+        bool same = false;
+        if (isPK) {
+            const Stored<PK> pk = pkDao.find(id);
+            // An encrypted item's file is the plaintext, which never stays.
+            same = pk.found && (pk.value.jm != 0 || sameText(pk.value.cont, text));
+        } else {
+            const Stored<Note> n = noteDao.find(id);
+            same = n.found && sameText(n.value.cont, text);
+        }
+        if (!same)
+            kept << name;
+    }
+    keptEdits = kept;
+    editsChecked = true;
+}
+
+QStringList App::removeTmpDir() {
+    QStringList kept = keptEdits;
+    if (!editsChecked) {
+        // The database worker did not get that far: every edit file stays.
+        kept.clear();
+        for (const QString& name : QDir(cfg.tmp_dir).entryList(QDir::Files | QDir::Hidden))
+            if (name.startsWith(cfg.tmp_pk_prefix) || name.startsWith(cfg.tmp_note_prefix))
+                kept << name;
+    }
+    const QString root = cfg.data_dir + QLatin1Char('/') + cfg.app_name;
+    if (kept.isEmpty()) {
+        ut::file::removeTreeInside(cfg.tmp_dir, root);
+        return kept;
+    }
+    const QFileInfoList entries =
+        QDir(cfg.tmp_dir)
+            .entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System);
+    for (const QFileInfo& fi : entries) {
+        if (kept.contains(fi.fileName()))
+            continue;
+        // A link goes itself; what it points at stays.
+        if (fi.isDir() && !fi.isSymLink())
+            ut::file::removeTreeInside(fi.filePath(), root);
+        else
+            QFile::remove(fi.filePath());
+    }
+    for (const QString& name : kept)
+        logger.warn(QStringLiteral("edit file %1 kept: its text is not stored")
+                        .arg(cfg.tmp_dir + QLatin1Char('/') + name));
+    return kept;
 }

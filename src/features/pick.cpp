@@ -5,11 +5,13 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "core/startup.h"
 #include "platform/desktop.h"
 #include "platform/globalhotkey.h"
 #include "store/coldao.h"
 #include "store/pk.h"
 #include "store/pkdao.h"
+#include "store/sqlite_manager.h"
 #include "util/cpb.h"
 #include "util/ut.h"
 
@@ -142,9 +144,29 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
     PK p;
     p.cont = text;
     p.bj = false;
-    p.cid = cid != 0 ? cid : colDao.getFirstID();
-
     PickResult r;
+    if (cid == 0) {
+        // No collection, or none that can be read now: the pick is refused, never stored in
+        // collection 0 where no list shows it.
+        Stored<unsigned int> first = colDao.firstID();
+        // A new home whose first-run data is not in yet (a pick handed over right at start)
+        // gets it now: its default collection takes the pick.
+        if (!first.failed() && first.value == 0 && seedDatabase()) {
+            invokeRoot("onSeeded");
+            first = colDao.firstID();
+        }
+        if (first.failed() || first.value == 0) {
+            r.note = first.failed()
+                         ? QObject::tr("Nothing was stored: the database cannot be read (%1)")
+                               .arg(first.error)
+                         : QObject::tr("Nothing was stored: there is no collection");
+            logger.error(QStringLiteral("pk not stored: %1").arg(r.note));
+            return r;
+        }
+        cid = first.value;
+    }
+    p.cid = cid;
+
     // The notification's lines: what was stored, then what went wrong.
     QStringList msg;
     if (!text.isEmpty())
@@ -168,16 +190,14 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
 
     bool stored = false;
     if (!p.cont.isEmpty() || !p.img.isEmpty()) {
-        pkDao.add(&p);
+        stored = pkDao.add(&p);
         LOG_DEBUG(QStringLiteral("add pk %1").arg(p.toString()));
-        // The store logs a failed insert and carries on; read the item back to know.
-        stored = p.id != 0 && pkDao.getPK(p.id) != nullptr;
         if (stored) {
             r.id = p.id;
         } else {
             if (!p.img.isEmpty())
                 ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
-            failure = QObject::tr("the item could not be stored");
+            failure = QObject::tr("the item could not be stored (%1)").arg(db.lastError());
         }
     }
 
@@ -207,6 +227,8 @@ void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long
         if (clipboard && r.success && !cfg.keep_clipboard && ut::cpb::clearAsOf(asOf) &&
             !r.link.isEmpty())
             ut::cpb::setText(r.link);
+        if (!r.success)
+            st(1, r.note);
         // A pick from the clipboard (the hotkey, the tray, the pick command) tells the desktop
         // what it stored; an item a script adds does not pop up anything.
         if (clipboard)

@@ -7,19 +7,35 @@
 #include <QSqlQuery>
 #include <QVariant>
 
-unsigned int firstUInt(QSqlQuery& q, const char* failure) {
-    if (!q.exec()) {
-        logger.error(QString::fromLatin1(failure).arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+Stored<unsigned int> firstValue(QSqlQuery& q, const char* failure) {
+    const auto failed = [&] {
+        const QString why = q.lastError().text();
+        logger.error(QString::fromLatin1(failure).arg(why));
+        return Stored<unsigned int>::failure(why.isEmpty() ? QStringLiteral("unknown error") : why);
+    };
+    if (!q.exec())
+        return failed();
+    if (q.next())
+        return Stored<unsigned int>::of(q.value(0).toUInt());
+    // A step that fails ends the rows as well.
+    if (q.lastError().isValid())
+        return failed();
+    return Stored<unsigned int>::none();
 }
 
-unsigned int firstUInt(const QString& sql, const char* failure) {
+Stored<unsigned int> firstValue(const QString& sql, const char* failure) {
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(sql);
-    return firstUInt(q, failure);
+    return firstValue(q, failure);
+}
+
+unsigned int firstUInt(QSqlQuery& q, const char* failure) {
+    return firstValue(q, failure).value;
+}
+
+unsigned int firstUInt(const QString& sql, const char* failure) {
+    return firstValue(sql, failure).value;
 }
 
 void BaseDao::init() {

@@ -3,15 +3,36 @@
 #include <QMutex>
 #include <QString>
 
+#include <utility>
+
 class QSqlQuery;
 
 // Rows in a page of the paged lists (items, books, notes), for the stores and their readers.
 constexpr unsigned int PAGE_SIZE = 50;
 
-// The first column of the first row of a prepared query as a number, 0 when there is no row. A
-// failure is logged with `failure`, whose "%1" takes the driver's error, and gives 0.
-[[nodiscard]] unsigned int firstUInt(QSqlQuery& q, const char* failure);
+// What a store read gives back: the value, whether a row was found, or the database's failure.
+// "Not found" (no such row, an empty table) and "failed" (the database could not be read: locked,
+// damaged, gone) are different answers, and a caller that stores or shows anything on the
+// strength of the value must tell them apart.
+template <typename T> struct Stored {
+    T value{};
+    bool found = false;
+    // SQLite's reason when the read failed, empty otherwise.
+    QString error;
+    [[nodiscard]] bool failed() const { return !error.isEmpty(); }
+    [[nodiscard]] static Stored of(T v) { return Stored{std::move(v), true, QString()}; }
+    [[nodiscard]] static Stored none() { return Stored{}; }
+    [[nodiscard]] static Stored failure(const QString& why) { return Stored{T{}, false, why}; }
+};
+
+// The first column of the first row of a prepared query as a number; not found (value 0) when
+// there is no row. A failure is logged with `failure`, whose "%1" takes the driver's error.
+[[nodiscard]] Stored<unsigned int> firstValue(QSqlQuery& q, const char* failure);
 // The same for a statement without parameters.
+[[nodiscard]] Stored<unsigned int> firstValue(const QString& sql, const char* failure);
+// firstValue's number, 0 for no row and for a failure alike: only for callers to whom both mean
+// the same (a count shown as a hint).
+[[nodiscard]] unsigned int firstUInt(QSqlQuery& q, const char* failure);
 [[nodiscard]] unsigned int firstUInt(const QString& sql, const char* failure);
 
 // Base of the record stores: an id counter seeded from the table's largest id.

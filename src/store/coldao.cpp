@@ -4,6 +4,7 @@
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -51,21 +52,37 @@ void ColDao::add(Collect* c) {
                });
 }
 
-void ColDao::del(unsigned int id) {
+bool ColDao::del(unsigned int id) {
     const std::unique_ptr<Collect> c = getCollect(id);
-    const bool tx = db.transaction();
-    const bool deleted =
-        db.execute(QStringLiteral("del col"), QStringLiteral("delete from col where id=:id"),
-                   [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
-    if (deleted && c) {
-        db.execute(QStringLiteral("close up col"),
-                   QStringLiteral("update col set i=i-1 where i>:i"),
-                   [&c](QSqlQuery& q) { q.bindValue(QStringLiteral(":i"), c->i); });
+    if (!c)
+        return db.execute(QStringLiteral("del col"), QStringLiteral("delete from col where id=:id"),
+                          [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    if (!db.transaction()) {
+        const QString why = QSqlDatabase::database().lastError().text();
+        logger.error(QStringLiteral("del col error %1").arg(why));
+        db.failed(why);
+        return false;
     }
-    if (tx && !db.commit()) {
-        logger.error(QStringLiteral("del col error commit failed"));
+    bool ok = db.execute(QStringLiteral("del col"), QStringLiteral("delete from col where id=:id"),
+                         [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    ok = ok && db.execute(QStringLiteral("close up col"),
+                          QStringLiteral("update col set i=i-1 where i>:i"),
+                          [&c](QSqlQuery& q) { q.bindValue(QStringLiteral(":i"), c->i); });
+    if (!ok) {
+        const QString why = db.lastError();
         db.rollback();
+        db.failed(why);
+        return false;
     }
+    if (!db.commit()) {
+        // A commit that meets a lock leaves the transaction open: it goes, and with it the change.
+        const QString why = QSqlDatabase::database().lastError().text();
+        logger.error(QStringLiteral("del col error commit failed %1").arg(why));
+        db.rollback();
+        db.failed(why.isEmpty() ? QStringLiteral("commit failed") : why);
+        return false;
+    }
+    return true;
 }
 
 void ColDao::closeUpPositions() {
@@ -139,21 +156,39 @@ std::unique_ptr<Collect> ColDao::getCollect(unsigned int id) const {
     return c;
 }
 
-std::unique_ptr<Collect> ColDao::getCollectByIndex(unsigned int i) const {
+Stored<Collect> ColDao::findByIndex(unsigned int i) const {
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id,name,i,x from col where i=:i"));
     q.bindValue(QStringLiteral(":i"), i);
     if (!q.exec()) {
-        logger.error(QStringLiteral("getCollectByIndex error %1").arg(q.lastError().text()));
-        return nullptr;
+        const QString why = q.lastError().text();
+        logger.error(QStringLiteral("getCollectByIndex error %1").arg(why));
+        return Stored<Collect>::failure(why.isEmpty() ? QStringLiteral("unknown error") : why);
     }
-    return firstCollect(q);
+    std::unique_ptr<Collect> c = firstCollect(q);
+    if (!c && q.lastError().isValid()) {
+        const QString why = q.lastError().text();
+        logger.error(QStringLiteral("getCollectByIndex error %1").arg(why));
+        return Stored<Collect>::failure(why);
+    }
+    return c ? Stored<Collect>::of(*c) : Stored<Collect>::none();
+}
+
+std::unique_ptr<Collect> ColDao::getCollectByIndex(unsigned int i) const {
+    const Stored<Collect> c = findByIndex(i);
+    return c.found ? std::make_unique<Collect>(c.value) : nullptr;
+}
+
+Stored<unsigned int> ColDao::firstID() const {
+    const Stored<Collect> c = findByIndex(0);
+    if (c.failed())
+        return Stored<unsigned int>::failure(c.error);
+    return c.found ? Stored<unsigned int>::of(c.value.id) : Stored<unsigned int>::none();
 }
 
 unsigned int ColDao::getFirstID() const {
-    const std::unique_ptr<Collect> c = getCollectByIndex(0);
-    return c ? c->id : 0;
+    return firstID().value;
 }
 
 QList<Collect> ColDao::getAll() const {

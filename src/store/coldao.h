@@ -21,14 +21,19 @@ public:
     void add(Collect* c);
     // Removes the collection (not its items) and moves the collections after it one place up,
     // so that positions stay 0, 1, 2, ... and always equal the places the user sees.
-    void del(unsigned int id);
+    // False when the database refused it (nothing changed then).
+    bool del(unsigned int id);
     void updateName(unsigned int id, const QString& name);
     // Moves a collection from position srcIndex to dstIndex, shifting the ones in between.
     void updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
     [[nodiscard]] unsigned int getMaxI() const;
     [[nodiscard]] std::unique_ptr<Collect> getCollect(unsigned int id) const;
     [[nodiscard]] std::unique_ptr<Collect> getCollectByIndex(unsigned int i) const;
-    // The default collection's id, 0 when no collection has position 0.
+    // The collection at a position, not found, or the database's failure.
+    [[nodiscard]] Stored<Collect> findByIndex(unsigned int i) const;
+    // The default collection's id (position 0), not found when none has it, or the failure.
+    [[nodiscard]] Stored<unsigned int> firstID() const;
+    // firstID()'s value: 0 both when none has position 0 and when it could not be read.
     [[nodiscard]] unsigned int getFirstID() const;
     // Every collection by position, counts 0.
     [[nodiscard]] QList<Collect> getAll() const;

@@ -100,6 +100,18 @@ std::unique_ptr<Note> NoteDao::get(unsigned int id) const {
     return Lookup().get(id);
 }
 
+Stored<Note> NoteDao::find(unsigned int id) const {
+    Rows rows = db.rows(QStringLiteral(
+        "select id,wid,pos0,pos1,time,cont,tags,bj,refids,refimgids from note where id=:id"));
+    rows.bind(":id", id);
+    QList<Note> notes = readNotes(rows);
+    if (!rows.ok()) {
+        logger.error(QStringLiteral("get note error %1").arg(rows.error()));
+        return Stored<Note>::failure(rows.error());
+    }
+    return notes.isEmpty() ? Stored<Note>::none() : Stored<Note>::of(notes.first());
+}
+
 unsigned int NoteDao::getIdByTime(unsigned int time) const {
     return Lookup().idByTime(time);
 }
@@ -348,22 +360,23 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     return notes;
 }
 
-void NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
+bool NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
                          bool bj) {
     const QString refids = extractRefIDs(cont);
     const QString refimgids = extractRefimgids(cont);
-    db.execute(QStringLiteral("upateNote"),
-               QStringLiteral("update note set cont=:cont,pos0=:pos0,pos1=:pos1,bj=:bj,refids=:"
-                              "refids,refimgids=:refimgids where id=:id"),
-               [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":cont"), notNull(cont));
-                   q.bindValue(QStringLiteral(":pos0"), pos0);
-                   q.bindValue(QStringLiteral(":pos1"), pos1);
-                   q.bindValue(QStringLiteral(":bj"), bj);
-                   q.bindValue(QStringLiteral(":refids"), notNull(refids));
-                   q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
-               });
+    return db.execute(
+        QStringLiteral("upateNote"),
+        QStringLiteral("update note set cont=:cont,pos0=:pos0,pos1=:pos1,bj=:bj,refids=:"
+                       "refids,refimgids=:refimgids where id=:id"),
+        [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":id"), id);
+            q.bindValue(QStringLiteral(":cont"), notNull(cont));
+            q.bindValue(QStringLiteral(":pos0"), pos0);
+            q.bindValue(QStringLiteral(":pos1"), pos1);
+            q.bindValue(QStringLiteral(":bj"), bj);
+            q.bindValue(QStringLiteral(":refids"), notNull(refids));
+            q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
+        });
 }
 
 void NoteDao::updateTags(unsigned int id, const QString& tags) {

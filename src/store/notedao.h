@@ -43,6 +43,8 @@ public:
 
     [[nodiscard]] unsigned int getMaxId() const override;
     [[nodiscard]] std::unique_ptr<Note> get(unsigned int id) const;
+    // The note, not found, or the database's failure.
+    [[nodiscard]] Stored<Note> find(unsigned int id) const;
     // The id of the note (live or deleted) with this time, 0 when none.
     [[nodiscard]] unsigned int getIdByTime(unsigned int time) const;
     // A note with id 0 gets the next id; empty reference lists are computed from the text.
@@ -59,7 +61,8 @@ public:
     // A page of at most 50 live notes of a book; sort "p" is book order, else newest first.
     [[nodiscard]] QList<Note> getNoteList(const QString& k, unsigned int wid, unsigned int page,
                                           const QString& sort) const;
-    void updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
+    // False when it was not stored (db.lastError() says why).
+    bool updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
                     bool bj);
     void updateTags(unsigned int id, const QString& tags);
     // Empties the note and marks it deleted; its row and time stay, so that an import does not

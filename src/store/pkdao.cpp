@@ -34,6 +34,14 @@ QString imageFile(const QString& img) {
 const QString PK_SELECT =
     QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk");
 
+QSqlQuery countImgQuery(const QString& img) {
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select count(*) from pk where img=:img"));
+    q.bindValue(QStringLiteral(":img"), notNull(img));
+    return q;
+}
+
 } // namespace
 
 QString extractRefimgids(const QString& text) {
@@ -55,7 +63,7 @@ unsigned int PKDao::getMaxId() const {
     return firstUInt(q, "getMaxId error %1");
 }
 
-void PKDao::add(PK* pk) {
+bool PKDao::add(PK* pk) {
     if (pk->id == 0)
         pk->id = increID();
     if (pk->refids.isEmpty())
@@ -78,9 +86,12 @@ void PKDao::add(PK* pk) {
     q.addBindValue(pk->jm);
     q.addBindValue(notNull(pk->refids));
     q.addBindValue(notNull(pk->refimgids));
-    if (!q.exec())
-        logger.error(
-            QStringLiteral("add pk error %1 %2").arg(q.lastError().text(), pk->toString()));
+    if (q.exec())
+        return true;
+    const QString why = q.lastError().text();
+    logger.error(QStringLiteral("add pk error %1 %2").arg(why, pk->toString()));
+    db.failed(why.isEmpty() ? QStringLiteral("unknown error") : why);
+    return false;
 }
 
 QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int fromId) const {
@@ -134,39 +145,53 @@ QList<PK> PKDao::getNewPKList(unsigned int cid, unsigned int fromId) const {
     return list;
 }
 
-std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
+Stored<PK> PKDao::find(unsigned int id) const {
     Rows rows = db.rows(PK_SELECT + QStringLiteral(" where id=:id"));
     rows.bind(":id", id);
     QList<PK> list = gets(rows);
     if (!rows.ok()) {
         logger.error(QStringLiteral("getPK error %1").arg(rows.error()));
-        return nullptr;
+        return Stored<PK>::failure(rows.error());
     }
     if (list.isEmpty())
-        return nullptr;
-    return std::make_unique<PK>(list.first());
+        return Stored<PK>::none();
+    return Stored<PK>::of(list.first());
 }
 
-void PKDao::deletePK(unsigned int id) {
-    const std::unique_ptr<PK> pk = getPK(id);
+std::unique_ptr<PK> PKDao::getPK(unsigned int id) const {
+    Stored<PK> pk = find(id);
+    return pk.found ? std::make_unique<PK>(std::move(pk.value)) : nullptr;
+}
+
+bool PKDao::deletePK(unsigned int id) {
+    const Stored<PK> pk = find(id);
+    if (pk.failed())
+        return false;
     // An imported resource item can carry the same image name as another item: the file goes
     // only with the last item whose main image it is, and only once the row is gone.
-    const bool removeFile = pk && !pk->img.isEmpty() && countImg(pk->img) <= 1;
+    bool removeFile = false;
+    if (pk.found && !pk.value.img.isEmpty()) {
+        QSqlQuery q = countImgQuery(pk.value.img);
+        const Stored<unsigned int> n = firstValue(q, "countImg error %1");
+        // Unknown whether another item still shows it: the file stays.
+        removeFile = !n.failed() && n.value <= 1;
+    }
     if (!db.execute(QStringLiteral("deletePK"), QStringLiteral("delete from pk where id=:id"),
                     [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); }))
-        return;
+        return false;
     if (!removeFile)
-        return;
-    const QString path = imageFile(pk->img);
+        return true;
+    const QString path = imageFile(pk.value.img);
     if (path.isEmpty())
         logger.warn(QStringLiteral("deletePK %1 keeps image %2 outside the image folder")
                         .arg(id)
-                        .arg(pk->img));
+                        .arg(pk.value.img));
     else
         QFile::remove(path);
+    return true;
 }
 
-void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
+bool PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst) {
     LOG_TRACE(QStringLiteral("updatePK id %1 cont %2 jm %3 lst %4")
                   .arg(id)
                   .arg(cont.size())
@@ -176,29 +201,29 @@ void PKDao::updatePK(unsigned int id, const QString& cont, unsigned int jm, unsi
     // an encrypted text keeps the lists of the text it was made from, so that the images it
     // shows are still counted as shown.
     if (jm != 0) {
-        db.execute(QStringLiteral("updatePK"),
-                   QStringLiteral("update pk set cont=:cont,lst=:lst,jm=:jm where id=:id"),
-                   [&](QSqlQuery& q) {
-                       q.bindValue(QStringLiteral(":id"), id);
-                       q.bindValue(QStringLiteral(":cont"), notNull(cont));
-                       q.bindValue(QStringLiteral(":lst"), lst);
-                       q.bindValue(QStringLiteral(":jm"), jm);
-                   });
-        return;
+        return db.execute(QStringLiteral("updatePK"),
+                          QStringLiteral("update pk set cont=:cont,lst=:lst,jm=:jm where id=:id"),
+                          [&](QSqlQuery& q) {
+                              q.bindValue(QStringLiteral(":id"), id);
+                              q.bindValue(QStringLiteral(":cont"), notNull(cont));
+                              q.bindValue(QStringLiteral(":lst"), lst);
+                              q.bindValue(QStringLiteral(":jm"), jm);
+                          });
     }
     const QString refids = extractRefIDs(cont);
     const QString refimgids = extractRefimgids(cont);
-    db.execute(QStringLiteral("updatePK"),
-               QStringLiteral("update pk set cont=:cont,lst=:lst,jm=:jm,refids=:refids,refimgids=:"
-                              "refimgids where id=:id"),
-               [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":cont"), notNull(cont));
-                   q.bindValue(QStringLiteral(":lst"), lst);
-                   q.bindValue(QStringLiteral(":jm"), jm);
-                   q.bindValue(QStringLiteral(":refids"), notNull(refids));
-                   q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
-               });
+    return db.execute(
+        QStringLiteral("updatePK"),
+        QStringLiteral("update pk set cont=:cont,lst=:lst,jm=:jm,refids=:refids,refimgids=:"
+                       "refimgids where id=:id"),
+        [&](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":id"), id);
+            q.bindValue(QStringLiteral(":cont"), notNull(cont));
+            q.bindValue(QStringLiteral(":lst"), lst);
+            q.bindValue(QStringLiteral(":jm"), jm);
+            q.bindValue(QStringLiteral(":refids"), notNull(refids));
+            q.bindValue(QStringLiteral(":refimgids"), notNull(refimgids));
+        });
 }
 
 void PKDao::updateImg(unsigned int id, const QString& img) {
@@ -209,12 +234,12 @@ void PKDao::updateImg(unsigned int id, const QString& img) {
                });
 }
 
-void PKDao::updateCid(unsigned int id, unsigned int cid) {
-    db.execute(QStringLiteral("updateCid"), QStringLiteral("update pk set cid=:cid where id=:id"),
-               [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":cid"), cid);
-               });
+bool PKDao::updateCid(unsigned int id, unsigned int cid) {
+    return db.execute(QStringLiteral("updateCid"),
+                      QStringLiteral("update pk set cid=:cid where id=:id"), [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), id);
+                          q.bindValue(QStringLiteral(":cid"), cid);
+                      });
 }
 
 void PKDao::updatePKTags(unsigned int id, const QString& tags) {
@@ -265,10 +290,7 @@ unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
 }
 
 unsigned int PKDao::countImg(const QString& img) const {
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("select count(*) from pk where img=:img"));
-    q.bindValue(QStringLiteral(":img"), notNull(img));
+    QSqlQuery q = countImgQuery(img);
     return firstUInt(q, "countImg error %1");
 }
 

@@ -14,20 +14,26 @@ class PKDao final : public BaseDao {
 public:
     [[nodiscard]] unsigned int getMaxId() const override;
     // Fills id (when 0), time and the empty reference lists of the record, then stores it.
-    void add(PK* pk);
+    // False when it was not stored (db.lastError() says why).
+    bool add(PK* pk);
     // A page of at most 50 items of a collection, newest first, older than fromId (0: the
     // first page), matching the search key (tags, then text of items that are not encrypted).
     [[nodiscard]] QList<PK> getPKList(const QString& k, unsigned int cid,
                                       unsigned int fromId) const;
     // The at most 50 items of a collection newer than fromId, oldest first.
     [[nodiscard]] QList<PK> getNewPKList(unsigned int cid, unsigned int fromId) const;
+    // The item, not found, or the database's failure.
+    [[nodiscard]] Stored<PK> find(unsigned int id) const;
+    // find() as a pointer: null both when there is no such item and when it could not be read.
     [[nodiscard]] std::unique_ptr<PK> getPK(unsigned int id) const;
-    // The row and its main image file.
-    void deletePK(unsigned int id);
+    // The row and its main image file; false when the row could not be removed (the file then
+    // stays too).
+    bool deletePK(unsigned int id);
     // New text. A plain text (jm 0) gets its reference lists computed again; an encrypted one
-    // keeps the lists it had, those of the plaintext it was made from.
-    void updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst);
-    void updateCid(unsigned int id, unsigned int cid);
+    // keeps the lists it had, those of the plaintext it was made from. False when it was not
+    // stored (db.lastError() says why).
+    bool updatePK(unsigned int id, const QString& cont, unsigned int jm, unsigned int lst);
+    bool updateCid(unsigned int id, unsigned int cid);
     // A new name of the main image (its file renamed by the caller).
     void updateImg(unsigned int id, const QString& img);
     void updatePKTags(unsigned int id, const QString& tags);

@@ -55,6 +55,45 @@ KeptStatements& keptStatements() {
     return kept;
 }
 
+// The SQLite handle of the open connection, null when there is none.
+sqlite3* connectionHandle() {
+    if (!QSqlDatabase::contains(connectionName()))
+        return nullptr;
+    const QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
+    const QVariant h = d.isOpen() ? d.driver()->handle() : QVariant();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(h.constData());
+    return nullptr;
+}
+
+// Why the database file is shorter than its header says it is, empty when it is not. The page
+// size is at offset 16 (two bytes, 1 meaning 65536) and the page count at offset 28 (four bytes,
+// big-endian); the count is only kept when the change counter at 24 equals the one at 92.
+QString truncation(const QString& file) {
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray h = f.read(100);
+    if (h.size() < 100)
+        return QString();
+    const auto u32 = [&h](int at) {
+        return (quint32(quint8(h[at])) << 24) | (quint32(quint8(h[at + 1])) << 16) |
+               (quint32(quint8(h[at + 2])) << 8) | quint32(quint8(h[at + 3]));
+    };
+    const quint32 raw = (quint32(quint8(h[16])) << 8) | quint32(quint8(h[17]));
+    const quint64 pageSize = raw == 1 ? 65536 : raw;
+    const quint64 pages = u32(28);
+    if (pageSize < 512 || pages == 0 || u32(24) != u32(92))
+        return QString();
+    const quint64 size = quint64(f.size());
+    if (size >= pages * pageSize)
+        return QString();
+    return QStringLiteral("the file is cut short (%1 of %2 bytes): database disk image is "
+                          "malformed")
+        .arg(size)
+        .arg(pages * pageSize);
+}
+
 // The open transaction: how deep the nesting is, and whether it can only be rolled back.
 struct Nesting {
     int depth = 0;
@@ -165,22 +204,46 @@ bool SQLiteManager::openDB() {
         dropConnection();
     QSqlDatabase d = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
     d.setDatabaseName(cfg.db_file);
+    // A write that meets another program's lock waits for it as long as this, then fails.
+    d.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
     bool ok = d.open();
     QString reason = ok ? QString() : d.lastError().text();
+    openBusy_ = false;
     if (ok) {
         // SQLite opens any file; reading the schema tells whether it is a database at all. A
         // file that is not one is left untouched.
         QSqlQuery probe(d);
         ok = probe.exec(QStringLiteral("select count(*) from sqlite_master"));
-        if (!ok)
+        if (!ok) {
             reason = probe.lastError().text();
+            const int code = probe.lastError().nativeErrorCode().toInt();
+            openBusy_ = (code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED;
+        }
     }
+    if (ok) {
+        // A file cut short (a full disk, a copy that broke off) still shows its schema; the
+        // header tells how many pages it should have.
+        reason = truncation(cfg.db_file);
+        ok = reason.isEmpty();
+    }
+    openError_ = ok ? QString() : reason;
     if (!ok) {
         logger.error(QStringLiteral("open db %1 error %2").arg(cfg.db_file, reason));
         d = QSqlDatabase();
         dropConnection();
     }
     return ok;
+}
+
+void SQLiteManager::setBusyTimeout(int ms) {
+    busyTimeoutMs_ = ms;
+    if (sqlite3* h = connectionHandle())
+        sqlite3_busy_timeout(h, ms);
+}
+
+void SQLiteManager::failed(const QString& why) {
+    lastError_ = why;
+    fail();
 }
 
 bool SQLiteManager::isOpen() const {
@@ -218,7 +281,15 @@ void SQLiteManager::createSchema() {
 bool SQLiteManager::seed(const QString& resDir) {
     bool seeded = false;
     unsigned int resourcesCid = 0;
-    if (colDao.getMaxId() == 0) {
+    // Only a database that can be read and is empty gets first-run data: one that cannot be read
+    // (locked, damaged) is never written to on a guess.
+    const Stored<unsigned int> cols =
+        firstValue(QStringLiteral("select count(*) from col"), "seed error %1");
+    const Stored<unsigned int> items =
+        firstValue(QStringLiteral("select count(*) from pk"), "seed error %1");
+    if (cols.failed() || items.failed())
+        return false;
+    if (cols.value == 0) {
         Collect def;
         def.id = 1;
         const FirstFolders names = firstFolders();
@@ -233,7 +304,7 @@ bool SQLiteManager::seed(const QString& resDir) {
         resourcesCid = 2;
         seeded = true;
     }
-    if (pkDao.getMaxId() == 0) {
+    if (items.value == 0) {
         seedItems(resDir.isEmpty() ? resInitDir() : resDir, resourcesCid);
         seeded = seeded || pkDao.getMaxId() > 0;
     }
@@ -244,9 +315,10 @@ bool SQLiteManager::execute(const QString& name, const QString& sql,
     bool ready = false;
     QSqlQuery& q = prepared(sql, &ready);
     const auto failed = [&] {
-        logger.error(QStringLiteral("%1 error %2").arg(name, q.lastError().text()));
+        const QString why = q.lastError().text();
+        logger.error(QStringLiteral("%1 error %2").arg(name, why));
         q.finish();
-        fail();
+        this->failed(why.isEmpty() ? QStringLiteral("unknown error") : why);
         return false;
     };
     if (!ready)
@@ -286,10 +358,7 @@ Rows SQLiteManager::rows(const QString& sql) {
     auto it = kept.rows.find(sql);
     if (it == kept.rows.end()) {
         if (!kept.handle) {
-            const QSqlDatabase d = QSqlDatabase::database(connectionName(), false);
-            const QVariant h = d.isOpen() ? d.driver()->handle() : QVariant();
-            if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-                kept.handle = *static_cast<sqlite3* const*>(h.constData());
+            kept.handle = connectionHandle();
             if (!kept.handle)
                 return Rows(nullptr, QStringLiteral("the database is not open"));
         }

@@ -50,7 +50,23 @@ private:
 // database worker.
 class SQLiteManager final {
 public:
+    // How long a statement waits for another program's lock on the file before it fails.
+    static constexpr int BUSY_TIMEOUT_MS = 10000;
+
+    // Opens cfg.db_file and makes sure it is a readable database; a file that is not is left as
+    // it is, and openError() says why.
     [[nodiscard]] bool openDB();
+    // Why the last openDB() failed (SQLite's reason), empty after one that succeeded.
+    [[nodiscard]] const QString& openError() const { return openError_; }
+    // Whether the last openDB() failed because another program held a lock on the file.
+    [[nodiscard]] bool openBusy() const { return openBusy_; }
+    // The lock wait of this connection and of the next ones (tests shorten it).
+    void setBusyTimeout(int ms);
+    // SQLite's reason for the last statement of execute() that failed, or the one a store gave
+    // to failed(); cleared by nothing, so read it right after the failure.
+    [[nodiscard]] const QString& lastError() const { return lastError_; }
+    // A store's own statement failed: remember why, and doom the open transaction as fail() does.
+    void failed(const QString& why);
     // Schema and first-run data: createSchema(), then seed(resDir).
     void init(const QString& resDir = QString());
     // The tables and indexes, where missing.
@@ -83,6 +99,12 @@ public:
     [[nodiscard]] bool inTransaction() const;
     void close();
     [[nodiscard]] bool isOpen() const;
+
+private:
+    QString openError_;
+    bool openBusy_ = false;
+    QString lastError_;
+    int busyTimeoutMs_ = BUSY_TIMEOUT_MS;
 };
 
 extern SQLiteManager db;

@@ -154,6 +154,37 @@ TestCase {
         compare(ids(), data.ids)
     }
 
+    // The row that carried its day's date and time goes (deleted, or moved to another folder):
+    // the next row of that day shows them now.
+    function test_dayKeepsItsPill_data() {
+        return [{
+            "tag": "delete",
+            "run": function () {
+                page.logic.askDelete()
+                page.ensurePopup().onSure(true)
+                page.ensurePopup().onDeleted(0)
+            }
+        }, {
+            "tag": "move away",
+            "run": function () {
+                page.onColStroke(1, {"startX": 5, "stopX": 45, "isLeft": false})
+                page.onMoved(1)
+            }
+        }]
+    }
+
+    function test_dayKeepsItsPill(data) {
+        open()
+        pkList.pushPK([pk(10, 1), pk(9, 1), pk(8, 1)])
+        var m = pkView.model
+        compare([m.get(1).visible_date, m.get(1).visible_time], [false, false])
+        pkView.currentIndex = 0
+        data.run()
+        compare(ids(), [9, 8])
+        compare([m.get(0).visible_date, m.get(0).visible_time], [true, true])
+        compare([m.get(1).visible_date, m.get(1).visible_time], [false, false])
+    }
+
     function test_reorderUsesStoredPositions() {
         // A deleted folder left a gap: positions 0, 1, 3, 4.
         open([col(1, "Default", 0, 0), col(2, "B", 0, 1), col(3, "C", 0, 3), col(4, "D", 0, 4)])

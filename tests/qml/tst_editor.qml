@@ -64,10 +64,10 @@ TestCase {
     }
 
     function adds() {
-        return page.logic.adds.queue.length
+        return page.editSession.adds.queue.length
     }
     function updates() {
-        return page.logic.updates.queue
+        return page.editSession.updates.queue
     }
     // Answers the oldest update in flight as the store does.
     function answerUpdate(cbid, text) {
@@ -111,7 +111,7 @@ TestCase {
         compare(pkView.model.get(0).id, 11)
         compare(updates().length, 1)
         compare(updates()[0].id, 11)
-        compare(updates()[0].text, "first second")
+        compare(updates()[0].data, "first second")
         verify(editor.visible)
         answerUpdate(win.cbid - 1, "first second")
         verify(!editor.visible)
@@ -164,6 +164,34 @@ TestCase {
         compare(pkView.model.get(0).cont, "item 10!")
         // Without an editor there is nothing to wait for.
         verify(!page.saveBeforeClose(function () {}))
+    }
+
+    // A save the store could not make (the database locked by another program) keeps the editor
+    // open with its text and says why; the next autosave sends the text again, and Ctrl+W
+    // closes only once a save is stored.
+    function test_failedSaveKeepsTheText() {
+        open()
+        pkView.currentIndex = 0
+        page.openEditPopup()
+        win.onCallback(win.cbid - 1, pk(10, 1))
+        editor.area.forceActiveFocus()
+        editor.area.cursorPosition = editor.text.length
+        typeText(" word")
+        key(Qt.Key_W, Qt.ControlModifier)
+        compare(updates().length, 1)
+        win.onCallback(win.cbid - 1, {"st": 4, "error": "Not saved: database is locked"})
+        verify(editor.visible)
+        compare(editor.text, "item 10 word")
+        compare(pkView.model.get(0).cont, "item 10") // the list shows what is stored
+        compare(updates().length, 0)
+        editor.submit() // the autosave tick tries again
+        compare(updates().length, 1)
+        compare(updates()[0].data, "item 10 word")
+        answerUpdate(win.cbid - 1, "item 10 word")
+        verify(editor.visible) // a save is no close
+        key(Qt.Key_W, Qt.ControlModifier)
+        verify(!editor.visible)
+        compare(pkView.model.get(0).cont, "item 10 word")
     }
 
     // Tab and Shift+Tab on the selected lines; the lines stay selected.

@@ -11,6 +11,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -138,4 +139,15 @@ bool openFreshDb(const QString& file) {
 bool runOnDb(const std::function<void()>& f, int timeoutMs) {
     DB_Async.exe(f);
     return DB_Async.finish(timeoutMs);
+}
+
+bool waitFor(const std::function<bool()>& ok, int timeoutMs) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < timeoutMs) {
+        if (ok())
+            return true;
+        QTest::qWait(50);
+    }
+    return ok();
 }

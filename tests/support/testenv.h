@@ -61,3 +61,8 @@ bool openFreshDb(const QString& file);
 
 // Runs f on the database worker and waits (at most timeoutMs) until it has run.
 bool runOnDb(const std::function<void()>& f, int timeoutMs = 120000);
+
+// Asks ok() every 50 ms, this process's events handled meanwhile, until it holds or timeoutMs
+// have passed; its last answer. Desktop tests wait this way on what they check (a window, a
+// row, a file).
+bool waitFor(const std::function<bool()>& ok, int timeoutMs = 15000);

@@ -1,6 +1,6 @@
 // The collection and item operations, and the facade methods that run them on the database
 // worker and answer the window.
-#include "features/colops.h"
+#include "features/items.h"
 
 #include "content/docparser.h"
 #include "content/external.h"
@@ -11,6 +11,7 @@
 #include "core/log.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
+#include "store/sqlite_manager.h"
 #include "util/cpb.h"
 #include "util/ut.h"
 
@@ -79,8 +80,11 @@ QString renameCollect(unsigned int id, const QString& text) {
     return error;
 }
 
-void deleteCollect(unsigned int id) {
-    colDao.del(id);
+QString deleteCollect(unsigned int id) {
+    if (colDao.del(id))
+        return QString();
+    return QCoreApplication::translate("QObject", "The collection was not deleted: %1")
+        .arg(db.lastError());
 }
 
 void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
@@ -115,8 +119,11 @@ Result<PK> add(unsigned int cid, const QString& text) {
     PK pk;
     pk.cont = text;
     pk.cid = cid;
-    pkDao.add(&pk);
     Result<PK> r;
+    if (!pkDao.add(&pk)) {
+        r.error = QCoreApplication::translate("QObject", "Not saved: %1").arg(db.lastError());
+        return r;
+    }
     const std::unique_ptr<PK> stored = pk.id ? get(pk.id) : nullptr;
     if (stored)
         r.value = *stored;
@@ -127,15 +134,23 @@ Result<PK> add(unsigned int cid, const QString& text) {
 
 QVariantMap update(unsigned int id, const QString& cont, const QString& k) {
     QVariantMap m;
-    const std::unique_ptr<PK> pk = pkDao.getPK(id);
-    if (!pk) {
+    const auto notSaved = [&m](const QString& why) {
+        m.insert(QStringLiteral("st"), 4);
+        m.insert(QStringLiteral("error"),
+                 QCoreApplication::translate("QObject", "Not saved: %1").arg(why));
+    };
+    const Stored<PK> pk = pkDao.find(id);
+    if (pk.failed()) {
+        notSaved(pk.error);
+    } else if (!pk.found) {
         m.insert(QStringLiteral("st"), 1);
-    } else if (pk->cont == cont) {
+    } else if (pk.value.cont == cont) {
         m.insert(QStringLiteral("st"), 2);
-    } else if (pk->jm != 0) {
+    } else if (pk.value.jm != 0) {
         m.insert(QStringLiteral("st"), 3);
+    } else if (!pkDao.updatePK(id, cont, 0, ut::time::getTime())) {
+        notSaved(db.lastError());
     } else {
-        pkDao.updatePK(id, cont, 0, ut::time::getTime());
         const QString tmp = tmpFilePath(id, false);
         if (ut::file::exists(tmp))
             writeTmpFile(tmp, cont);
@@ -224,8 +239,10 @@ void App::editCol(uint id, const QString& name, QObject* obj) {
 
 void App::delCol(uint id, uint cbid) {
     answerCallback(cbid, [id] {
-        items::deleteCollect(id);
-        return CallbackAnswer(qint64(0));
+        const QString error = items::deleteCollect(id);
+        if (!error.isEmpty())
+            st(1, error);
+        return CallbackAnswer(qint64(error.isEmpty() ? 0 : -1));
     });
 }
 

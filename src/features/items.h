@@ -20,7 +20,8 @@ namespace items {
 // folder's; the refusal is the collections screen's own text.
 [[nodiscard]] Result<Collect> addCollect(const QString& name);
 [[nodiscard]] QString renameCollect(unsigned int id, const QString& name);
-void deleteCollect(unsigned int id);
+// Empty, or why the database refused it (nothing changed then).
+[[nodiscard]] QString deleteCollect(unsigned int id);
 void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
 [[nodiscard]] unsigned int countCollect(unsigned int cid);
 [[nodiscard]] bool collectExists(unsigned int id);
@@ -33,7 +34,8 @@ void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
 // A new text item, read back from the store: an id is never given that was not stored.
 [[nodiscard]] Result<PK> add(unsigned int cid, const QString& text);
 // "st" 0 saved (with the new text, excerpt, HTML and images), 1 no such item, 2 unchanged,
-// 3 encrypted; the edit file of the item follows the new text.
+// 3 encrypted, 4 not saved because the database failed ("error" says why; nothing changed);
+// the edit file of the item follows the new text.
 [[nodiscard]] QVariantMap update(unsigned int id, const QString& cont, const QString& k);
 void move(unsigned int pkId, unsigned int cid);
 // How many other items show this item's image (then it stays); 0 when it was deleted, -1 when

@@ -1,5 +1,5 @@
 // The book and note operations, and the facade methods that run them on the database worker.
-#include "features/bookops.h"
+#include "features/books.h"
 
 #include "core/app.h"
 #include "core/async.h"

@@ -1,5 +1,5 @@
 // The tag operations, and the facade methods that run them on the database worker.
-#include "features/tagops.h"
+#include "features/tags.h"
 
 #include "core/app.h"
 #include "core/async.h"

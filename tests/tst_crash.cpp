@@ -1,0 +1,132 @@
+// The crash table: each write killed at every step it has (see support/crashtable.h) leaves a
+// database that is whole, no item pointing at a missing image, and every write that was said to
+// be stored still stored. Rows for other writes are added in main() below.
+#include "crashtable.h"
+#include "features/items.h"
+#include "features/pick.h"
+#include "store/coldao.h"
+#include "store/pkdao.h"
+#include "testenv.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QtTest>
+
+namespace {
+
+QString quoted(const QString& s) {
+    return QLatin1Char('\'') + QString(s).replace(QLatin1Char('\''), QStringLiteral("''")) +
+           QLatin1Char('\'');
+}
+
+// Picks of an image with text, as the hotkey stores them.
+void pickRun(const crash::Ack& ack) {
+    for (int i = 0; i < 2; ++i) {
+        QImage image(8 + i, 6, QImage::Format_RGB32);
+        image.fill(i ? Qt::green : Qt::red);
+        const QString text = QStringLiteral("picked %1").arg(i);
+        const PickResult r = storePick(&image, text);
+        if (r.success)
+            ack(text, QStringLiteral("select count(*) from pk where id=%1 and cid<>0 and cont=%2 "
+                                     "and img<>''")
+                          .arg(r.id)
+                          .arg(quoted(text)));
+    }
+}
+
+// Saves of the editor, one after the other, on the item the preparation made.
+void editorPrepare() {
+    PK pk;
+    pk.cid = colDao.getFirstID();
+    pk.cont = QStringLiteral("first text");
+    pkDao.add(&pk);
+}
+void editorRun(const crash::Ack& ack) {
+    const unsigned int id = pkDao.getMaxId();
+    for (int i = 1; i <= 3; ++i) {
+        const QString text = QStringLiteral("saved %1 ").arg(i).repeated(200);
+        if (items::update(id, text, QString()).value(QStringLiteral("st")).toInt() == 0)
+            ack(QStringLiteral("text"),
+                QStringLiteral("select count(*) from pk where id=%1 and cont=%2")
+                    .arg(id)
+                    .arg(quoted(text)));
+    }
+}
+
+// Collections deleted from the middle of the list: the positions after close up in the same
+// transaction.
+void collectionsPrepare() {
+    for (int i = 0; i < 4; ++i)
+        static_cast<void>(items::addCollect(QStringLiteral("folder %1").arg(i)));
+}
+void collectionsRun(const crash::Ack& ack) {
+    for (const Collect& c : colDao.getAll()) {
+        if (!c.name.startsWith(QLatin1String("folder")) || c.name.endsWith(QLatin1Char('3')))
+            continue;
+        if (items::deleteCollect(c.id).isEmpty())
+            ack(c.name, QStringLiteral("select count(*)=0 from col where id=%1").arg(c.id));
+    }
+}
+
+} // namespace
+
+class TstCrash : public QObject {
+    Q_OBJECT
+private slots:
+    void killedAtEveryStep_data() {
+        QTest::addColumn<QString>("name");
+        for (const crash::Case& c : crash::cases())
+            QTest::newRow(qPrintable(c.name)) << c.name;
+    }
+    void killedAtEveryStep() {
+        QFETCH(QString, name);
+        const crash::Case* c = crash::find(name);
+        QVERIFY(c);
+        // Once to its end: it stores everything, and says how many steps it has.
+        int steps = 0;
+        {
+            TestHome home;
+            crash::prepareHome(*c, home);
+            const crash::Run whole = crash::run(*c, home, 0);
+            QVERIFY2(!whole.killed && whole.steps > 0, qPrintable(whole.output));
+            QVERIFY2(!whole.acks.isEmpty(), qPrintable(whole.output));
+            const QStringList wrong = crash::problems(*c, home, whole);
+            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
+            steps = whole.steps;
+        }
+        qInfo("%s: %d steps", qPrintable(name), steps);
+        for (int n = 1; n <= steps; ++n) {
+            TestHome home;
+            crash::prepareHome(*c, home);
+            const crash::Run r = crash::run(*c, home, n);
+            QVERIFY2(r.killed, qPrintable(QStringLiteral("step %1: %2").arg(n).arg(r.output)));
+            const QStringList wrong = crash::problems(*c, home, r);
+            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("killed at step %1 of %2:\n%3")
+                                                     .arg(n)
+                                                     .arg(steps)
+                                                     .arg(wrong.join('\n'))));
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    crash::add({QStringLiteral("pick"),
+                nullptr,
+                pickRun,
+                {QStringLiteral("select count(*)=0 from pk where cid=0")}});
+    crash::add({QStringLiteral("editor save"),
+                editorPrepare,
+                editorRun,
+                {QStringLiteral("select count(*)=1 from pk where cont like 'saved %' or cont="
+                                "'first text'")}});
+    crash::add({QStringLiteral("collection delete"),
+                collectionsPrepare,
+                collectionsRun,
+                {QStringLiteral("select count(*)=max(i)+1 and min(i)=0 from col")}});
+    crash::runChildIfAsked(argc, argv);
+    QGuiApplication application(argc, argv);
+    TstCrash t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_crash.moc"
