@@ -1,6 +1,7 @@
 // Importing a large clippings file (read, parse, dedupe, store) next to its floor: the same rows
-// written by a bare prepared-statement loop in one transaction, in the same run and on the same
-// disk.
+// written by a bare prepared-statement loop in one transaction into the same tables (the notes'
+// text index and its triggers included), in the same run and on the same disk; and next to that
+// the same bare inserts into tables without the text index.
 #include "kindle_gen.h"
 
 #include "core/async.h"
@@ -107,15 +108,24 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+// Makes the fresh database one without the text index of the notes, as files were before it.
+void dropTextIndex() {
+    QSqlQuery q;
+    for (const char* sql : {"drop trigger note_fts_ai", "drop trigger note_fts_ad",
+                            "drop trigger note_fts_au", "drop table note_fts"})
+        q.exec(QString::fromLatin1(sql));
+}
+
 struct Figures {
     double import = 0;
     double floor = 0;
+    double withoutIndex = 0;
     qlonglong stored = 0;
 };
 
 // Median import of a file into a fresh database, next to the bare insert of the rows it stored.
 Figures measure(const QString& path, const QString& file) {
-    std::vector<double> import, floor;
+    std::vector<double> import, floor, bare;
     Rows rows;
     Figures f;
     for (int run = 0; run < RUNS; ++run) {
@@ -133,15 +143,22 @@ Figures measure(const QString& path, const QString& file) {
         t.restart();
         bareInsert(rows);
         floor.push_back(t.nsecsElapsed() / 1e9);
+        openFresh(file);
+        dropTextIndex();
+        t.restart();
+        bareInsert(rows);
+        bare.push_back(t.nsecsElapsed() / 1e9);
     }
     f.import = median(import);
     f.floor = median(floor);
+    f.withoutIndex = median(bare);
     return f;
 }
 
 void print(const char* what, const Figures& f) {
-    std::printf("%-58s %7.3f s  floor %.3f s  (%.2fx floor), %lld notes\n", what, f.import, f.floor,
-                f.import / f.floor, f.stored);
+    std::printf("%-58s %7.3f s  floor %.3f s  (%.2fx floor), %lld notes; the same bare inserts "
+                "without the text index %.3f s\n",
+                what, f.import, f.floor, f.import / f.floor, f.stored, f.withoutIndex);
 }
 
 } // namespace
@@ -151,7 +168,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.data"));
     std::printf("floor: the same rows written by a bare prepared-statement loop in one "
-                "transaction; medians of %d runs\n",
+                "transaction into the same tables, text index included; medians of %d runs\n",
                 RUNS);
 
     const kindlegen::Generated g = kindlegen::generate(CLIPPINGS, BOOKS);

@@ -13,6 +13,7 @@
 #include "store/coldao.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
+#include "store/searchindex.h"
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 #include "store/workdao.h"
@@ -39,6 +40,8 @@ const QStringList TAGS = QStringLiteral("work home idea travel recipe reading mu
 // The words planted for the content searches: one item holds the first, about 1,000 the second.
 const QString SOLO = QStringLiteral("quokkasolo");
 const QString MANY = QStringLiteral("quokkamany");
+// A word of the generated sentences, in nearly every item.
+const QString COMMON = QStringLiteral("the");
 
 struct Row final {
     std::string what;
@@ -119,6 +122,12 @@ struct Home final {
         return true;
     }
     [[nodiscard]] double sizeMB() const { return QFileInfo(cfg.db_file).size() / 1e6; }
+    // The pages of the text indexes (SQLite's dbstat table).
+    [[nodiscard]] static double indexMB() {
+        QSqlQuery q;
+        q.exec(QStringLiteral("select sum(pgsize) from dbstat where name like '%_fts%'"));
+        return q.next() ? q.value(0).toDouble() / 1e6 : -1;
+    }
 };
 
 bool fillTagsAndCollections(sqlite3* h) {
@@ -258,6 +267,86 @@ void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
           firstframe::summarize(floorAnon).median, "MB");
 }
 
+// Drops the triggers that keep a table's text index in step: its writes are then those of a file
+// without the index.
+void dropTriggers(const char* index) {
+    QSqlQuery q;
+    for (const char* what : {"_ai", "_ad", "_au"})
+        q.exec(QStringLiteral("drop trigger if exists ") + QString::fromLatin1(index) +
+               QString::fromLatin1(what));
+}
+
+// The median of 25 runs of a write, each its own committed transaction as in the app. Every
+// series writes texts of its own (`series`): SQLite skips a write that changes nothing.
+double writeMs(const std::function<void(int)>& f, int series) {
+    std::vector<double> runs;
+    for (int i = 0; i < 25; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f(i + 100 * series);
+        runs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    return median(runs);
+}
+
+// A pick's store write (a new item of 60 characters) and an item edit, with the text index and
+// then, in the same run, with its triggers dropped (as before the index); the latter is the
+// floor. Leaves the items without the triggers: it runs last.
+void itemWrites(Table& t, int n) {
+    auto pick = [](int i) {
+        PK pk;
+        pk.cid = 1;
+        pk.cont = QStringLiteral("benchmark pick number %1, a line of ordinary text").arg(i);
+        pkDao.add(&pk);
+    };
+    const QString long1 = itemText(1500, 0);
+    auto edit = [&long1, n](int i) {
+        pkDao.updatePK(static_cast<unsigned int>(n / 3 + i % 100), long1 + QString::number(i), 0,
+                       static_cast<unsigned int>(i));
+    };
+    const double pickIndexed = writeMs(pick, 0);
+    const double editIndexed = writeMs(edit, 0);
+    dropTriggers("pk_fts");
+    t.add("a pick (store write), with the index / without", pickIndexed, writeMs(pick, 1));
+    t.add("an item edit (1,500 characters), with the index / without", editIndexed,
+          writeMs(edit, 1));
+}
+
+void noteWrites(Table& t) {
+    const QString text = sentence(300);
+    auto edit = [&text](int i) {
+        noteDao.updateNote(static_cast<unsigned int>(5000 + i % 100), 1, 2,
+                           text + QString::number(i), false);
+    };
+    const double indexed = writeMs(edit, 0);
+    dropTriggers("note_fts");
+    t.add("a note edit, with the index / without", indexed, writeMs(edit, 1));
+}
+
+// An older file: the notes' index dropped and made again when the file is opened, then filled
+// step by step as the app does after the first frame. The longest step is the longest a request
+// of the window waits behind the fill.
+void fillFigures(Table& t) {
+    QSqlQuery q;
+    q.exec(QStringLiteral("drop table note_fts"));
+    db.createSchema();
+    std::vector<double> steps;
+    QElapsedTimer all;
+    all.start();
+    for (;;) {
+        QElapsedTimer s;
+        s.start();
+        const searchindex::Fill f = searchindex::fillStep(searchindex::Table::Notes, 500);
+        steps.push_back(s.nsecsElapsed() / 1e6);
+        if (!f.ok || f.done)
+            break;
+    }
+    const double total = all.nsecsElapsed() / 1e6;
+    std::sort(steps.begin(), steps.end());
+    t.add("older file: notes' index filled, whole fill", total, -1);
+    t.add("older file: one fill step of 500 notes, longest", steps.back(), -1);
+}
+
 const QString PK_COLS = QStringLiteral(
     "select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk where cid=:cid ");
 
@@ -285,20 +374,55 @@ void itemFigures(Table& t, Bare& bare, int n) {
           bareMs(bare, PK_COLS + QStringLiteral("and id<:id order by id desc limit :size"),
                  {{":cid", 1}, {":id", deepId}, {":size", 50}}));
 
-    for (const QString& word : {SOLO, MANY}) {
+    // Each content search through the text index (its floor: the index's candidates joined to
+    // the items in one statement, run bare), then as before it (the scan, its floor the scan's
+    // SQL run bare). COMMON is in nearly every item; the last pair searches it in a collection
+    // of about 1% of the items.
+    const std::vector<std::pair<QString, unsigned int>> searches{
+        {SOLO, 1}, {MANY, 1}, {COMMON, 1}, {COMMON, 2}};
+    for (const auto& [word, cid] : searches) {
         QSqlQuery hits;
-        hits.exec(QStringLiteral("select count(*) from pk where cid=1 and jm=0 and cont like '%") +
+        hits.exec(QStringLiteral("select count(*) from pk where cid=%1 and jm=0 and cont like '%")
+                      .arg(cid) +
                   word + QStringLiteral("%'"));
         hits.next();
-        t.add("content search, " + std::to_string(hits.value(0).toInt()) + " hits, maps",
-              adaptiveMs(page(word, 0)),
+        const std::string what = "content search, " +
+                                 (word == SOLO   ? std::string("1 hit")
+                                  : word == MANY ? std::string("1,000 hits")
+                                  : cid == 1     ? std::string("in nearly every item")
+                                                 : std::string("in nearly every item, small "
+                                                                   "collection")) +
+                                 ", first page, maps";
+        const QString like = QStringLiteral("%") + word + QStringLiteral("%");
+        const std::vector<std::pair<const char*, QVariant>> binds{
+            {":cid", cid}, {":k", like}, {":size", 50}};
+        std::vector<std::pair<const char*, QVariant>> indexBinds = binds;
+        indexBinds.push_back({":m", searchindex::usableMatch(searchindex::Table::Items, word)});
+        auto pageIn = [&word = word, cid = cid] {
+            QList<PK> l = pkDao.getPKList(word, cid, 0);
+            (void)pageMaps(l, word);
+        };
+        t.add(what + " (" + std::to_string(hits.value(0).toInt()) + " in all)", adaptiveMs(pageIn),
+              bareMs(bare,
+                     QStringLiteral("select p.id,p.cid,p.cont,p.img,p.time,p.lst,p.tags,p.bj,p.jm,"
+                                    "p.refids,p.refimgids from pk_fts f cross join pk p on "
+                                    "p.id=f.rowid where pk_fts match :m and p.cid=:cid and p.cont "
+                                    "like :k and p.jm=0 order by f.rowid desc limit :size"),
+                     indexBinds));
+        searchindex::tuning().enabled = false;
+        t.add(what + ", scan (before the index)", adaptiveMs(pageIn),
               bareMs(bare,
                      PK_COLS + QStringLiteral("and cont like :k and jm=0 order by id desc limit "
                                               ":size"),
-                     {{":cid", 1},
-                      {":k", QStringLiteral("%") + word + QStringLiteral("%")},
-                      {":size", 50}}));
+                     binds));
+        searchindex::tuning().enabled = true;
     }
+    t.add("collections with hits, 1,000 hits", adaptiveMs([] { (void)colDao.getCollects(MANY); }),
+          -1);
+    searchindex::tuning().enabled = false;
+    t.add("collections with hits, 1,000 hits, scan (before the index)",
+          adaptiveMs([] { (void)colDao.getCollects(MANY); }), -1);
+    searchindex::tuning().enabled = true;
     const QString tagCond = tagDao.getTagCondByTags({QStringLiteral("urgent")});
     t.add("tag search #urgent, maps", adaptiveMs(page(QStringLiteral("#urgent"), 0)),
           bareMs(bare, PK_COLS + tagCond + QStringLiteral(" order by id desc limit :size"),
@@ -309,6 +433,7 @@ void itemFigures(Table& t, Bare& bare, int n) {
                                 "as n from pk join col on pk.cid == col.id where 1=1 group by "
                                 "pk.cid)t order by t.i"),
                  {}));
+    itemWrites(t, n);
 }
 
 void noteFigures(Table& t, Bare& bare) {
@@ -331,7 +456,27 @@ void noteFigures(Table& t, Bare& bare) {
           bareMs(bare, notes + QStringLiteral("order by pos0 asc,n.time asc limit :start,:size"),
                  {{":wid", 500}, {":start", 0}, {":size", 50}}));
     t.add("books list, content search (1,000 hits)",
-          adaptiveMs([] { (void)noteDao.getWorkList(MANY, 0); }), -1);
+          adaptiveMs([] { (void)noteDao.getWorkList(MANY, 0); }),
+          bareMs(bare,
+                 QStringLiteral("select w.id,w.name,w.author,w.time,g.c as c from (select "
+                                "n.wid,count(*) as c,min(n.id) as nid from note n join work w on "
+                                "w.id=n.wid where del=0 and cont like :k1 and n.id in (select "
+                                "rowid from note_fts where note_fts match :m) group by n.wid) g "
+                                "join note f on f.id=g.nid join work w on w.id=g.wid order by "
+                                "f.time desc limit 50"),
+                 {{":k1", QStringLiteral("%") + MANY + QStringLiteral("%")},
+                  {":m", searchindex::usableMatch(searchindex::Table::Notes, MANY)}}));
+    searchindex::tuning().enabled = false;
+    t.add("books list, content search (1,000 hits), scan (before the index)",
+          adaptiveMs([] { (void)noteDao.getWorkList(MANY, 0); }),
+          bareMs(bare,
+                 QStringLiteral("select w.id, w.name,author,w.time,count(*) as c from note n join "
+                                "work w on w.id=n.wid where del=0 and cont like :k1 group by "
+                                "n.wid order by n.time desc limit 50"),
+                 {{":k1", QStringLiteral("%") + MANY + QStringLiteral("%")}}));
+    searchindex::tuning().enabled = true;
+    noteWrites(t);
+    fillFigures(t);
 }
 
 } // namespace
@@ -366,6 +511,7 @@ int main(int argc, char* argv[]) {
         }
         std::printf("  (filled in %.1f s)\n", filled.elapsed() / 1000.0);
         t.add("database size", home.sizeMB(), -1, "MB");
+        t.add("database size, of which the text indexes", Home::indexMB(), -1, "MB");
         Bare bare;
         sqlite3_open_v2(cfg.db_file.toUtf8().constData(), &bare.h, SQLITE_OPEN_READONLY, nullptr);
         figures(t, bare);
@@ -394,9 +540,8 @@ int main(int argc, char* argv[]) {
         for (const Row& r : t.rows) {
             std::string key = r.what;
             // The hit counts differ with the size; the rows are the searches.
-            if (key.rfind("content search, ", 0) == 0)
-                key = key.find(" 1 hits") != std::string::npos ? "content search, 1 hit, maps"
-                                                               : "content search, many hits, maps";
+            if (const size_t all = key.find(" in all)"); all != std::string::npos)
+                key.erase(key.rfind(" (", all), all + 8 - key.rfind(" (", all));
             if (std::find(order.begin(), order.end(), key) == order.end())
                 order.push_back(key);
             char buf[96];

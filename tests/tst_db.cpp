@@ -38,8 +38,10 @@ private slots:
     void newDatabaseIsSeeded() {
         TestDb t(resInit);
         QVERIFY(t.ok());
-        QCOMPARE(names("select name from sqlite_master where type='table' order by name"),
-                 (QStringList{"col", "env", "note", "pk", "tag", "work"}));
+        QCOMPARE(names("select name from sqlite_master where type='table' and name not like "
+                       "'%_fts_%' order by name"),
+                 (QStringList{"col", "env", "note", "note_fts", "pk", "pk_fts", "search_fill",
+                              "tag", "work"}));
         QCOMPARE(
             names("select name from sqlite_master where type='index' and name not like "
                   "'sqlite_%'"),

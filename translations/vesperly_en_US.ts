@@ -998,6 +998,18 @@
         <source>the item could not be stored (%1)</source>
         <translation>the item could not be stored (%1)</translation>
     </message>
+    <message>
+        <source>The search index could not be built: searches read every text</source>
+        <translation>The search index could not be built: searches read every text</translation>
+    </message>
+    <message>
+        <source>Building the search index: %1%</source>
+        <translation>Building the search index: %1%</translation>
+    </message>
+    <message>
+        <source>Search index ready</source>
+        <translation>Search index ready</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -994,6 +994,18 @@
         <source>the item could not be stored (%1)</source>
         <translation>无法保存该条目（%1）</translation>
     </message>
+    <message>
+        <source>The search index could not be built: searches read every text</source>
+        <translation>无法建立搜索索引：搜索将逐条读取全部文本</translation>
+    </message>
+    <message>
+        <source>Building the search index: %1%</source>
+        <translation>正在建立搜索索引：%1%</translation>
+    </message>
+    <message>
+        <source>Search index ready</source>
+        <translation>搜索索引已就绪</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/sm.h"
 #include "features/pick.h"
+#include "features/searchfill.h"
 #include "features/vyops.h"
 #include "platform/desktop.h"
 #include "platform/signals.h"
@@ -213,6 +214,8 @@ int initGui(QGuiApplication& application) {
             }
             logger.info(QStringLiteral("vesperly started"));
         });
+        // An older file's text indexes, behind everything the first frame asked for.
+        fillSearchIndexes();
         // Behind the first-run data, which gives a new home its first collection.
         if (pick)
             app->pickFromClipboard();

@@ -1,6 +1,7 @@
 #include "store/coldao.h"
 
 #include "core/log.h"
+#include "store/searchindex.h"
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 
@@ -209,11 +210,26 @@ QList<Collect> ColDao::getCollects(const QString& k) const {
     sql.replace(QStringLiteral("#cont"),
                 search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
     sql.replace(QStringLiteral("#tags"), search.tagCond);
+    // Only the items the text index proposes are counted (and tested as above), unless the word
+    // is in so many that reading them all costs more than the scan.
+    const QString match = search.byCont
+                              ? searchindex::usableMatch(searchindex::Table::Items, search.word)
+                              : QString();
+    const bool narrowed =
+        !match.isEmpty() &&
+        searchindex::fewCandidates(searchindex::Table::Items, match,
+                                   searchindex::commonCap(searchindex::Table::Items));
+    if (narrowed)
+        sql.replace(QStringLiteral("where 1=1"),
+                    QStringLiteral("where pk.id in (") +
+                        searchindex::candidates(searchindex::Table::Items) + QLatin1Char(')'));
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(sql);
     if (search.byCont)
         q.bindValue(QStringLiteral(":k"), likeText(search.word));
+    if (narrowed)
+        q.bindValue(QStringLiteral(":m"), match);
     if (!q.exec()) {
         logger.error(QStringLiteral("getCollects error %1").arg(q.lastError().text()));
         return {};

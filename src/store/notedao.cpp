@@ -3,6 +3,7 @@
 #include "content/global.h"
 #include "core/log.h"
 #include "store/pkdao.h"
+#include "store/searchindex.h"
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 
@@ -48,6 +49,16 @@ void fillRefs(Note& note) {
         note.refids = extractRefIDs(note.cont);
     if (note.refimgids.isEmpty())
         note.refimgids = extractRefimgids(note.cont);
+}
+
+// The text index's query for a word searched in the notes' texts, when the index narrows the
+// search: empty for the scan.
+QString noteMatch(const QString& word, qint64 cap) {
+    const QString m =
+        word.isEmpty() ? QString() : searchindex::usableMatch(searchindex::Table::Notes, word);
+    if (m.isEmpty() || !searchindex::fewCandidates(searchindex::Table::Notes, m, cap))
+        return QString();
+    return m;
 }
 
 } // namespace
@@ -226,6 +237,7 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
     QString sql;
     bool bindK1 = false;
     QString k1 = f.k1;
+    QString match;
     if (f.k1.isEmpty()) {
         // The page of books first, then the live notes of just those books, counted through
         // the note(wid) index: the cost follows the books shown, not every note there is. Books
@@ -263,6 +275,26 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
         }
         sql.replace(QStringLiteral("#cont"), cont);
         sql.replace(QStringLiteral("#tags"), tags);
+        // The notes the text index proposes, grouped as above. A book's "time" column there is
+        // that of the first of its matching notes (the scan reads them by book, in id order),
+        // named here.
+        match = noteMatch(f.byAuthor || f.byName ? f.k2
+                          : bindK1               ? k1
+                                                 : QString(),
+                          searchindex::commonCap(searchindex::Table::Notes));
+        if (!match.isEmpty()) {
+            sql = QStringLiteral("select w.id,w.name,w.author,w.time,g.c as c from (select "
+                                 "n.wid,count(*) as c,min(n.id) as nid from note n join work w on "
+                                 "w.id=n.wid where del=0 #cond_time #cont #tags and n.id in (") +
+                  searchindex::candidates(searchindex::Table::Notes) +
+                  QStringLiteral(") group by n.wid) g join note f on f.id=g.nid join work w on "
+                                 "w.id=g.wid order by f.time desc limit ") +
+                  QString::number(PAGE_SIZE);
+            sql.replace(QStringLiteral("#cond_time"),
+                        fromTime ? QStringLiteral("and n.time<:time") : QString());
+            sql.replace(QStringLiteral("#cont"), cont);
+            sql.replace(QStringLiteral("#tags"), tags);
+        }
     }
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -273,6 +305,8 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
         q.bindValue(QStringLiteral(":k1"), likeText(k1));
     if (!f.k2.isEmpty() && sql.contains(QStringLiteral(":k2")))
         q.bindValue(QStringLiteral(":k2"), likeText(f.k2));
+    if (!match.isEmpty())
+        q.bindValue(QStringLiteral(":m"), match);
     QList<Work> works;
     if (!q.exec()) {
         logger.error(QStringLiteral("get getWorkList error %1").arg(q.lastError().text()));
@@ -345,8 +379,18 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     }
     sql.replace(QStringLiteral("#cont"), cont);
     sql.replace(QStringLiteral("#tags"), tags);
+    // A book's notes are few: the text index is asked only when it proposes fewer still.
+    const QString match =
+        cont.isEmpty() ? QString() : noteMatch(word, searchindex::tuning().bookCap);
+    if (!match.isEmpty())
+        sql.replace(QStringLiteral(" order by"),
+                    QStringLiteral(" and n.id in (") +
+                        searchindex::candidates(searchindex::Table::Notes) +
+                        QStringLiteral(") order by"));
     // A book's pages run the same few statements, each prepared once.
     Rows rows = db.rows(sql);
+    if (!match.isEmpty())
+        rows.bind(":m", match);
     rows.bind(":wid", wid);
     rows.bind(":start", qint64(page) * PAGE_SIZE);
     rows.bind(":size", PAGE_SIZE);

@@ -3,6 +3,7 @@
 #include "content/global.h"
 #include "core/cfg.h"
 #include "core/log.h"
+#include "store/searchindex.h"
 #include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 #include "util/ut.h"
@@ -102,6 +103,19 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     KeySearch search;
     if (!key.isEmpty())
         search = tagDao.keySearch(key);
+    // A word of three characters or more: the rows the text index proposes, tested as below.
+    if (const QString match = search.byCont
+                                  ? searchindex::usableMatch(searchindex::Table::Items, search.word)
+                                  : QString();
+        !match.isEmpty()) {
+        QString error;
+        QList<PK> list = searchindex::itemPage(match, cid, fromId, search, &error);
+        if (!error.isEmpty()) {
+            logger.error(QStringLiteral("getPKList error %1").arg(error));
+            return {};
+        }
+        return list;
+    }
     // The few forms a page takes are each prepared once (the tag condition holds the tag ids).
     QString sql = PK_SELECT + QStringLiteral(" where cid=:cid");
     if (fromId)

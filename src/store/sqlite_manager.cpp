@@ -5,6 +5,7 @@
 #include "platform/install.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
+#include "store/searchindex.h"
 #include "util/ut.h"
 
 #include <QDir>
@@ -274,6 +275,7 @@ void SQLiteManager::createSchema() {
         !q.next() && !q.exec(sql_note_page_column))
         logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
     q.finish();
+    searchindex::createSchema(q);
     if (inOne && !d.commit())
         logger.error(QStringLiteral("init db error %1").arg(d.lastError().text()));
 }

@@ -1,0 +1,96 @@
+// An older file's text indexes are filled on the database worker, a step at a time, with the
+// window's requests answered between the steps and the progress in its status area.
+#include "core/async.h"
+#include "core/cfg.h"
+#include "core/startup.h"
+#include "features/searchfill.h"
+#include "store/notedao.h"
+#include "store/pkdao.h"
+#include "store/searchindex.h"
+#include "store/sqlite_manager.h"
+#include "testenv.h"
+
+#include <QSqlQuery>
+#include <QtTest>
+
+#include <functional>
+
+class Root : public QObject {
+    Q_OBJECT
+public:
+    QStringList stats;
+    Q_INVOKABLE void setStat(const QVariant&, const QVariant& text) { stats << text.toString(); }
+};
+
+class TstSearchFill : public QObject {
+    Q_OBJECT
+    TestHome home;
+    Root root;
+
+private slots:
+    void initTestCase() {
+        home.enter();
+        initPath();
+        setRootObject(&root);
+        initDB();
+        DB_Async.start();
+    }
+    void cleanupTestCase() {
+        QVERIFY(runOnDb([] { db.close(); }, 10000));
+        setRootObject(nullptr);
+    }
+
+    void olderFileFilledBetweenRequests() {
+        QVERIFY(runOnDb(
+            [] {
+                QVERIFY(db.transaction());
+                for (int i = 0; i < 400; ++i) {
+                    PK pk;
+                    pk.cid = 1;
+                    pk.cont = QStringLiteral("item %1 %2").arg(i).arg(i % 40 ? "plain" : "quokka");
+                    pkDao.add(&pk);
+                }
+                QVERIFY(db.commit());
+                // As a file from before the indexes: opened again, it gains them unfilled.
+                QSqlQuery q;
+                QVERIFY(q.exec("drop table pk_fts"));
+                QVERIFY(q.exec("drop table note_fts"));
+                QVERIFY(q.exec("drop table search_fill"));
+                QVERIFY(openDatabase(QString(), false));
+                QVERIFY(searchindex::pending(searchindex::Table::Items));
+            },
+            10000));
+        fillSearchIndexes(40);
+        // A request of the window, queued behind the first step, runs before the fill is done.
+        bool answeredDuringFill = false;
+        QVERIFY(runOnDb(
+            [&] {
+                answeredDuringFill = searchindex::pending(searchindex::Table::Items);
+                QCOMPARE(pkDao.getPKList(QStringLiteral("quokka"), 1, 0).size(), 10);
+            },
+            10000));
+        QVERIFY(answeredDuringFill);
+        QTRY_VERIFY_WITH_TIMEOUT(root.stats.contains(QStringLiteral("Search index ready")), 20000);
+        QVERIFY(root.stats.first().startsWith(QStringLiteral("Building the search index: ")));
+        QVERIFY(runOnDb(
+            [] {
+                QVERIFY(searchindex::ready(searchindex::Table::Items));
+                QVERIFY(
+                    !searchindex::usableMatch(searchindex::Table::Items, QStringLiteral("quokka"))
+                         .isEmpty());
+                QCOMPARE(pkDao.getPKList(QStringLiteral("quokka"), 1, 0).size(), 10);
+                QSqlQuery q;
+                QVERIFY(q.exec("insert into pk_fts(pk_fts) values('integrity-check')"));
+            },
+            10000));
+        // Nothing left to fill: no status line.
+        const int told = root.stats.size();
+        fillSearchIndexes(40);
+        QVERIFY(runOnDb([] {}, 10000));
+        QCoreApplication::processEvents();
+        QCOMPARE(root.stats.size(), told);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSearchFill)
+#include "tst_searchfill.moc"
