@@ -93,13 +93,13 @@ int main(int argc, char* argv[]) {
     });
 
     std::vector<double> html, pdf, floor;
-    QString htmlFile;
+    QString htmlFile, pdfFile;
     for (int r = 0; r < Runs; ++r) {
         html.push_back(seconds([&] {
             onDb([&] { htmlFile = exportFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, cid, 0, false); });
         }));
         pdf.push_back(seconds([&] {
-            onDb([&] { (void)exportFile(FILE_TYPE_PDF, EXPORT_TYPE_PK, cid, 0, false); });
+            onDb([&] { pdfFile = exportFile(FILE_TYPE_PDF, EXPORT_TYPE_PK, cid, 0, false); });
         }));
     }
     // The floor renders the PDF's own HTML (images at 520), on the same worker.
@@ -109,6 +109,9 @@ int main(int argc, char* argv[]) {
         // have none, so the exported HTML is the PDF's.
         pdfHtml = ut::file::readFile(htmlFile);
     });
+    // Its images lie beside it; the document here is read from no folder.
+    pdfHtml.replace(QStringLiteral("src='"),
+                    QStringLiteral("src='file://") + QFileInfo(htmlFile).absolutePath() + '/');
     const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
     for (int r = 0; r < Runs; ++r) {
         floor.push_back(seconds([&] {
@@ -137,7 +140,6 @@ int main(int argc, char* argv[]) {
             });
         }));
     }
-    const QString pdfFile = cfg.file_dir + QStringLiteral("/Bench_collection.pdf");
     std::printf("export of %d items with %d distinct 1040x780 images, median of %d runs\n", Items,
                 Images, Runs);
     std::printf("  floor: HTML into QTextDocument, A4 layout  %8.3f s\n", median(floor));

@@ -179,6 +179,24 @@ private slots:
         QVERIFY(vyFile.endsWith(".vy"));
         r = cli(home, {"export", "html", "--item", "999999"});
         QCOMPARE(r.status, 1);
+        // Markdown, CSV, Anki and JSON of books into a folder of the user's; the same book twice
+        // leaves one file.
+        const QString exports = home.path() + "/exports";
+        for (const char* f : {"md", "csv", "anki", "json"}) {
+            for (int twice = 0; twice < 2; ++twice) {
+                r = cli(home, {"export", f, "--book", QString::number(wid), "--out", exports});
+                QCOMPARE(r.status, 0);
+                QVERIFY2(r.out.startsWith(exports + "/"), qPrintable(r.out));
+            }
+        }
+        QCOMPARE(QDir(exports).entryList(QDir::Files).size(), 4);
+        r = cli(home, {"--json", "export", "md", "--all-books", "--out", exports});
+        QCOMPARE(r.status, 0);
+        QVERIFY(QFileInfo(json(r).toObject()["path"].toString()).isDir());
+        QVERIFY(json(r).toObject()["written"].toInt() > 0);
+        r = cli(home, {"export", "json", "--book", "999999"});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains("no book 999999"), qPrintable(r.err));
 
         r = cli(home, {"--json", "open-vy", vyFile});
         QCOMPARE(r.status, 0);
@@ -356,6 +374,11 @@ private slots:
         QTest::newRow("batch") << QStringList{"export", "pdf", "--collection", "1", "--batch"}
                                << "--batch";
         QTest::newRow("bad format") << QStringList{"export", "doc", "--item", "1"} << "format";
+        QTest::newRow("csv of a collection")
+            << QStringList{"export", "csv", "--collection", "1"} << "--book or --all-books";
+        QTest::newRow("md of a note") << QStringList{"export", "md", "--note", "1"} << "md exports";
+        QTest::newRow("pdf of all books")
+            << QStringList{"export", "pdf", "--all-books"} << "--all-books is for";
         QTest::newRow("add nothing") << QStringList{"add"} << "TEXT";
     }
     void usageErrors() {

@@ -186,24 +186,31 @@ private slots:
     }
 
     void singleItemHtml() {
+        const QString stem = "Meeting_56_" + QString::number(imgPkId);
         const QString path = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, imgPkId);
-        QCOMPARE(path, cfg.file_dir + "/Meeting_56.html");
+        QCOMPARE(path, cfg.file_dir + "/" + stem + ".html");
         QCOMPARE(fileMode(path), 0644);
         const QString html = ut::file::readFile(path);
-        QCOMPARE(html, mainImgConvHtml(img) + doc_parser.docToHtml(singleText(), 0));
-        QVERIFY(html.startsWith("<img src='file://" + cfg.img_dir + "/" + img +
-                                "' width='520' height='390'/>"));
+        QVERIFY(html.startsWith("<!DOCTYPE html>"));
+        QVERIFY(html.contains("<title>Meeting: 5/6</title>"));
+        // The image is copied beside the document and shown on a line of its own, above the text.
+        const QString copied = stem + "_files/" + QString(img).replace('/', '_');
+        QVERIFY(html.contains("<p class='img'><img src='" + copied +
+                              "' width='520' height='390' alt=''/></p><div class='text'><h1>"));
+        QCOMPARE(ut::file::toByteArray(cfg.file_dir + "/" + copied),
+                 ut::file::toByteArray(cfg.img_dir + "/" + img));
         QVERIFY(html.contains("<b>bold</b>"));
+        QVERIFY(!html.contains("file://"));
         // Images of the text follow the window's width in HTML.
-        QVERIFY(html.contains("' width='800' height='600'/>"));
+        QVERIFY(html.contains("<img src='" + copied + "' width='800' height='600' alt=''/>"));
     }
 
     void singleItemPdf() {
         const QString path = exportOnDb(FILE_TYPE_PDF, EXPORT_TYPE_PK, 0, imgPkId);
-        QCOMPARE(path, cfg.file_dir + "/Meeting_56.pdf");
+        QCOMPARE(path, cfg.file_dir + "/Meeting_56_" + QString::number(imgPkId) + ".pdf");
         QCOMPARE(fileMode(path), 0644);
         const QString info = run("pdfinfo", {path});
-        QVERIFY2(info.contains(QRegularExpression("Title:\\s+vesperly\\n")), qPrintable(info));
+        QVERIFY2(info.contains(QRegularExpression("Title:\\s+Meeting: 5/6\\n")), qPrintable(info));
         QVERIFY2(info.contains(QRegularExpression("Creator:\\s+vesperly\\n")), qPrintable(info));
         QVERIFY2(info.contains("(A4)"), qPrintable(info));
         const QString text = pdfText(path);
@@ -217,19 +224,21 @@ private slots:
     }
 
     void collectionHtmlAndPdf() {
+        const QString stem = "Reading_list_2024Q1_" + QString::number(bigCid);
         const QString html = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_PK, bigCid, 0);
-        QCOMPARE(html, cfg.file_dir + "/Reading_list_2024Q1.html");
+        QCOMPARE(html, cfg.file_dir + "/" + stem + ".html");
         const QString h = ut::file::readFile(html);
         QString missing;
         QVERIFY2(inOrder(h, rendered(bigTexts), &missing), qPrintable(missing));
-        QCOMPARE(h.count("<p>"), bigTexts.size() + 1); // one paragraph each, one for the image
-        QVERIFY(h.contains("<p><img src='file://" + cfg.img_dir + "/" + img +
-                           "' width='520' height='390'/></p>"));
+        QCOMPARE(h.count("<p>"), bigTexts.size()); // one paragraph each
+        QVERIFY(h.contains("<p class='img'><img src='" + stem + "_files/" +
+                           QString(img).replace('/', '_') +
+                           "' width='520' height='390' alt=''/></p>"));
         for (int i = 10; i <= 120; i += 10)
             QVERIFY(!h.contains(doc_parser.docToHtml(itemText(i), 0)));
 
         const QString pdf = exportOnDb(FILE_TYPE_PDF, EXPORT_TYPE_PK, bigCid, 0);
-        QCOMPARE(pdf, cfg.file_dir + "/Reading_list_2024Q1.pdf");
+        QCOMPARE(pdf, cfg.file_dir + "/" + stem + ".pdf");
         const QString text = pdfText(pdf);
         QVERIFY2(inOrder(text, bigTexts, &missing), qPrintable(missing));
         QVERIFY(!text.contains(itemText(120)));
@@ -306,7 +315,8 @@ private slots:
         onDb([&] { envDao.set(ENV_K_LAST_SORT, sort); });
         const QStringList want = sort == "p" ? bookByPos : bookByTime;
         const QString html = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_BOOK, bookId, 0);
-        QCOMPARE(html, cfg.file_dir + "/War_and_Peace_Volume_1.html");
+        QCOMPARE(html,
+                 cfg.file_dir + "/War_and_Peace_Volume_1_" + QString::number(bookId) + ".html");
         const QString h = ut::file::readFile(html);
         QString missing;
         QVERIFY2(inOrder(h, rendered(want), &missing), qPrintable(missing));
@@ -323,14 +333,16 @@ private slots:
 
     void singleNote() {
         const QString path = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_BOOK, 0, markedNoteId);
-        QCOMPARE(path, cfg.file_dir + "/note_59_body.html");
-        QCOMPARE(ut::file::readFile(path),
-                 "<p" + NOTE_BJ_STYLE + ">" + doc_parser.docToHtml("note 59 body", 0) + "</p>");
+        QCOMPARE(path, cfg.file_dir + "/note_59_body_" + QString::number(markedNoteId) + ".html");
+        const QString html = ut::file::readFile(path);
+        QVERIFY(html.contains("<body>\n<p" + NOTE_BJ_STYLE + ">" +
+                              doc_parser.docToHtml("note 59 body", 0) + "</p>"));
+        QVERIFY(html.contains("— War and Peace: Volume 1, Tolstoy"));
         const QString v = exportOnDb(FILE_TYPE_VY, EXPORT_TYPE_BOOK, 0, markedNoteId);
         QCOMPARE(vyText(v), QString("note 59 body"));
     }
 
-    void emptyStemGetsATimeStamp() {
+    void emptyStemGetsTheId() {
         unsigned int id = 0;
         onDb([&] {
             PK p;
@@ -340,8 +352,7 @@ private slots:
             id = p.id;
         });
         const QString path = exportOnDb(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, id);
-        QVERIFY2(QRegularExpression("/vesperly_\\d{14}\\.\\d{3}\\.html$").match(path).hasMatch(),
-                 qPrintable(path));
+        QCOMPARE(path, cfg.file_dir + "/vesperly_" + QString::number(id) + ".html");
     }
 
     // Nothing written, or a write that fails, answers with an empty path.
@@ -366,7 +377,8 @@ private slots:
         app->genFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, 0, imgPkId);
         app->genFile(FILE_TYPE_HTML, EXPORT_TYPE_PK, emptyCid, 0);
         QTRY_COMPARE(root.files.size(), 2);
-        QCOMPARE(root.files[0].toString(), cfg.file_dir + "/Meeting_56.html");
+        QCOMPARE(root.files[0].toString(),
+                 cfg.file_dir + "/Meeting_56_" + QString::number(imgPkId) + ".html");
         QCOMPARE(root.files[1].toString(), QString());
     }
 };

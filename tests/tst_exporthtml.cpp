@@ -147,15 +147,15 @@ void TstExportHtml::hostileTexts() {
     QVERIFY(path.endsWith(QLatin1String(".html")));
     const QString file = ut::file::readFile(path);
     QVERIFY(!file.isEmpty());
-    QVERIFY2(htmlcheck::foreignMarkup(file).isEmpty(),
-             qPrintable(htmlcheck::foreignMarkup(file).join("; ") + " in " + file));
+    QVERIFY2(htmlcheck::foreignMarkup(file, true).isEmpty(),
+             qPrintable(htmlcheck::foreignMarkup(file, true).join("; ") + " in " + file));
 }
 
 void TstExportHtml::hostileCollection() {
     // The whole collection in one file (the rows above have filled it), as a browser opens it.
     const QString file = ut::file::readFile(exportOnDb(FILE_TYPE_HTML, cid, 0));
     QVERIFY(file.contains(QLatin1String("onerror")));
-    QCOMPARE(htmlcheck::foreignMarkup(file), QStringList());
+    QCOMPARE(htmlcheck::foreignMarkup(file, true), QStringList());
 }
 
 void TstExportHtml::pdfWrapsBetweenWords() {

@@ -97,7 +97,7 @@ private slots:
         QCOMPARE(notes.size(), 13);
         QHash<QString, QJsonObject> byText;
         for (const QJsonValue& v : notes)
-            byText.insert(v.toObject()["cont"].toString(), v.toObject());
+            byText.insert(v.toObject()["text"].toString(), v.toObject());
         QVERIFY(!byText.contains("The quick brown fox"));
         const QJsonObject typed = byText.value("annotated passage");
         QCOMPARE(typed["highlight"].toInt(),

@@ -934,9 +934,17 @@ void TestUi::copiesAndExports() {
             k << QStringLiteral("Up");
         x11Keys(ui, k + QStringList{QStringLiteral("Return")});
     };
-    const QString pdfFile = files + QStringLiteral("/Export_me.pdf");
+    // Item exports are named after the text's start and the id.
+    auto exported = [&](const QString& ext) {
+        const QStringList found = QDir(files).entryList({QStringLiteral("Export_me_*.") + ext});
+        return found.isEmpty() ? QString() : files + QLatin1Char('/') + found.first();
+    };
+    QString pdfFile;
     exportBy(2);
-    QVERIFY(waitFor([&] { return QFileInfo(pdfFile).size() > 0; }));
+    QVERIFY(waitFor([&] {
+        pdfFile = exported(QStringLiteral("pdf"));
+        return !pdfFile.isEmpty() && QFileInfo(pdfFile).size() > 0;
+    }));
     QThread::msleep(500);
     QProcess pdf;
     pdf.start(QStringLiteral("pdftotext"), {pdfFile, QStringLiteral("-")});
@@ -944,11 +952,12 @@ void TestUi::copiesAndExports() {
     QVERIFY(
         QString::fromUtf8(pdf.readAllStandardOutput()).contains(QStringLiteral("with a picture")));
     exportBy(1);
-    QVERIFY(waitFor([&] { return QFileInfo::exists(files + QStringLiteral("/Export_me.html")); }));
+    QVERIFY(waitFor([&] { return !exported(QStringLiteral("html")).isEmpty(); }));
     QThread::msleep(300);
-    const QString html = ut::file::readFile(files + QStringLiteral("/Export_me.html"));
+    const QString html = ut::file::readFile(exported(QStringLiteral("html")));
     QVERIFY(html.contains(QStringLiteral("picture")));
-    QVERIFY(html.contains(img));
+    // Its image lies beside it.
+    QVERIFY(html.contains(QString(img).replace(QLatin1Char('/'), QLatin1Char('_'))));
     exportBy(0);
     QStringList vys;
     QVERIFY(waitFor([&] {

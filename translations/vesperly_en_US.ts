@@ -115,6 +115,14 @@
         <translation>The desktop did not bind the pick shortcut (%1); the pick hotkey works only while Vesperly has the focus.</translation>
     </message>
     <message>
+        <source>Nothing was exported: %1</source>
+        <translation>Nothing was exported: %1</translation>
+    </message>
+    <message>
+        <source>Exported %1; encrypted items left out: %2</source>
+        <translation>Exported %1; encrypted items left out: %2</translation>
+    </message>
+    <message>
         <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
         <translation>The clipboard holds neither text nor a picture: nothing was picked.</translation>
     </message>
@@ -192,6 +200,42 @@
     <message>
         <source>On the highlight: %1</source>
         <translation>On the highlight: %1</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>Export as Markdown</translation>
+    </message>
+    <message>
+        <source>Export as CSV</source>
+        <translation>Export as CSV</translation>
+    </message>
+    <message>
+        <source>Export as Anki</source>
+        <translation>Export as Anki</translation>
+    </message>
+    <message>
+        <source>Export as JSON</source>
+        <translation>Export as JSON</translation>
+    </message>
+    <message>
+        <source>Export all books…</source>
+        <translation>Export all books…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Anki</source>
+        <translation>Anki</translation>
+    </message>
+    <message>
+        <source>JSON</source>
+        <translation>JSON</translation>
     </message>
     <message>
         <source>Sorted by location in the book; click to sort by time</source>
@@ -410,6 +454,10 @@
     <message>
         <source>The item changed; encrypt it again.</source>
         <translation>The item changed; encrypt it again.</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>Export as Markdown</translation>
     </message>
     <message>
         <source>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</source>
@@ -1010,6 +1058,70 @@
         <source>Search index ready</source>
         <translation>Search index ready</translation>
     </message>
+    <message>
+        <source>1 note</source>
+        <translation>1 note</translation>
+    </message>
+    <message>
+        <source>%1 notes</source>
+        <translation>%1 notes</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder</source>
+        <translation>%1 is a file, not a folder</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>cannot write into %1</source>
+        <translation>cannot write into %1</translation>
+    </message>
+    <message>
+        <source>%1 is not an export and stays as it is</source>
+        <translation>%1 is not an export and stays as it is</translation>
+    </message>
+    <message>
+        <source>cannot replace %1</source>
+        <translation>cannot replace %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>cannot write %1</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1, line %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>no book %1</source>
+        <translation>no book %1</translation>
+    </message>
+    <message>
+        <source>no item %1</source>
+        <translation>no item %1</translation>
+    </message>
+    <message>
+        <source>item %1 is encrypted: encrypted items are not exported</source>
+        <translation>item %1 is encrypted: encrypted items are not exported</translation>
+    </message>
+    <message>
+        <source>no collection %1</source>
+        <translation>no collection %1</translation>
+    </message>
+    <message>
+        <source>CSV, Anki and JSON exports are of books</source>
+        <translation>CSV, Anki and JSON exports are of books</translation>
+    </message>
+    <message>
+        <source>there are no books to export</source>
+        <translation>there are no books to export</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>
@@ -1079,6 +1191,13 @@
     <message>
         <source>Failure</source>
         <translation>Failure</translation>
+    </message>
+</context>
+<context>
+    <name>exportto</name>
+    <message>
+        <source>Choose the folder for the export</source>
+        <translation>Choose the folder for the export</translation>
     </message>
 </context>
 <context>

@@ -111,6 +111,14 @@
         <translation>桌面未能绑定采集快捷键（%1）；采集热键只在 Vesperly 获得焦点时有效。</translation>
     </message>
     <message>
+        <source>Nothing was exported: %1</source>
+        <translation>没有导出任何内容：%1</translation>
+    </message>
+    <message>
+        <source>Exported %1; encrypted items left out: %2</source>
+        <translation>已导出 %1；未导出的加密条目：%2</translation>
+    </message>
+    <message>
         <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
         <translation>剪贴板中没有文字也没有图片：未摘录任何内容。</translation>
     </message>
@@ -188,6 +196,42 @@
     <message>
         <source>On the highlight: %1</source>
         <translation>所属标注：%1</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>导出为 Markdown</translation>
+    </message>
+    <message>
+        <source>Export as CSV</source>
+        <translation>导出为 CSV</translation>
+    </message>
+    <message>
+        <source>Export as Anki</source>
+        <translation>导出为 Anki</translation>
+    </message>
+    <message>
+        <source>Export as JSON</source>
+        <translation>导出为 JSON</translation>
+    </message>
+    <message>
+        <source>Export all books…</source>
+        <translation>导出全部书籍…</translation>
+    </message>
+    <message>
+        <source>Markdown</source>
+        <translation>Markdown</translation>
+    </message>
+    <message>
+        <source>CSV</source>
+        <translation>CSV</translation>
+    </message>
+    <message>
+        <source>Anki</source>
+        <translation>Anki</translation>
+    </message>
+    <message>
+        <source>JSON</source>
+        <translation>JSON</translation>
     </message>
     <message>
         <source>Sorted by location in the book; click to sort by time</source>
@@ -406,6 +450,10 @@
     <message>
         <source>The item changed; encrypt it again.</source>
         <translation>条目已改变，请重新加密。</translation>
+    </message>
+    <message>
+        <source>Export as Markdown</source>
+        <translation>导出为 Markdown</translation>
     </message>
     <message>
         <source>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</source>
@@ -1006,6 +1054,70 @@
         <source>Search index ready</source>
         <translation>搜索索引已就绪</translation>
     </message>
+    <message>
+        <source>1 note</source>
+        <translation>1 条笔记</translation>
+    </message>
+    <message>
+        <source>%1 notes</source>
+        <translation>%1 条笔记</translation>
+    </message>
+    <message>
+        <source>%1 is a file, not a folder</source>
+        <translation>%1 是文件，不是文件夹</translation>
+    </message>
+    <message>
+        <source>cannot create the folder %1</source>
+        <translation>无法创建文件夹 %1</translation>
+    </message>
+    <message>
+        <source>cannot write into %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>%1 is not an export and stays as it is</source>
+        <translation>%1 不是导出的内容，保持原样</translation>
+    </message>
+    <message>
+        <source>cannot replace %1</source>
+        <translation>无法替换 %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>无法写入 %1</translation>
+    </message>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1，第 %2 行：%3</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1：%2</translation>
+    </message>
+    <message>
+        <source>no book %1</source>
+        <translation>没有书籍 %1</translation>
+    </message>
+    <message>
+        <source>no item %1</source>
+        <translation>没有条目 %1</translation>
+    </message>
+    <message>
+        <source>item %1 is encrypted: encrypted items are not exported</source>
+        <translation>条目 %1 已加密：加密的条目不会导出</translation>
+    </message>
+    <message>
+        <source>no collection %1</source>
+        <translation>没有收藏夹 %1</translation>
+    </message>
+    <message>
+        <source>CSV, Anki and JSON exports are of books</source>
+        <translation>CSV、Anki 和 JSON 只能导出书籍</translation>
+    </message>
+    <message>
+        <source>there are no books to export</source>
+        <translation>没有可导出的书籍</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>
@@ -1075,6 +1187,13 @@
     <message>
         <source>Failure</source>
         <translation>失败</translation>
+    </message>
+</context>
+<context>
+    <name>exportto</name>
+    <message>
+        <source>Choose the folder for the export</source>
+        <translation>选择导出的文件夹</translation>
     </message>
 </context>
 <context>

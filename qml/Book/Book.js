@@ -3,6 +3,7 @@
 .import "../com/requests.js" as Req
 .import "../com/rows.js" as Rows
 .import "../com/session.js" as Session
+.import "../com/exportto.js" as ExportTo
 
 // The books screen: books by month on the left, the notes of the current book on the right.
 // The two lists are list objects (rows.js, made by makeWorkRows() and makeNoteRows() for the
@@ -311,6 +312,17 @@ function genWorkFile(fileType) {
     var w = currentWork()
     if (w)
         $app.genFile(fileType, Com.type_book, w.id, 0)
+}
+
+// format: "md", "csv", "anki" or "json".
+function exportWork(format) {
+    var w = currentWork()
+    if (w)
+        ExportTo.exportTo(format, 0, w.id)
+}
+
+function exportAllBooks(format) {
+    ExportTo.exportTo(format, 1, 0)
 }
 
 function onWorkCurrentChanged() {

@@ -501,6 +501,42 @@ Rectangle {
             text: qsTr("Generate VY")
             onTriggered: Book.genWorkFile(Com.file_type_vy)
         }
+        MenuSeparator {}
+        MenuItem {
+            text: qsTr("Export as Markdown")
+            onTriggered: Book.exportWork("md")
+        }
+        MenuItem {
+            text: qsTr("Export as CSV")
+            onTriggered: Book.exportWork("csv")
+        }
+        MenuItem {
+            text: qsTr("Export as Anki")
+            onTriggered: Book.exportWork("anki")
+        }
+        MenuItem {
+            text: qsTr("Export as JSON")
+            onTriggered: Book.exportWork("json")
+        }
+        Menu {
+            title: qsTr("Export all books…")
+            MenuItem {
+                text: qsTr("Markdown")
+                onTriggered: Book.exportAllBooks("md")
+            }
+            MenuItem {
+                text: qsTr("CSV")
+                onTriggered: Book.exportAllBooks("csv")
+            }
+            MenuItem {
+                text: qsTr("Anki")
+                onTriggered: Book.exportAllBooks("anki")
+            }
+            MenuItem {
+                text: qsTr("JSON")
+                onTriggered: Book.exportAllBooks("json")
+            }
+        }
         onClosed: Book.restoreFocus()
     }
 

@@ -3,6 +3,7 @@
 .import "../com/requests.js" as Req
 .import "../com/rows.js" as Rows
 .import "../com/session.js" as Session
+.import "../com/exportto.js" as ExportTo
 
 // The collections screen: folders on the left, the items of the current folder on the right.
 // The two lists are list objects (rows.js, made by makeColRows() and makePkRows() for the page's
@@ -369,6 +370,12 @@ function genColFile(fileType, batch) {
         $app.genFile(fileType, Com.type_pk, c.id, 0)
     else
         $app.genFile(fileType, Com.type_pk, c.id, 0, batch)
+}
+
+function exportColMarkdown() {
+    var c = currentCol()
+    if (c)
+        ExportTo.exportTo("md", 2, c.id)
 }
 
 // Items.

@@ -543,6 +543,10 @@ Rectangle {
                 text: qsTr("Generate HTML")
                 onTriggered: Collect.genColFile(Com.file_type_html)
             }
+            MenuItem {
+                text: qsTr("Export as Markdown")
+                onTriggered: Collect.exportColMarkdown()
+            }
             MenuSeparator {}
             MenuItem {
                 text: qsTr("Export Single VY")

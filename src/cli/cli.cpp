@@ -3,6 +3,8 @@
 #include "cli/cli.h"
 
 #include "content/export.h"
+#include "content/exportkit.h"
+#include "content/exportnotes.h"
 #include "content/vyimport.h"
 #include "core/async.h"
 #include "core/cfg.h"
@@ -271,17 +273,29 @@ int cmdNotes(Ctx& c) {
         return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
     const QVariantList all = pages(
         firstPage, c.args.values.contains(QStringLiteral("page")),
-        [k, wid, sort](uint page) { return books::noteMaps(books::notes(k, wid, page, sort)); },
+        [k, wid, sort](uint page) {
+            // The same fields as the JSON export's notes; typed notes name their highlight
+            // wherever it stands in the book.
+            const QList<Note> notes = books::notes(k, wid, page, sort);
+            const QVariantList shown = books::noteMaps(notes);
+            exportkit::TagNames tags;
+            QVariantList maps;
+            for (int i = 0; i < notes.size(); ++i)
+                maps << noteJson(
+                    notes.at(i), tags.names(notes.at(i).tags),
+                    shown.value(i).toMap().value(QStringLiteral("highlight")).toUInt());
+            return maps;
+        },
         [](const QVariantList&, uint page) { return page + 1; });
     return printRows(
         c, all, {"ID", "PAGE", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
-            return QStringList{
-                m["id"].toString(),
-                m["page"].toString().isEmpty() ? QStringLiteral("-") : m["page"].toString(),
-                m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
-                timeText(m["time"]),
-                m["bj"].toBool() ? QStringLiteral("note") : QStringLiteral("highlight"),
-                firstLine(m["cont"].toString())};
+            return QStringList{m["id"].toString(),
+                               m["page"].toString().isEmpty() ? QStringLiteral("-")
+                                                              : m["page"].toString(),
+                               m["pos0"].toString() + QLatin1Char('-') + m["pos1"].toString(),
+                               timeText(m["time"]),
+                               m["kind"].toString(),
+                               firstLine(m["text"].toString())};
         });
 }
 
@@ -357,47 +371,93 @@ int cmdTags(Ctx& c) {
 }
 
 int cmdExport(Ctx& c) {
-    static const QMap<QString, uint> formats{
+    static const QMap<QString, uint> files{
         {"pdf", FILE_TYPE_PDF}, {"html", FILE_TYPE_HTML}, {"vy", FILE_TYPE_VY}};
+    static const QMap<QString, DataFormat> data{{"md", DataFormat::Markdown},
+                                                {"csv", DataFormat::Csv},
+                                                {"anki", DataFormat::Anki},
+                                                {"json", DataFormat::Json}};
     const QString format = c.args.positional.value(0);
-    if (!formats.contains(format))
-        throw UsageError(QStringLiteral("the format is html, pdf or vy, not \"%1\"").arg(format));
-    const uint fileType = formats.value(format);
+    if (!files.contains(format) && !data.contains(format))
+        throw UsageError(
+            QStringLiteral("the format is html, pdf, vy, md, csv, anki or json, not \"%1\"")
+                .arg(format));
     struct Target {
         const char* option;
         uint type;
         bool group;
+        DataScope scope;
     };
-    const Target targets[] = {{"item", EXPORT_TYPE_PK, false},
-                              {"collection", EXPORT_TYPE_PK, true},
-                              {"note", EXPORT_TYPE_BOOK, false},
-                              {"book", EXPORT_TYPE_BOOK, true}};
+    const Target targets[] = {{"item", EXPORT_TYPE_PK, false, DataScope::Item},
+                              {"collection", EXPORT_TYPE_PK, true, DataScope::Collection},
+                              {"note", EXPORT_TYPE_BOOK, false, DataScope::Item},
+                              {"book", EXPORT_TYPE_BOOK, true, DataScope::Book},
+                              {"all-books", EXPORT_TYPE_BOOK, true, DataScope::AllBooks}};
+    const QString one =
+        QStringLiteral("give one of --item, --collection, --note, --book, --all-books");
     const Target* chosen = nullptr;
     uint id = 0;
     for (const Target& t : targets) {
         const QString opt = QLatin1String(t.option);
-        if (!c.args.values.contains(opt))
+        const bool given = t.scope == DataScope::AllBooks ? c.args.flags.contains(opt)
+                                                          : c.args.values.contains(opt);
+        if (!given)
             continue;
         if (chosen)
-            throw UsageError(QStringLiteral("give one of --item, --collection, --note, --book"));
+            throw UsageError(one);
         chosen = &t;
-        id = idArg(c.args.values.value(opt), t.option);
+        if (t.scope != DataScope::AllBooks)
+            id = idArg(c.args.values.value(opt), t.option);
     }
     if (!chosen)
-        throw UsageError(QStringLiteral("give one of --item, --collection, --note, --book"));
+        throw UsageError(one);
+    const QString out = c.args.values.contains(QStringLiteral("out"))
+                            ? c.absolute(c.args.values.value(QStringLiteral("out")))
+                            : QString();
     const bool batch = c.args.flags.contains(QStringLiteral("batch"));
-    if (batch && !(chosen->group && chosen->type == EXPORT_TYPE_PK && fileType == FILE_TYPE_VY))
-        throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
-    const uint type = chosen->type, gid = chosen->group ? id : 0, single = chosen->group ? 0 : id;
-    const QString path = onDb([=] { return exportFile(fileType, type, gid, single, batch); });
-    if (path.isEmpty())
-        return fail(c, StatusFailure,
-                    QStringLiteral("nothing was exported (no such %1, or nothing to write)")
-                        .arg(QLatin1String(chosen->option)));
-    if (c.json)
-        printJson(c, QVariantMap{{"path", path}});
-    else
-        c.out << path << '\n';
+    QString path;
+    if (data.contains(format)) {
+        const DataFormat f = data.value(format);
+        const DataScope scope = chosen->scope;
+        if (batch)
+            throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
+        if (qstrcmp(chosen->option, "note") == 0 || !dataScopeFits(f, scope))
+            throw UsageError(
+                format == QLatin1String("md")
+                    ? QStringLiteral(
+                          "md exports a --book, --all-books, a --collection or an --item")
+                    : QStringLiteral("%1 exports a --book or --all-books").arg(format));
+        const DataExport r = onDb([=] { return exportData(f, scope, id, out); });
+        if (r.path.isEmpty())
+            return fail(c, StatusFailure, QStringLiteral("nothing was exported: %1").arg(r.error));
+        if (r.leftOut > 0)
+            c.err << QStringLiteral("vesperly-cli: %1 encrypted item(s) left out").arg(r.leftOut)
+                  << '\n';
+        path = r.path;
+        if (c.json) {
+            printJson(c,
+                      QVariantMap{{"path", path}, {"written", r.written}, {"left_out", r.leftOut}});
+            return StatusOk;
+        }
+    } else {
+        if (chosen->scope == DataScope::AllBooks)
+            throw UsageError(QStringLiteral("--all-books is for md, csv, anki and json exports"));
+        const uint fileType = files.value(format);
+        if (batch && !(chosen->group && chosen->type == EXPORT_TYPE_PK && fileType == FILE_TYPE_VY))
+            throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
+        const uint type = chosen->type, gid = chosen->group ? id : 0,
+                   single = chosen->group ? 0 : id;
+        path = onDb([=] { return exportFile(fileType, type, gid, single, batch, out); });
+        if (path.isEmpty())
+            return fail(c, StatusFailure,
+                        QStringLiteral("nothing was exported (no such %1, or nothing to write)")
+                            .arg(QLatin1String(chosen->option)));
+        if (c.json) {
+            printJson(c, QVariantMap{{"path", path}});
+            return StatusOk;
+        }
+    }
+    c.out << path << '\n';
     return StatusOk;
 }
 
@@ -788,10 +848,16 @@ const QList<Command>& commands() {
          cmdImportVy},
         {"export",
          CliNeed::Read,
-         "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID)",
-         "Export into the files folder and print the written path.",
-         {"item", "collection", "note", "book"},
-         {"batch"},
+         "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID) "
+         "[--out DIR]\n"
+         "       export md|csv|anki|json (--book ID | --all-books | --collection ID | --item ID) "
+         "[--out DIR]",
+         "Export into DIR (default: the files folder) and print the written path. md writes a "
+         "book as one file, all books or a collection as a folder; csv, anki and json write "
+         "books. A book's or collection's export replaces its earlier one in the same place; "
+         "other exports never overwrite a file.",
+         {"item", "collection", "note", "book", "out"},
+         {"batch", "all-books"},
          1,
          1,
          cmdExport},

@@ -22,8 +22,10 @@ inline const QString NOTE_BJ_STYLE =
 // The <img> element of a main image at its PDF display size; empty for no image.
 [[nodiscard]] QString mainImgConvHtml(const QString& img);
 
-// Writes the export into file_dir and returns the path written; empty when there was nothing to
-// write or the write failed. An exchange file of a single encrypted item is flagged encrypted.
-// Runs on the database worker.
+// Writes the export into `dir` (the files folder when empty) and returns the path written; empty
+// when there was nothing to write or the write failed. HTML is a whole document whose images lie
+// in the folder NAME_files beside it. A book's or collection's HTML or PDF replaces its earlier
+// export in the same place; any other export takes a name no file has ("Name_12 (2).html").
+// An exchange file of a single encrypted item is flagged encrypted. Runs on the database worker.
 [[nodiscard]] QString exportFile(unsigned int fileType, unsigned int type, unsigned int gid,
-                                 unsigned int id, bool batch);
+                                 unsigned int id, bool batch, const QString& dir = QString());

@@ -150,7 +150,16 @@ public:
     // another program, and files handed to the desktop (content/export.cpp,
     // content/external.cpp).
     Q_INVOKABLE void genFile(unsigned int fileType, unsigned int type, unsigned int gid,
-                             unsigned int id, bool batch = false, const QString& pwd = QString());
+                             unsigned int id, bool batch = false, const QString& pwd = QString(),
+                             const QString& dir = QString());
+    // A book, all books, a collection or an item as Markdown, CSV, Anki or JSON ("md", "csv",
+    // "anki", "json"; scope 0 book, 1 all books, 2 collection, 3 item) into `dir` (a path or a
+    // file URL; empty: the last folder chosen, else the files folder). "onGenFile" gets the path,
+    // "setStat" the error.
+    Q_INVOKABLE void exportData(const QString& format, unsigned int scope, unsigned int id,
+                                const QString& dir = QString());
+    // The folder exports went to last (the files folder at first), for the folder dialog.
+    Q_INVOKABLE void getExportDir(unsigned int cbid);
     Q_INVOKABLE QStringList getFilesInDir(const QString& dir);
     Q_INVOKABLE void openInExternal(int type = 0, const QString& img = QString(),
                                     unsigned int obj = 0);

@@ -14,6 +14,7 @@ inline const QString ENV_K_LAST_VIEW_TYPE = QStringLiteral("LAST_VIEW_TYPE");
 inline const QString ENV_K_LAST_WH = QStringLiteral("LAST_WH");
 inline const QString ENV_K_LAST_COLLECT_LEFT_WIDTH = QStringLiteral("LAST_COLLECT_LEFT_WIDTH");
 inline const QString ENV_K_LAST_BOOK_LEFT_WIDTH = QStringLiteral("LAST_BOOK_LEFT_WIDTH");
+inline const QString ENV_K_LAST_EXPORT_DIR = QStringLiteral("LAST_EXPORT_DIR");
 inline const QString ENV_K_WALLPAPER_CID = QStringLiteral("WALLPAPER_CID");
 inline const QString ENV_K_WALLPAPER_PKID = QStringLiteral("WALLPAPER_PKID");
 inline const QString ENV_K_WALLPAPER_LST = QStringLiteral("WALLPAPER_LST");
