@@ -104,12 +104,10 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     if (!key.isEmpty())
         search = tagDao.keySearch(key);
     // A word of three characters or more: the rows the text index proposes, tested as below.
-    if (const QString match = search.byCont
-                                  ? searchindex::usableMatch(searchindex::Table::Items, search.word)
-                                  : QString();
-        !match.isEmpty()) {
+    if (search.byCont && searchindex::tuning().enabled &&
+        !searchindex::matchText(search.word).isEmpty()) {
         QString error;
-        QList<PK> list = searchindex::itemPage(match, cid, fromId, search, &error);
+        QList<PK> list = searchindex::itemPage(cid, fromId, search, &error);
         if (!error.isEmpty()) {
             logger.error(QStringLiteral("getPKList error %1").arg(error));
             return {};

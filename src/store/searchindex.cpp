@@ -168,9 +168,9 @@ QString usableMatch(Table t, const QString& word) {
     const QStringList terms = trigramTerms(word);
     if (terms.isEmpty() || !ready(t))
         return QString();
-    // Reading the rows of a trigram found in most texts costs more than it narrows: the rare
+    // Reading the rows of a trigram found in most texts costs more than it narrows: the rarest
     // trigrams of the word (each counted up to a bound) are asked alone when it has some.
-    constexpr qint64 RARE = 256;
+    constexpr qint64 RARE = 2048;
     QList<QPair<qint64, QString>> rare;
     for (const QString& term : terms) {
         Rows r = db.rows(QStringLiteral("select count(*) from (") + candidates(t) +
@@ -210,8 +210,7 @@ qint64 commonCap(Table t) {
     return std::max<qint64>(64, maxId(t) / std::max<qint64>(1, tuning().commonDivisor));
 }
 
-QList<PK> itemPage(const QString& match, unsigned int cid, unsigned int fromId,
-                   const KeySearch& search, QString* error) {
+QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& search, QString* error) {
     const QString select =
         QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk");
     const QString tags = search.tagCond.isEmpty() ? QString() : QLatin1Char(' ') + search.tagCond;
@@ -275,6 +274,9 @@ QList<PK> itemPage(const QString& match, unsigned int cid, unsigned int fromId,
     }
 
     // 2. The candidates of the index, newest first, a step at a time.
+    const QString match = usableMatch(Table::Items, search.word);
+    if (match.isEmpty())
+        return scan(hi);
     const QString chunk =
         QStringLiteral("select min(rowid),count(*) from (select rowid from pk_fts where pk_fts "
                        "match :m and rowid<:hi order by rowid desc limit :n)");

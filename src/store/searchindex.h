@@ -48,10 +48,10 @@ void createSchema(QSqlQuery& q);
 // search; at most 50, newest first; the same rows as the scan. First the newest items of the
 // collection are scanned (a common word fills the page there, at the scan's own cost); then the
 // index is read newest first and stops when the page is full; should it propose far more rows
-// than the collection holds in the same range of ids, the rest is scanned. `error` is SQLite's
-// message of a failure.
-[[nodiscard]] QList<PK> itemPage(const QString& match, unsigned int cid, unsigned int fromId,
-                                 const KeySearch& search, QString* error);
+// than the collection holds in the same range of ids (or be incomplete), the rest is scanned.
+// `error` is SQLite's message of a failure.
+[[nodiscard]] QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& search,
+                                 QString* error);
 
 // Tuning, for the benchmarks and for tests that walk every way of itemPage on small libraries.
 struct Tuning final {
