@@ -25,25 +25,6 @@ QString validate(const QString& path) {
     return p.exitCode() == 0 && out.isEmpty() ? QString() : out;
 }
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const QByteArray& value)
-        : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~EnvVar() {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char* name;
-    QByteArray old;
-    bool had;
-};
-
 } // namespace
 
 class TstDesktop : public QObject {

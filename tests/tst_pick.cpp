@@ -482,16 +482,10 @@ int main(int argc, char* argv[]) {
     home = &h;
     h.writeCfg("log.level=debug");
     h.enter();
-    initPath();
-    initLog();
-    initDB();
-    DB_Async.start();
+    startDbWorker();
     TstPick t;
     const int r = QTest::qExec(&t, argc, argv);
-    DB_Async.exe([] { db.close(); });
-    DB_Async.finish(5000);
-    DB_Async.close();
-    DB_Async.wait(2000);
+    stopDbWorker();
     return r;
 }
 

@@ -254,16 +254,10 @@ int main(int argc, char* argv[]) {
     TestHome h;
     h.writeCfg("log.level=info");
     h.enter();
-    initPath();
-    initLog();
-    initDB();
-    DB_Async.start();
+    startDbWorker();
     TstPortal t;
     const int r = QTest::qExec(&t, argc, argv);
-    DB_Async.exe([] { db.close(); });
-    DB_Async.finish(5000);
-    DB_Async.close();
-    DB_Async.wait(2000);
+    stopDbWorker();
     return r;
 }
 

@@ -24,25 +24,6 @@
 
 namespace {
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const QByteArray& value)
-        : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name)) {
-        qputenv(name, value);
-    }
-    ~EnvVar() {
-        if (had)
-            qputenv(name, old);
-        else
-            qunsetenv(name);
-    }
-
-private:
-    const char* name;
-    QByteArray old;
-    bool had;
-};
-
 // A folder of stand-in programs that write their arguments, one per line, to calls.log.
 class FakeTools {
 public:

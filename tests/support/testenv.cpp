@@ -2,6 +2,7 @@
 
 #include "core/async.h"
 #include "core/cfg.h"
+#include "core/log.h"
 #include "core/startup.h"
 #include "store/sqlite_manager.h"
 
@@ -139,6 +140,20 @@ bool openFreshDb(const QString& file) {
 bool runOnDb(const std::function<void()>& f, int timeoutMs) {
     DB_Async.exe(f);
     return DB_Async.finish(timeoutMs);
+}
+
+void startDbWorker() {
+    initPath();
+    initLog();
+    initDB();
+    DB_Async.start();
+}
+
+void stopDbWorker() {
+    DB_Async.exe([] { db.close(); });
+    DB_Async.finish(5000);
+    DB_Async.close();
+    DB_Async.wait(2000);
 }
 
 bool waitFor(const std::function<bool()>& ok, int timeoutMs) {

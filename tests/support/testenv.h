@@ -28,6 +28,32 @@ private:
     QByteArray oldHome, oldTmp;
 };
 
+// Sets an environment variable of this process for the object's life, then restores it.
+class EnvVar final {
+public:
+    EnvVar(const char* name, const QByteArray& value)
+        : name(name), old(qgetenv(name)), had(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, value);
+    }
+    ~EnvVar() {
+        if (had)
+            qputenv(name, old);
+        else
+            qunsetenv(name);
+    }
+
+private:
+    const char* name;
+    QByteArray old;
+    bool had;
+};
+
+// The start-up steps a test process runs instead of the app's main: the paths of the entered
+// home, the log, the database opened as the first closure of a started database worker. Ended by
+// stopDbWorker (the database closed on the worker, then the worker).
+void startDbWorker();
+void stopDbWorker();
+
 // Starts the app binary with the home's environment on the offscreen platform (or the given
 // display) and the given arguments.
 class AppProcess final {
