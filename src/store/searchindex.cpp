@@ -240,7 +240,8 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
     const qint64 top = fromId ? qint64(fromId) : maxId(Table::Items) + 1;
     const Tuning& tune = tuning();
 
-    // 1. The newest items of the collection, read from its index of ids alone.
+    // 1. The newest items of the collection, read from its index of ids alone, then scanned as
+    // the plain search does (the lower bound is a filter: the index on cid stays the way in).
     qint64 hi = top;
     double share = 1;
     {
@@ -257,7 +258,7 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
         if (n < tune.scanFirst)
             return scan(top);
         Rows s = db.rows(select +
-                         QStringLiteral(" where cid=:cid and id<:id and id>=:from and "
+                         QStringLiteral(" where cid=:cid and id<:id and +id>=:from and "
                                         "cont like :k and jm=0") +
                          tags + QStringLiteral(" order by id desc limit :size"));
         s.bind(":cid", cid);
