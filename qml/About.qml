@@ -16,12 +16,28 @@ Popup {
     property string editorValue: ""
     // The data folder as stored when the popup was filled: a new one is used from the next start.
     property string startDataDir: ""
+    property string dataValue: ""
+    // The language as stored ("" follows the system); like the data folder, a new one is used
+    // from the next start.
+    property string startLang: ""
+    property string langValue: ""
+    readonly property var langs: [{
+            "v": "",
+            "t": qsTr("System")
+        }, {
+            "v": "en_US",
+            "t": "English"
+        }, {
+            "v": "zh_CN",
+            "t": "中文"
+        }]
     readonly property real innerWidth: width - 2 * UI.about_margin
     readonly property real labelWidth: Math.min(innerWidth * 0.45,
                                                 Math.max(l_data.implicitWidth,
                                                          l_editor.implicitWidth,
                                                          l_minutes.implicitWidth,
-                                                         l_hotkey.implicitWidth))
+                                                         l_hotkey.implicitWidth,
+                                                         l_lang.implicitWidth))
     readonly property real fieldWidth: innerWidth - labelWidth - UI.about_row_space
 
     // Opens with the first field focused, so Tab walks the fields from the keyboard.
@@ -38,9 +54,26 @@ Popup {
         return isDefaultEditor(e) ? qsTr("Default text editor") : e
     }
 
+    function langIndex(v) {
+        for (var i = 0; i < langs.length; i++) {
+            if (langs[i].v === v)
+                return i
+        }
+        return 0
+    }
+
+    function setLang(v) {
+        langValue = v
+        $app.setCfg("lang", v)
+    }
+
     function onCfg(c) {
-        setup_data_path.text = c.data_dir
+        dataValue = c.data_dir
         startDataDir = c.data_dir
+        startLang = c.lang || ""
+        langValue = startLang
+        setup_lang.currentIndex = langIndex(langValue)
+        setup_keep_clipboard.checked = !!c.keep_clipboard
         editorValue = c.editor
         setup_hot_key_pk.text = c.hot_key_pk
         setup_wallpaper_duration.text = String(c.wallpaper_duration)
@@ -74,8 +107,16 @@ Popup {
     x: UI.nav_width
     y: parent ? parent.height - height : 0
     padding: 0
+    // An opaque panel over a dimmed page.
+    modal: true
+    dim: true
+    Overlay.modal: Rectangle {
+        color: UI.c_dim
+    }
     background: Rectangle {
-        color: UI.c_overlay
+        color: UI.c_panel_bg
+        border.color: UI.c_panel_border
+        border.width: 1
     }
 
     onClosed: {
@@ -131,16 +172,33 @@ Popup {
                 objectName: "setup_data_path"
                 width: root.fieldWidth
                 readOnly: true
+                // A long path loses its middle, not its end; the whole path is the tooltip.
+                text: data_metrics.elidedText
+                Accessible.name: qsTr("Data Path")
+                Accessible.description: root.dataValue
+                TextMetrics {
+                    id: data_metrics
+                    font: setup_data_path.font
+                    text: root.dataValue
+                    elide: Text.ElideMiddle
+                    elideWidth: setup_data_path.width - setup_data_path.leftPadding
+                                - setup_data_path.rightPadding
+                }
+                ToolTip.visible: data_area.containsMouse && data_metrics.elidedText !== root.dataValue
+                ToolTip.delay: UI.tip_delay
+                ToolTip.text: root.dataValue
                 MouseArea {
+                    id: data_area
                     anchors.fill: parent
+                    hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
-                        folderDialog.currentFolder = Com.fileUrl(setup_data_path.text)
+                        folderDialog.currentFolder = Com.fileUrl(root.dataValue)
                         folderDialog.onFinished = function () {
                             var p = root.chosenPath(folderDialog.folder)
                             if (p === "")
                                 return
-                            setup_data_path.text = p
+                            root.dataValue = p
                             $app.setCfg("data_dir", p)
                         }
                         folderDialog.open()
@@ -153,7 +211,7 @@ Popup {
             id: data_notice
             objectName: "data_notice"
             width: parent.width
-            visible: root.startDataDir !== "" && setup_data_path.text !== root.startDataDir
+            visible: root.startDataDir !== "" && root.dataValue !== root.startDataDir
             wrapMode: Text.WordWrap
             textFormat: Text.PlainText
             color: UI.c_notice
@@ -178,9 +236,25 @@ Popup {
                 width: root.fieldWidth - (btn_default_editor.visible ? btn_default_editor.width
                                                                      + UI.about_row_space : 0)
                 readOnly: true
-                text: root.editorText(root.editorValue)
+                text: editor_metrics.elidedText
+                Accessible.name: qsTr("Editor")
+                Accessible.description: root.editorText(root.editorValue)
+                TextMetrics {
+                    id: editor_metrics
+                    font: setup_editor.font
+                    text: root.editorText(root.editorValue)
+                    elide: Text.ElideMiddle
+                    elideWidth: setup_editor.width - setup_editor.leftPadding
+                                - setup_editor.rightPadding
+                }
+                ToolTip.visible: editor_area.containsMouse
+                                 && editor_metrics.elidedText !== editor_metrics.text
+                ToolTip.delay: UI.tip_delay
+                ToolTip.text: editor_metrics.text
                 MouseArea {
+                    id: editor_area
                     anchors.fill: parent
+                    hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
                         var p = $app.getPlatform()
@@ -259,6 +333,47 @@ Popup {
             }
         }
 
+        Row {
+            spacing: UI.about_row_space
+            Title2 {
+                id: l_lang
+                anchors.verticalCenter: parent.verticalCenter
+                width: root.labelWidth
+                wrapMode: Text.WordWrap
+                text: qsTr("Language")
+            }
+            ComboBox {
+                id: setup_lang
+                objectName: "setup_lang"
+                width: root.fieldWidth
+                height: setup_hot_key_pk.height
+                model: root.langs
+                textRole: "t"
+                font.family: UI.font_family
+                font.pointSize: UI.my_feild_font_size
+                Accessible.name: qsTr("Language")
+                onActivated: root.setLang(root.langs[index].v)
+            }
+        }
+
+        Text {
+            objectName: "lang_notice"
+            width: parent.width
+            visible: root.langValue !== root.startLang
+            wrapMode: Text.WordWrap
+            textFormat: Text.PlainText
+            color: UI.c_notice
+            font.family: UI.font_family
+            font.pointSize: UI.title2_font_size
+            text: qsTr("The new language is used from the next start of Vesperly.")
+        }
+
+        SetupCheck {
+            id: setup_keep_clipboard
+            objectName: "setup_keep_clipboard"
+            text: qsTr("Keep the clipboard after a pick")
+            onToggled: $app.setCfg("keep_clipboard", checked ? "1" : "0")
+        }
         SetupCheck {
             id: setup_tray
             text: qsTr("Keep running in the tray when the window is closed")

@@ -22,6 +22,7 @@ ApplicationWindow {
     // Hotkey picks that arrived while an import was counting; their results are not counted.
     property int pk_refused: 0
     readonly property bool isWin: $app.getPlatform() === Com.platform_win
+    readonly property alias statusBar: status_bar
     readonly property bool canWallpaper: Com.canWallpaper()
     // What the first frame does not show is made after it: the settings, the tips and the file
     // dialogs once the window is out. The names stay those the other screens know them by.
@@ -72,11 +73,31 @@ ApplicationWindow {
                       Object.keys(cbs).length)
     }
 
+    // A result of the native side: code 0 is a success, shown for a while; any other code is a
+    // failure, which stays in the status area until the user dismisses it.
     function setStat(code, msg) {
-        if (msg)
-            Com.st(1, msg)
-        else
-            Com.st(1, Com.msgs[code])
+        Com.st(code === 0 ? Com.st_brief : Com.st_error, msg ? msg : Com.msgs[code === 0 ? 0 : 1])
+    }
+
+    // What Com.st shows in the status area (the title has been set already).
+    function showStatus(type, tip, extra) {
+        var e = extra || {}
+        status_bar.show(type, e.text !== undefined ? e.text : tip, e)
+    }
+
+    // The status area's words for an import that is counting, with its bar.
+    function importProgress() {
+        return {
+            "text": qsTr("Importing %1 of %2…").arg(import_n).arg(import_total),
+            "busy": true,
+            "progress": import_total > 0 ? import_n / import_total : -1
+        }
+    }
+
+    function importDone(type, n) {
+        if (type === Com.type_book)
+            return qsTr("Import finished")
+        return n === 1 ? qsTr("Added 1 item") : qsTr("Added %1 items").arg(n)
     }
 
     function startPK() {
@@ -106,7 +127,9 @@ ApplicationWindow {
             import_total = total
         }
         if (import_n >= import_total) {
-            Com.st(1, qsTr("Imported") + import_n + "/" + import_total)
+            Com.st(1, qsTr("Imported") + import_n + "/" + import_total, {
+                       "text": importDone(type, import_n)
+                   })
             import_n = 0
             import_total = 0
             if (type === Com.type_book)
@@ -114,18 +137,27 @@ ApplicationWindow {
             else if (type === Com.type_pk)
                 pageCall("hasNewPK", param)
         } else {
-            Com.st(0, qsTr("Import") + import_n + "/" + import_total)
+            Com.st(0, qsTr("Import") + import_n + "/" + import_total, importProgress())
         }
     }
 
     function onGenFile(file) {
         if (file) {
-            Com.st(1, qsTr("generated success."))
+            var shown = file
             if (isWin && /.+[.](pdf|html|vy)/.test(file))
                 file = file.substring(0, file.lastIndexOf("/"))
+            Com.st(1, qsTr("generated success."), {
+                       "text": qsTr("Exported %1").arg(shown),
+                       "action": qsTr("Open folder"),
+                       "run": function () {
+                           $app.openDir(file)
+                       }
+                   })
             $app.openDir(file)
         } else {
-            Com.st(1, qsTr("generated failure."))
+            Com.st(Com.st_error, qsTr("generated failure."), {
+                       "text": qsTr("The export failed: no file was written. The log says why.")
+                   })
         }
     }
 
@@ -212,9 +244,16 @@ ApplicationWindow {
         $app.close()
     }
 
+    // The dialog opens where the last import was chosen: this run's, else the folder of the
+    // last Kindle import, else the home folder.
     function openImportDialog() {
         file_dialog_loader.active = true
-        fileDialog.open()
+        if (!fileDialog)
+            return
+        if (String(fileDialog.lastFolder) !== "")
+            fileDialog.openAt(fileDialog.lastFolder)
+        else
+            $app.getLastPath(import_dir_answer)
     }
 
     // Makes the object of a file of the window's on its first use; null (and a log line) when
@@ -357,14 +396,17 @@ ApplicationWindow {
                     fileGaveNothing()
                     continue
                 }
-                Com.st(0, qsTr("Import") + import_n + "/" + import_total)
+                Com.st(0, qsTr("Import") + import_n + "/" + import_total, importProgress())
                 $app.pk(entry)
             } else if (kind === Com.file_type_txt) {
-                Com.st(0, qsTr("Import"))
+                Com.st(0, qsTr("Import"), {
+                           "text": qsTr("Importing Kindle clippings from %1…").arg(entry),
+                           "busy": true
+                       })
                 $app.import(entry, window)
             } else if (kind === Com.file_type_vy) {
                 if (t !== 0)
-                    Com.st(0, qsTr("Import") + import_n + "/" + import_total)
+                    Com.st(0, qsTr("Import") + import_n + "/" + import_total, importProgress())
                 openVYFile(t, entry)
             } else {
                 fileGaveNothing()
@@ -392,7 +434,9 @@ ApplicationWindow {
                 importVY(pk)
         })
         if (!answered) {
-            Com.st(1, Com.msgs[1] + " " + entry)
+            Com.st(Com.st_error, Com.msgs[1] + " " + entry, {
+                       "text": qsTr("Cannot read %1: it is not a Vesperly exchange file, or it is damaged.").arg(entry)
+                   })
             if (t !== 0)
                 fileGaveNothing()
         }
@@ -508,7 +552,7 @@ ApplicationWindow {
             id: pageLoader
             z: 1
             width: parent.width - navigation.width
-            height: parent.height - window.st_height
+            height: parent.height - window.st_height - status_bar.height
             anchors.left: navigation.right
             anchors.top: parent.top
             anchors.topMargin: window.st_height
@@ -519,6 +563,15 @@ ApplicationWindow {
                     item.init(window.app_data)
             }
             Keys.onPressed: navigation.onKeysPressed(event)
+        }
+
+        StatusBar {
+            id: status_bar
+            z: 2
+            anchors.left: navigation.right
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: implicitHeight
         }
 
         WinEdge {
@@ -544,6 +597,19 @@ ApplicationWindow {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
+        }
+    }
+
+    // Behind the picture viewer the window darkens; a click there closes the viewer.
+    Rectangle {
+        objectName: "viewer_backdrop"
+        anchors.fill: parent
+        z: 1000
+        visible: window.imgViewer !== null && window.imgViewer.visible
+        color: UI.c_viewer_backdrop
+        MouseArea {
+            anchors.fill: parent
+            onClicked: window.imgViewer.close()
         }
     }
 
@@ -574,6 +640,17 @@ ApplicationWindow {
         }
     }
 
+    QtObject {
+        id: import_dir_answer
+        objectName: "import_dir_answer"
+        function onGetLastPath(arr) {
+            var p = arr && arr.length > 0 && arr[0] ? String(arr[0]) : ""
+            var dir = p.lastIndexOf("/") > 0 ? p.substring(0, p.lastIndexOf("/")) : ""
+            if (fileDialog)
+                fileDialog.openAt(dir !== "" ? Com.fileUrl(dir) : "")
+        }
+    }
+
     Timer {
         id: global_timer
         property int round_st: 3
@@ -585,7 +662,7 @@ ApplicationWindow {
             if (window.st !== 0) {
                 round_st -= 1
                 if (round_st <= 0) {
-                    Com.st(0, "")
+                    Com.stTitle(0, "")
                     round_st = 3
                 }
             }

@@ -56,6 +56,7 @@ Rectangle {
             id: colBtn
             st: 1
             img: Com.img_logo
+            tip: qsTr("Collections (Tab)")
             function reset() {
                 img = Com.img_logo
                 st = 0
@@ -76,6 +77,7 @@ Rectangle {
         NavBtn {
             id: bookBtn
             img: Com.img_kindle
+            tip: qsTr("Books and notes (Tab)")
             function reset() {
                 img = Com.img_kindle
                 st = 0
@@ -105,25 +107,20 @@ Rectangle {
             color: UI.c_none
             text: "●"
             text_size: UI.nav_btn_imp_font_size
-            // The path of the last Kindle import, shown while the pointer is on the button. It
-            // replaces no other status unless there is a path, and leaving takes away only it.
-            property string shown: ""
+            // The path of the last import, asked for when the pointer comes to the button and
+            // shown in its tooltip.
+            property string lastPath: ""
+            tip: lastPath !== "" ? qsTr("Import Kindle clippings, pictures or .vy files…")
+                                   + "\n" + qsTr("Last import: %1").arg(lastPath)
+                                 : qsTr("Import Kindle clippings, pictures or .vy files…")
             function onGetLastPath(arr) {
-                if (!arr || arr.length === 0 || !arr[0] || !inside)
-                    return
-                shown = arr[0]
-                Com.st(0, shown)
+                lastPath = arr && arr.length > 0 && arr[0] ? String(arr[0]) : ""
             }
             function click() {
-                fileDialog.open()
+                window.openImportDialog()
             }
             function fkEntered() {
                 $app.getLastPath(btn_imp)
-            }
-            function fkExited() {
-                if (shown !== "" && window.title === shown)
-                    Com.st(0, "")
-                shown = ""
             }
         }
 
@@ -133,6 +130,7 @@ Rectangle {
             text: "≡"
             text_color: UI.c_text_light
             text_size: UI.nav_btn_more_font_size
+            tip: qsTr("Settings")
             function click() {
                 about.op()
             }

@@ -61,6 +61,12 @@ private slots:
         QTest::newRow("data_dir relative") << "data_dir=Sync/./notes"
                                            << "data_dir"
                                            << "$HOME/Sync/notes";
+        QTest::newRow("clipboard emptied by default") << ""
+                                                      << "keep_clipboard"
+                                                      << "false";
+        QTest::newRow("clipboard kept") << "keep_clipboard=1"
+                                        << "keep_clipboard"
+                                        << "true";
         QTest::newRow("user plain") << "user=bob"
                                     << "user"
                                     << "bob";
@@ -202,7 +208,7 @@ private slots:
         QCOMPARE(a.property("pageSize").toUInt(), 50u);
         QCOMPARE(a.property("maxTag").toUInt(), 6u);
         QCOMPARE(a.property("dataDir").toString(), home.path() + "/vesperly");
-        QCOMPARE(cfg.toVMap().size(), 13);
+        QCOMPARE(cfg.toVMap().size(), 14);
     }
 };
 

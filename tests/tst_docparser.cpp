@@ -12,8 +12,8 @@
 
 namespace {
 
-const QString QUOTE =
-    QStringLiteral("<p style='background:#F9FAFF;margin:3px;color:#393939;'><br/>");
+const QString QUOTE = QStringLiteral(
+    "<p style='background:#F9FAFF;margin:3px;color:#393939;font-family:monospace;'><br/>");
 
 QString img(const QString& name, const QString& w, const QString& h) {
     return QStringLiteral("<p><img src='file:////data/imgs/%1' width='%2' height='%3'/></p>")
@@ -226,9 +226,10 @@ void TstDocParser::configuration() {
     const Cfg saved = cfg;
     cfg.ui_quote_bg_color = QStringLiteral("#abc");
     cfg.ui_quote_text_color = QStringLiteral("#102030");
-    QCOMPARE(
-        doc_parser.docToHtml(QStringLiteral("```\nx\n```"), 0),
-        QStringLiteral("<p style='background:#abc;margin:3px;color:#102030;'><br/>x<br/></p>"));
+    QCOMPARE(doc_parser.docToHtml(QStringLiteral("```\nx\n```"), 0),
+             QStringLiteral("<p "
+                            "style='background:#abc;margin:3px;color:#102030;font-family:monospace;"
+                            "'><br/>x<br/></p>"));
 
     // Anything but a colour code falls back to the defaults rather than reach the style.
     cfg.ui_quote_bg_color = QStringLiteral("red;background-image:url(http://x/)");

@@ -164,6 +164,7 @@ private slots:
         window.stats.clear();
         window.started = 0;
         window.accept = true;
+        cfg.keep_clipboard = false;
         // Notifications of the previous case may still be on their way: one sent now over the
         // same connection arrives after them.
         desktop.notification("drain", "");
@@ -235,6 +236,20 @@ private slots:
         }
     }
 
+    // With "Keep the clipboard after a pick" on, a pick leaves the clipboard as it was.
+    void keepClipboardAfterPick() {
+        QVERIFY(writeCfg("keep_clipboard", "1"));
+        QVERIFY(cfg.keep_clipboard);
+        QVERIFY(xserver->clipText("kept text"));
+        const int before = items().size();
+        press();
+        QTRY_COMPARE(window.finished.size(), 1);
+        QCOMPARE(items().size(), before + 1);
+        // The notification comes after the clipboard step.
+        QTRY_COMPARE(sink->notes().size(), 1);
+        QCOMPARE(xserver->readClip(), QByteArray("kept text"));
+    }
+
     void nothingToPick() {
         QVERIFY(xserver->clipText(" \n\t "));
         const int before = items().size();
@@ -246,6 +261,11 @@ private slots:
         QCOMPARE(window.started, 0);
         QCOMPARE(window.finished.size(), 0);
         QCOMPARE(sink->notes().size(), 0);
+        // The window says why nothing came.
+        QTRY_COMPARE(window.stats.size(), 1);
+        QCOMPARE(window.stats[0].first, 1u);
+        QVERIFY2(window.stats[0].second.contains("nothing was picked"),
+                 qPrintable(window.stats[0].second));
         // Left as it was.
         QCOMPARE(xserver->readClip(), QByteArray(" \n\t "));
     }

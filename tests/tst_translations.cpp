@@ -161,6 +161,11 @@ private slots:
                                << "Imported1/1"
                                << "Pick Success"
                                << "Text, 5 characters";
+        // Every English variant reads the English forms.
+        QTest::newRow("en_GB") << "en_GB" << QByteArray("C.UTF-8") << "en_GB 1"
+                               << "Imported1/1"
+                               << "Pick Success"
+                               << "Text, 5 characters";
         QTest::newRow("no such file") << "fr_FR" << QByteArray("C.UTF-8") << "fr_FR 0"
                                       << "Imported1/1"
                                       << "Pick Success"
@@ -184,6 +189,9 @@ private slots:
         qputenv("LC_ALL", oldLocale);
         QVERIFY(app.waitForLog(log, QStringLiteral("vesperly started")));
         QCOMPARE(countInFile(log, QStringLiteral("load translator file ") + loaded), 1);
+        // Qt's own dialogs and buttons speak Chinese too (qttranslations5-l10n).
+        if (loaded.startsWith(QLatin1String("zh_CN")))
+            QCOMPARE(countInFile(log, QStringLiteral("load Qt translations zh_CN 3")), 1);
         QVERIFY(app.waitForLog(log, QStringLiteral("global hotkey Ctrl+Alt+X registered")));
 
         QVERIFY(x->clipText(QStringLiteral("hello")));

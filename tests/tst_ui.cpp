@@ -91,6 +91,7 @@ public:
     std::unique_ptr<AppProcess> app;
     QString win;
     QString conn = dbName();
+    mutable int colW = 0;
 
     [[nodiscard]] QString logFile() const {
         return home.path() + QStringLiteral("/vesperly/log.txt");
@@ -241,14 +242,29 @@ public:
         }
         return false;
     }
+    // The folder list's width as drawn: from the navigation bar (70) to the white item list, along
+    // the top edge of the search field.
+    [[nodiscard]] int colWidth() const {
+        if (colW > 0)
+            return colW;
+        QByteArray png;
+        x.run(QStringLiteral("import"), {QStringLiteral("-window"), win, QStringLiteral("png:-")},
+              {}, &png);
+        const QImage img = QImage::fromData(png, "PNG");
+        for (int px = 70 + 50; px < img.width(); ++px) {
+            if (qGray(img.pixel(px, 5)) > 200)
+                return colW = px - 70;
+        }
+        return 160;
+    }
     // Screen places of the collections screen, window coordinates: the folder rows start under the
     // search field (40) and the "Add Folder" header (30); each row is 50 high; the right 60 pixels
-    // of the 160-wide folder list are the stroke area.
+    // of the folder list are the stroke area.
     [[nodiscard]] QPoint folderRow(int row) const {
         return origin() + QPoint(70 + 50, 40 + 30 + 50 * row + 25);
     }
     [[nodiscard]] QPoint strokeStart(int row) const {
-        return origin() + QPoint(70 + 100 + 8, 40 + 30 + 50 * row + 25);
+        return origin() + QPoint(70 + colWidth() - 60 + 8, 40 + 30 + 50 * row + 25);
     }
 
     // Drags the files from a file-manager-like window onto the middle of the item list. The
@@ -1067,7 +1083,7 @@ void TestUi::rowTextIsSelectable() {
     QVERIFY(waitFor([&] { return rowsWith(ui, QStringLiteral("selectable words here")) == 1; }));
     QThread::msleep(500);
     // The first word of the top row's text, under its date.
-    ui.moveTo(ui.origin() + QPoint(70 + 160 + 10 + 30, 60));
+    ui.moveTo(ui.origin() + QPoint(70 + ui.colWidth() + 10 + 30, 60));
     ui.x.xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
                   QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")});
     QThread::msleep(300);

@@ -5,7 +5,7 @@
     <name>About</name>
     <message>
         <source>Data Path</source>
-        <translation>Data Path</translation>
+        <translation>Data folder</translation>
     </message>
     <message>
         <source>Editor</source>
@@ -13,11 +13,11 @@
     </message>
     <message>
         <source>Wallpaper Minutes</source>
-        <translation>Wallpaper Minutes</translation>
+        <translation>Wallpaper minutes</translation>
     </message>
     <message>
         <source>Pick Hotkey</source>
-        <translation>Pick Hotkey</translation>
+        <translation>Pick hotkey</translation>
     </message>
     <message>
         <source>Keep running in the tray when the window is closed</source>
@@ -71,6 +71,22 @@
         <source>Merge resized Kindle highlights</source>
         <translation>Merge resized Kindle highlights</translation>
     </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>The new language is used from the next start of Vesperly.</source>
+        <translation>The new language is used from the next start of Vesperly.</translation>
+    </message>
+    <message>
+        <source>Keep the clipboard after a pick</source>
+        <translation>Keep the clipboard after a pick</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -106,20 +122,24 @@
         <source>Exported %1; encrypted items left out: %2</source>
         <translation>Exported %1; encrypted items left out: %2</translation>
     </message>
+    <message>
+        <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
+        <translation>The clipboard holds neither text nor a picture: nothing was picked.</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
     <message>
         <source>Add Book</source>
-        <translation>Add Book</translation>
+        <translation>New book</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation>Can not delete, it not empty!</translation>
+        <translation>This book is not empty; delete its notes first.</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation>Copy content</translation>
+        <translation>Copy text</translation>
     </message>
     <message>
         <source>Delete</source>
@@ -127,39 +147,39 @@
     </message>
     <message>
         <source>Detail</source>
-        <translation>Detail</translation>
+        <translation>Details</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation> Edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation>Exists Already</translation>
+        <translation>That name is taken already.</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation>Export Single HTML</translation>
+        <translation>Export as HTML</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation>Export Single PDF</translation>
+        <translation>Export as PDF</translation>
     </message>
     <message>
         <source>Generate VY</source>
-        <translation>Export Single VY</translation>
+        <translation>Export as .vy file</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation>Picture Model</translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation>Search...</translation>
+        <translation>Search…</translation>
     </message>
     <message>
         <source>No books yet. Connect your Kindle and import its &quot;My Clippings.txt&quot; with the import button on the left.</source>
@@ -217,107 +237,155 @@
         <source>JSON</source>
         <translation>JSON</translation>
     </message>
+    <message>
+        <source>Sorted by location in the book; click to sort by time</source>
+        <translation>Sorted by location in the book; click to sort by time</translation>
+    </message>
+    <message>
+        <source>Sorted by time, newest first; click to sort by location</source>
+        <translation>Sorted by time, newest first; click to sort by location</translation>
+    </message>
+    <message>
+        <source>Full notes; click for a compact list</source>
+        <translation>Full notes; click for a compact list</translation>
+    </message>
+    <message>
+        <source>Compact list; click for full notes</source>
+        <translation>Compact list; click for full notes</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>Tags (Ctrl+T)</translation>
+    </message>
+    <message>
+        <source>New note (Ctrl+N)</source>
+        <translation>New note (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Delete this note?</source>
+        <translation>Delete this note?</translation>
+    </message>
 </context>
 <context>
     <name>BookEditPopup</name>
     <message>
         <source>Author Name</source>
-        <translation>Author Name</translation>
+        <translation>Author</translation>
     </message>
     <message>
         <source>Book Name</source>
-        <translation>Book Name</translation>
+        <translation>Book title</translation>
     </message>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Enter the book&apos;s name.</source>
+        <translation>Enter the book&apos;s name.</translation>
+    </message>
+    <message>
+        <source>Enter the author&apos;s name.</source>
+        <translation>Enter the author&apos;s name.</translation>
+    </message>
+    <message>
+        <source>Enter the date as year/month/day, such as 2024/05/31.</source>
+        <translation>Enter the date as year/month/day, such as 2024/05/31.</translation>
+    </message>
+    <message>
+        <source>Date (year/month/day)</source>
+        <translation>Date (year/month/day)</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
     <name>Collect</name>
     <message>
         <source>Can not delete the default folder.</source>
-        <translation>Can not delete the default folder!</translation>
+        <translation>The default folder cannot be deleted.</translation>
     </message>
     <message>
         <source>Can not delete, it not empty.</source>
-        <translation> Can not delete, it not empty!</translation>
+        <translation>This folder is not empty; move or delete its items first.</translation>
     </message>
     <message>
         <source>Can not delete! found</source>
-        <translation>Can not delete! Found</translation>
+        <translation>Cannot delete it: it is</translation>
     </message>
     <message>
         <source>referenced.</source>
-        <translation>Referenced!</translation>
+        <translation>times referenced by other items.</translation>
     </message>
     <message>
         <source>Cancel Wallpaper Folder</source>
-        <translation>Cancel Wallpaper Folder</translation>
+        <translation>Stop using as wallpaper folder</translation>
     </message>
     <message>
         <source>As Wallpaper Folder</source>
-        <translation>As Wallpaper Folder</translation>
+        <translation>Use as wallpaper folder</translation>
     </message>
     <message>
         <source>Search...</source>
-        <translation>Search...</translation>
+        <translation>Search…</translation>
     </message>
     <message>
         <source>Add Folder</source>
-        <translation>Add Folder</translation>
+        <translation>New folder</translation>
     </message>
     <message>
         <source>Edit</source>
-        <translation> Edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Delete</source>
-        <translation> Delete</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Generate PDF</source>
-        <translation>Export Single PDF</translation>
+        <translation>Export as PDF</translation>
     </message>
     <message>
         <source>Generate HTML</source>
-        <translation>Export Single HTML</translation>
+        <translation>Export as HTML</translation>
     </message>
     <message>
         <source>Export Single VY</source>
-        <translation>Export Single VY</translation>
+        <translation>Export as .vy file</translation>
     </message>
     <message>
         <source>Export Batch VY</source>
-        <translation>Export Batch VY</translation>
+        <translation>Export all as .vy files</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Copy main image</source>
-        <translation>Copy main image</translation>
+        <translation>Copy picture</translation>
     </message>
     <message>
         <source>Copy main image link</source>
-        <translation> Copy main image link</translation>
+        <translation>Copy picture link</translation>
     </message>
     <message>
         <source>Copy content</source>
-        <translation>Copy content</translation>
+        <translation>Copy text</translation>
     </message>
     <message>
         <source>Export PDF</source>
-        <translation>Export PDF</translation>
+        <translation>Export as PDF</translation>
     </message>
     <message>
         <source>Export HTML</source>
-        <translation>Export HTML</translation>
+        <translation>Export as HTML</translation>
     </message>
     <message>
         <source>Export VY</source>
-        <translation>Export VY</translation>
+        <translation>Export as .vy file</translation>
     </message>
     <message>
         <source>Name is empty</source>
@@ -325,43 +393,43 @@
     </message>
     <message>
         <source>too long</source>
-        <translation> Too Long</translation>
+        <translation>The name is too long.</translation>
     </message>
     <message>
         <source>Exists Already</source>
-        <translation>Exists Already</translation>
+        <translation>That name is taken already.</translation>
     </message>
     <message>
         <source>Detail</source>
-        <translation>Detail</translation>
+        <translation>Details</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation>Picture Model</translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <source>Can not edit encrypted content.</source>
-        <translation>Can not edit encrypted content.</translation>
+        <translation>An encrypted item cannot be edited; decrypt it first.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation> Failure.Not found the doc!</translation>
+        <translation>Failed: the item was not found.</translation>
     </message>
     <message>
         <source>Finished</source>
-        <translation>Finished</translation>
+        <translation>Done</translation>
     </message>
     <message>
         <source>decrypting...</source>
-        <translation>Decrypting...</translation>
+        <translation>Decrypting…</translation>
     </message>
     <message>
         <source>encrypting...</source>
-        <translation>Encrypting...</translation>
+        <translation>Encrypting…</translation>
     </message>
     <message>
         <source>Encrypt | Decrypt</source>
-        <translation>Encrypt | Decrypt</translation>
+        <translation>Encrypt or decrypt…</translation>
     </message>
     <message>
         <source>No items match</source>
@@ -391,12 +459,56 @@
         <source>Export as Markdown</source>
         <translation>Export as Markdown</translation>
     </message>
+    <message>
+        <source>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</source>
+        <translation>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</translation>
+    </message>
+    <message>
+        <source>This item has no picture: nothing was copied.</source>
+        <translation>This item has no picture: nothing was copied.</translation>
+    </message>
+    <message>
+        <source>Decrypted. Store it decrypted? Answer yes or no on the item.</source>
+        <translation>Decrypted. Store it decrypted? Answer yes or no on the item.</translation>
+    </message>
+    <message>
+        <source>Encrypted. Store it encrypted? Answer yes or no on the item.</source>
+        <translation>Encrypted. Store it encrypted? Answer yes or no on the item.</translation>
+    </message>
+    <message>
+        <source>Drag to change the width of the folders</source>
+        <translation>Drag to change the width of the folders</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>Tags (Ctrl+T)</translation>
+    </message>
+    <message>
+        <source>New item (Ctrl+N)</source>
+        <translation>New item (Ctrl+N)</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>Move up</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>Move down</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>Move to</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Delete this item?</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>
     <message>
         <source>Sorting...</source>
-        <translation>Sorting...</translation>
+        <translation>Marked: stroke over the folder to put it there</translation>
     </message>
 </context>
 <context>
@@ -422,15 +534,15 @@
     <name>Detail</name>
     <message>
         <source>Edit</source>
-        <translation> Edit</translation>
+        <translation>Edit</translation>
     </message>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Picture Model</source>
-        <translation>Picture Model</translation>
+        <translation>Picture</translation>
     </message>
     <message>
         <source>Close</source>
@@ -442,11 +554,11 @@
     </message>
     <message>
         <source>created </source>
-        <translation>Created</translation>
+        <translation>created</translation>
     </message>
     <message>
         <source>up </source>
-        <translation>UP</translation>
+        <translation>updated</translation>
     </message>
     <message>
         <source>Find</source>
@@ -457,11 +569,11 @@
     <name>EnsurePopup</name>
     <message>
         <source>Ensure delete?</source>
-        <translation>Ensure delete?</translation>
+        <translation>Delete this item?</translation>
     </message>
     <message>
         <source>Ensure</source>
-        <translation>Ensure</translation>
+        <translation>Delete</translation>
     </message>
     <message>
         <source>Cancel</source>
@@ -474,12 +586,24 @@
         <source>Find (Return: next, Shift+Return: previous)</source>
         <translation>Find (Return: next, Shift+Return: previous)</translation>
     </message>
+    <message>
+        <source>No further match</source>
+        <translation>No further match</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>No match</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Find</translation>
+    </message>
 </context>
 <context>
     <name>ImgViewer</name>
     <message>
         <source>Out Edit</source>
-        <translation>Out Edit</translation>
+        <translation>Edit in external editor</translation>
     </message>
     <message>
         <source>Close</source>
@@ -487,15 +611,55 @@
     </message>
     <message>
         <source>As Wallpaper</source>
-        <translation>As Wallpaper</translation>
+        <translation>Set as wallpaper</translation>
     </message>
     <message>
         <source>Copy Link</source>
-        <translation>Copy Link</translation>
+        <translation>Copy link</translation>
     </message>
     <message>
         <source>Picture</source>
         <translation>Picture</translation>
+    </message>
+    <message>
+        <source>Previous picture (K)</source>
+        <translation>Previous picture (K)</translation>
+    </message>
+    <message>
+        <source>Next picture (J)</source>
+        <translation>Next picture (J)</translation>
+    </message>
+    <message>
+        <source>Smaller (−)</source>
+        <translation>Smaller (−)</translation>
+    </message>
+    <message>
+        <source>Original size (0)</source>
+        <translation>Original size (0)</translation>
+    </message>
+    <message>
+        <source>Larger (+)</source>
+        <translation>Larger (+)</translation>
+    </message>
+    <message>
+        <source>Copy link</source>
+        <translation>Copy link</translation>
+    </message>
+    <message>
+        <source>Copy the picture&apos;s link (Ctrl+Alt+C)</source>
+        <translation>Copy the picture&apos;s link (Ctrl+Alt+C)</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Open in the picture viewer of the desktop (Enter)</source>
+        <translation>Open in the picture viewer of the desktop (Enter)</translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation>Close (Esc)</translation>
     </message>
 </context>
 <context>
@@ -503,6 +667,14 @@
     <message>
         <source>Import</source>
         <translation>Import</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files</source>
+        <translation>Import Kindle clippings, pictures or .vy files</translation>
+    </message>
+    <message>
+        <source>Everything Vesperly imports (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</source>
+        <translation>Everything Vesperly imports (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</translation>
     </message>
 </context>
 <context>
@@ -517,15 +689,51 @@
     </message>
     <message>
         <source>generated success.</source>
-        <translation>Generated successfully</translation>
+        <translation>Exported</translation>
     </message>
     <message>
         <source>generated failure.</source>
-        <translation>Generated unsuccessfully</translation>
+        <translation>Export failed</translation>
     </message>
     <message>
         <source>Password</source>
         <translation>Password</translation>
+    </message>
+    <message>
+        <source>Importing %1 of %2…</source>
+        <translation>Importing %1 of %2…</translation>
+    </message>
+    <message>
+        <source>Import finished</source>
+        <translation>Import finished</translation>
+    </message>
+    <message>
+        <source>Added 1 item</source>
+        <translation>Added 1 item</translation>
+    </message>
+    <message>
+        <source>Added %1 items</source>
+        <translation>Added %1 items</translation>
+    </message>
+    <message>
+        <source>Exported %1</source>
+        <translation>Exported %1</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Open folder</translation>
+    </message>
+    <message>
+        <source>The export failed: no file was written. The log says why.</source>
+        <translation>The export failed: no file was written. The log says why.</translation>
+    </message>
+    <message>
+        <source>Importing Kindle clippings from %1…</source>
+        <translation>Importing Kindle clippings from %1…</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</source>
+        <translation>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</translation>
     </message>
 </context>
 <context>
@@ -549,12 +757,63 @@
         <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
         <translation>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</translation>
     </message>
+    <message>
+        <source>Location</source>
+        <translation>Location</translation>
+    </message>
+    <message>
+        <source>Location in the book (such as 120 or 120-125)</source>
+        <translation>Location in the book (such as 120 or 120-125)</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>Highlight</translation>
+    </message>
+    <message>
+        <source>A note you typed; click to make it a highlight</source>
+        <translation>A note you typed; click to make it a highlight</translation>
+    </message>
+    <message>
+        <source>A highlight from the book; click to make it a note you typed</source>
+        <translation>A highlight from the book; click to make it a note you typed</translation>
+    </message>
 </context>
 <context>
     <name>MyFieldPopup</name>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>Navigation</name>
+    <message>
+        <source>Collections (Tab)</source>
+        <translation>Collections (Tab)</translation>
+    </message>
+    <message>
+        <source>Books and notes (Tab)</source>
+        <translation>Books and notes (Tab)</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files…</source>
+        <translation>Import Kindle clippings, pictures or .vy files…</translation>
+    </message>
+    <message>
+        <source>Last import: %1</source>
+        <translation>Last import: %1</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
     </message>
 </context>
 <context>
@@ -601,7 +860,7 @@
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation> Failure.Not found the doc!</translation>
+        <translation>Failed: the item was not found.</translation>
     </message>
     <message>
         <source>Text</source>
@@ -893,10 +1152,28 @@
     </message>
 </context>
 <context>
+    <name>StatusBar</name>
+    <message>
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
+</context>
+<context>
     <name>TagView</name>
     <message>
         <source>input tag</source>
-        <translation>Input Tag</translation>
+        <translation>Type a tag name…</translation>
+    </message>
+</context>
+<context>
+    <name>TagsMenu</name>
+    <message>
+        <source>Tags</source>
+        <translation>Tags</translation>
+    </message>
+    <message>
+        <source>Add tag…</source>
+        <translation>Add tag…</translation>
     </message>
 </context>
 <context>

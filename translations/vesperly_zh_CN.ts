@@ -67,6 +67,22 @@
         <source>Merge resized Kindle highlights</source>
         <translation>合并调整过范围的 Kindle 标注</translation>
     </message>
+    <message>
+        <source>System</source>
+        <translation>跟随系统</translation>
+    </message>
+    <message>
+        <source>Language</source>
+        <translation>语言</translation>
+    </message>
+    <message>
+        <source>The new language is used from the next start of Vesperly.</source>
+        <translation>新的语言在 Vesperly 下次启动时生效。</translation>
+    </message>
+    <message>
+        <source>Keep the clipboard after a pick</source>
+        <translation>摘录后保留剪贴板内容</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -101,6 +117,10 @@
     <message>
         <source>Exported %1; encrypted items left out: %2</source>
         <translation>已导出 %1；未导出的加密条目：%2</translation>
+    </message>
+    <message>
+        <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
+        <translation>剪贴板中没有文字也没有图片：未摘录任何内容。</translation>
     </message>
 </context>
 <context>
@@ -213,6 +233,34 @@
         <source>JSON</source>
         <translation>JSON</translation>
     </message>
+    <message>
+        <source>Sorted by location in the book; click to sort by time</source>
+        <translation>按书中位置排序；点击改为按时间排序</translation>
+    </message>
+    <message>
+        <source>Sorted by time, newest first; click to sort by location</source>
+        <translation>按时间排序，最新在前；点击改为按位置排序</translation>
+    </message>
+    <message>
+        <source>Full notes; click for a compact list</source>
+        <translation>完整笔记；点击切换为紧凑列表</translation>
+    </message>
+    <message>
+        <source>Compact list; click for full notes</source>
+        <translation>紧凑列表；点击切换为完整笔记</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>标签（Ctrl+T）</translation>
+    </message>
+    <message>
+        <source>New note (Ctrl+N)</source>
+        <translation>新建笔记（Ctrl+N）</translation>
+    </message>
+    <message>
+        <source>Delete this note?</source>
+        <translation>删除此笔记？</translation>
+    </message>
 </context>
 <context>
     <name>BookEditPopup</name>
@@ -227,6 +275,26 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Enter the book&apos;s name.</source>
+        <translation>请输入书名。</translation>
+    </message>
+    <message>
+        <source>Enter the author&apos;s name.</source>
+        <translation>请输入作者名。</translation>
+    </message>
+    <message>
+        <source>Enter the date as year/month/day, such as 2024/05/31.</source>
+        <translation>请按 年/月/日 输入日期，例如 2024/05/31。</translation>
+    </message>
+    <message>
+        <source>Date (year/month/day)</source>
+        <translation>日期（年/月/日）</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
     </message>
 </context>
 <context>
@@ -387,6 +455,50 @@
         <source>Export as Markdown</source>
         <translation>导出为 Markdown</translation>
     </message>
+    <message>
+        <source>An encryption or decryption waiting for yes or no was dropped; the item is stored as before.</source>
+        <translation>等待确认的加密或解密已放弃；条目保持原样。</translation>
+    </message>
+    <message>
+        <source>This item has no picture: nothing was copied.</source>
+        <translation>此条目没有图片：未复制任何内容。</translation>
+    </message>
+    <message>
+        <source>Decrypted. Store it decrypted? Answer yes or no on the item.</source>
+        <translation>已解密。是否以解密形式保存？请在条目上选择“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>Encrypted. Store it encrypted? Answer yes or no on the item.</source>
+        <translation>已加密。是否以加密形式保存？请在条目上选择“是”或“否”。</translation>
+    </message>
+    <message>
+        <source>Drag to change the width of the folders</source>
+        <translation>拖动以调整文件夹栏的宽度</translation>
+    </message>
+    <message>
+        <source>Tags (Ctrl+T)</source>
+        <translation>标签（Ctrl+T）</translation>
+    </message>
+    <message>
+        <source>New item (Ctrl+N)</source>
+        <translation>新建条目（Ctrl+N）</translation>
+    </message>
+    <message>
+        <source>Move up</source>
+        <translation>上移</translation>
+    </message>
+    <message>
+        <source>Move down</source>
+        <translation>下移</translation>
+    </message>
+    <message>
+        <source>Move to</source>
+        <translation>移动到</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>删除此条目？</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>
@@ -470,6 +582,18 @@
         <source>Find (Return: next, Shift+Return: previous)</source>
         <translation>查找（回车：下一个，Shift+回车：上一个）</translation>
     </message>
+    <message>
+        <source>No further match</source>
+        <translation>没有更多匹配</translation>
+    </message>
+    <message>
+        <source>No match</source>
+        <translation>没有匹配</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>查找</translation>
+    </message>
 </context>
 <context>
     <name>ImgViewer</name>
@@ -493,12 +617,60 @@
         <source>Picture</source>
         <translation>图片</translation>
     </message>
+    <message>
+        <source>Previous picture (K)</source>
+        <translation>上一张（K）</translation>
+    </message>
+    <message>
+        <source>Next picture (J)</source>
+        <translation>下一张（J）</translation>
+    </message>
+    <message>
+        <source>Smaller (−)</source>
+        <translation>缩小（−）</translation>
+    </message>
+    <message>
+        <source>Original size (0)</source>
+        <translation>原始大小（0）</translation>
+    </message>
+    <message>
+        <source>Larger (+)</source>
+        <translation>放大（+）</translation>
+    </message>
+    <message>
+        <source>Copy link</source>
+        <translation>复制链接</translation>
+    </message>
+    <message>
+        <source>Copy the picture&apos;s link (Ctrl+Alt+C)</source>
+        <translation>复制图片链接（Ctrl+Alt+C）</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>打开</translation>
+    </message>
+    <message>
+        <source>Open in the picture viewer of the desktop (Enter)</source>
+        <translation>用桌面的图片查看器打开（Enter）</translation>
+    </message>
+    <message>
+        <source>Close (Esc)</source>
+        <translation>关闭（Esc）</translation>
+    </message>
 </context>
 <context>
     <name>ImportDialog</name>
     <message>
         <source>Import</source>
         <translation>导入</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files</source>
+        <translation>导入 Kindle 标注、图片或 .vy 文件</translation>
+    </message>
+    <message>
+        <source>Everything Vesperly imports (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</source>
+        <translation>Vesperly 可导入的文件 (*.txt *.vy *.png *.jpg *.jpeg *.bmp)</translation>
     </message>
 </context>
 <context>
@@ -523,6 +695,42 @@
         <source>Password</source>
         <translation>密码</translation>
     </message>
+    <message>
+        <source>Importing %1 of %2…</source>
+        <translation>正在导入 %1 / %2…</translation>
+    </message>
+    <message>
+        <source>Import finished</source>
+        <translation>导入完成</translation>
+    </message>
+    <message>
+        <source>Added 1 item</source>
+        <translation>已添加 1 条</translation>
+    </message>
+    <message>
+        <source>Added %1 items</source>
+        <translation>已添加 %1 条</translation>
+    </message>
+    <message>
+        <source>Exported %1</source>
+        <translation>已导出 %1</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>打开文件夹</translation>
+    </message>
+    <message>
+        <source>The export failed: no file was written. The log says why.</source>
+        <translation>导出失败：未写出文件，原因见日志。</translation>
+    </message>
+    <message>
+        <source>Importing Kindle clippings from %1…</source>
+        <translation>正在从 %1 导入 Kindle 标注…</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</source>
+        <translation>无法读取 %1：它不是 Vesperly 交换文件，或已损坏。</translation>
+    </message>
 </context>
 <context>
     <name>MoreBtn</name>
@@ -545,12 +753,63 @@
         <source>Saved every 5 seconds. Ctrl+S saves, Ctrl+W saves and closes.</source>
         <translation>每 5 秒自动保存。Ctrl+S 保存，Ctrl+W 保存并关闭。</translation>
     </message>
+    <message>
+        <source>Location</source>
+        <translation>位置</translation>
+    </message>
+    <message>
+        <source>Location in the book (such as 120 or 120-125)</source>
+        <translation>书中位置（如 120 或 120-125）</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>笔记</translation>
+    </message>
+    <message>
+        <source>Highlight</source>
+        <translation>标注</translation>
+    </message>
+    <message>
+        <source>A note you typed; click to make it a highlight</source>
+        <translation>你输入的笔记；点击改为标注</translation>
+    </message>
+    <message>
+        <source>A highlight from the book; click to make it a note you typed</source>
+        <translation>书中的标注；点击改为你输入的笔记</translation>
+    </message>
 </context>
 <context>
     <name>MyFieldPopup</name>
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>关闭</translation>
+    </message>
+</context>
+<context>
+    <name>Navigation</name>
+    <message>
+        <source>Collections (Tab)</source>
+        <translation>收藏（Tab）</translation>
+    </message>
+    <message>
+        <source>Books and notes (Tab)</source>
+        <translation>书籍与笔记（Tab）</translation>
+    </message>
+    <message>
+        <source>Import Kindle clippings, pictures or .vy files…</source>
+        <translation>导入 Kindle 标注、图片或 .vy 文件…</translation>
+    </message>
+    <message>
+        <source>Last import: %1</source>
+        <translation>上次导入：%1</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>设置</translation>
     </message>
 </context>
 <context>
@@ -889,10 +1148,28 @@
     </message>
 </context>
 <context>
+    <name>StatusBar</name>
+    <message>
+        <source>Dismiss</source>
+        <translation>关闭提示</translation>
+    </message>
+</context>
+<context>
     <name>TagView</name>
     <message>
         <source>input tag</source>
         <translation>输入标签</translation>
+    </message>
+</context>
+<context>
+    <name>TagsMenu</name>
+    <message>
+        <source>Tags</source>
+        <translation>标签</translation>
+    </message>
+    <message>
+        <source>Add tag…</source>
+        <translation>添加标签…</translation>
     </message>
 </context>
 <context>

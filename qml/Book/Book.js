@@ -229,7 +229,7 @@ function openEditBook() {
 
 function submitBook() {
     var d = work_edit_popup.getData()
-    if (d[0] === "" || d[1] === "" || d[2] === "")
+    if (!work_edit_popup.complete())
         return
     var time = Math.floor(Com.convStrToTime(d[2]) / 1000)
     if (work_edit_popup.bid > 0) {

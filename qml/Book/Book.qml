@@ -389,6 +389,8 @@ Rectangle {
                 height: UI.small_btn_size
                 radius: 3
                 text: "p"
+                tip: text === "p" ? qsTr("Sorted by location in the book; click to sort by time")
+                                  : qsTr("Sorted by time, newest first; click to sort by location")
                 text_voff: text === "p" ? -2 : 0
                 text_size: UI.book_btn_view_font_size
                 color: UI.c_round_btn
@@ -404,6 +406,8 @@ Rectangle {
                 height: UI.small_btn_size
                 radius: 3
                 text: root.view_type === 0 ? "≡" : "■"
+                tip: root.view_type === 0 ? qsTr("Full notes; click for a compact list")
+                                          : qsTr("Compact list; click for full notes")
                 text_voff: root.view_type === 0 ? 0 : -2
                 text_size: UI.book_btn_view_font_size
                 color: UI.c_round_btn
@@ -426,6 +430,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "#"
+                tip: qsTr("Tags (Ctrl+T)")
                 text_size: UI.book_btn_tag_font_size
                 color: UI.c_round_btn
                 function click() {
@@ -441,6 +446,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "+"
+                tip: qsTr("New note (Ctrl+N)")
                 text_voff: -2
                 text_size: UI.book_btn_add_font_size
                 color: UI.c_round_btn
@@ -570,6 +576,9 @@ Rectangle {
             text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
             onTriggered: Book.outEdit()
         }
+        TagsMenu {
+            manager: root.tagManager
+        }
         MenuItem {
             text: qsTr("Delete") + " (Backspace/Del)"
             onTriggered: Book.askDelete()
@@ -630,6 +639,7 @@ Rectangle {
     EnsurePopup {
         id: ensure_popup
         objectName: "ensure_popup"
+        text: qsTr("Delete this note?")
         function onSure(y) {
             Book.onSure(y)
         }

@@ -142,6 +142,7 @@ function refreshAll(key_changed) {
         if (p)
             root.pre_pkid = p.id
     }
+    tellDroppedSteps()
     root.loading_cols = true
     root.colRows.setCurrent(0)
     dropPendingSteps()
@@ -423,6 +424,7 @@ function loadPk(clear) {
     var rows = root.pkRows
     pk_list_view.footer = pk_list_more_btn
     if (clear) {
+        tellDroppedSteps()
         dropPendingSteps()
         rows.reset()
     }
@@ -597,10 +599,25 @@ function onDeleted(ref) {
     root.colRows.total(d.cid, -1)
 }
 
+// An encryption or decryption that waits for yes or no goes when its row does: say so, since
+// the item stays stored as it was.
+function tellDroppedSteps() {
+    if (root.pkRows.find(function (r) {
+        return !!r.jm_ensure
+    }) >= 0)
+        Com.st(Com.st_keep, qsTr("An encryption or decryption waiting for yes or no was dropped; the item is stored as before."))
+}
+
 function copyPK(type) {
     var p = currentPK()
-    if (p)
-        $app.copyPK(type, p.id)
+    if (!p)
+        return
+    // The picture and its link: an item of text alone has neither.
+    if (type !== 2 && Com.text(p.img) === "") {
+        Com.st(Com.st_brief, qsTr("This item has no picture: nothing was copied."))
+        return
+    }
+    $app.copyPK(type, p.id)
 }
 
 function openOutEdit() {
@@ -861,12 +878,12 @@ function enOrDecrypt() {
         "decrypt": !!p.jm
     }
     if (l.decrypt) {
-        Com.st(0, qsTr("decrypting..."))
+        Com.st(0, qsTr("decrypting..."), {"busy": true})
         $app.decrypt(id, pwd, Com.putFunc(function (pk2) {
             onLockStep(l, pk2)
         }))
     } else {
-        Com.st(0, qsTr("encrypting..."))
+        Com.st(0, qsTr("encrypting..."), {"busy": true})
         $app.encrypt(id, pwd, Com.putFunc(function (pk2) {
             onLockStep(l, pk2)
         }))
@@ -913,7 +930,10 @@ function onLockStep(l, pk2) {
                  "jm_ensure": true
              })
     window.encryptPopup().cancel()
-    Com.st(1, qsTr("Finished"))
+    Com.st(1, qsTr("Finished"), {
+               "text": l.decrypt ? qsTr("Decrypted. Store it decrypted? Answer yes or no on the item.")
+                                 : qsTr("Encrypted. Store it encrypted? Answer yes or no on the item.")
+           })
 }
 
 function openMenu(row) {

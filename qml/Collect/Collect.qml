@@ -64,6 +64,20 @@ Rectangle {
             pkMenu = makeOnce(pk_menu_com)
         return pkMenu
     }
+    // Whether the folder in row r can take one step d (-1 up, 1 down): neither it nor the row
+    // it would trade places with is the default folder.
+    function canMoveFolder(r, d) {
+        var o = r + d
+        if (r < 0 || o < 0 || r >= col_list_model.count || o >= col_list_model.count)
+            return false
+        return Number(col_list_model.get(r).i) !== 0 && Number(col_list_model.get(o).i) !== 0
+    }
+    function moveFolder(d) {
+        var r = col_list_view.currentIndex
+        if (canMoveFolder(r, d))
+            Collect.sortCol(r, r + d)
+    }
+
     function folderMenu() {
         if (!colMenu)
             colMenu = makeOnce(col_menu_com)
@@ -222,12 +236,31 @@ Rectangle {
         }
     }
 
+    // Room for a folder name of 16 letters beside a six-digit count at the start; the user
+    // drags the column's right edge to change it, and the width is kept.
+    TextMetrics {
+        id: col_name_metrics
+        font.family: UI.font_family
+        font.bold: true
+        font.pointSize: UI.col_font_size
+        text: "Reading list 202"
+    }
+    TextMetrics {
+        id: col_count_metrics
+        font.family: UI.font_family
+        font.pointSize: UI.total_font_size
+        text: "000000"
+    }
+
     Rectangle {
         id: col_list
+        objectName: "col_list"
         anchors.top: search_bar.bottom
         anchors.bottom: parent.bottom
         anchors.left: parent.left
-        width: 160
+        width: Math.min(root.width * 2 / 3, Math.ceil(col_name_metrics.advanceWidth
+                                                       + col_count_metrics.advanceWidth
+                                                       + UI.ui_col_gap + 20))
         color: UI.c_side_bg
         clip: true
 
@@ -273,6 +306,7 @@ Rectangle {
 
         MouseArea {
             id: handle
+            objectName: "col_width_handle"
             property real startX: 0
             anchors.right: parent.right
             anchors.top: parent.top
@@ -280,6 +314,17 @@ Rectangle {
             width: 10
             hoverEnabled: true
             cursorShape: Qt.SizeHorCursor
+            ToolTip.visible: containsMouse && !pressed
+            ToolTip.delay: UI.tip_delay
+            ToolTip.text: qsTr("Drag to change the width of the folders")
+            // The edge shows where to take it.
+            Rectangle {
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: handle.containsMouse || handle.pressed ? 3 : 1
+                color: UI.c_col_line
+            }
             onPressed: startX = mapToItem(root, mouse.x, 0).x
             onPositionChanged: {
                 if (!(startX > 0) || !pressed)
@@ -438,6 +483,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "#"
+                tip: qsTr("Tags (Ctrl+T)")
                 text_size: UI.book_btn_tag_font_size
                 color: UI.c_round_btn
                 function click() {
@@ -451,6 +497,7 @@ Rectangle {
                 height: UI.round_btn_size
                 radius: width / 2
                 text: "+"
+                tip: qsTr("New item (Ctrl+N)")
                 text_voff: -2
                 text_size: UI.book_btn_add_font_size
                 color: UI.c_round_btn
@@ -474,6 +521,21 @@ Rectangle {
                 objectName: "col_menu_delete"
                 text: qsTr("Delete")
                 onTriggered: Collect.delCol()
+            }
+            MenuSeparator {}
+            // What a stroke over two folder rows does, one step at a time. The default folder
+            // stays first.
+            MenuItem {
+                objectName: "col_menu_up"
+                text: qsTr("Move up")
+                enabled: root.canMoveFolder(col_list_view.currentIndex, -1)
+                onTriggered: root.moveFolder(-1)
+            }
+            MenuItem {
+                objectName: "col_menu_down"
+                text: qsTr("Move down")
+                enabled: root.canMoveFolder(col_list_view.currentIndex, 1)
+                onTriggered: root.moveFolder(1)
             }
             MenuSeparator {}
             MenuItem {
@@ -551,6 +613,26 @@ Rectangle {
                 objectName: "mi_out_edit"
                 text: qsTr("Out Edit") + " (Ctrl+Alt+Enter)"
                 onTriggered: Collect.openOutEdit()
+            }
+            // What a stroke over a folder row and dragging tags do, from the menu.
+            Menu {
+                id: move_menu
+                objectName: "move_menu"
+                title: qsTr("Move to")
+                Instantiator {
+                    model: col_list_model
+                    delegate: MenuItem {
+                        objectName: "move_menu_entry"
+                        text: model.name
+                        enabled: !!root.menu_pk && Number(model.id) !== Number(root.menu_pk.cid)
+                        onTriggered: Collect.moveToCollect(index)
+                    }
+                    onObjectAdded: move_menu.insertItem(index, object)
+                    onObjectRemoved: move_menu.removeItem(object)
+                }
+            }
+            TagsMenu {
+                manager: root.tagManager
             }
             MenuSeparator {
                 visible: root.menu_has_img
@@ -752,6 +834,7 @@ Rectangle {
         id: ensure_com
         EnsurePopup {
             objectName: "ensure_popup"
+            text: qsTr("Delete this item?")
             function onSure(y) {
                 Collect.onSure(y)
             }

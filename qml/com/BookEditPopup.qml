@@ -14,7 +14,27 @@ Popup {
     function submit() {}
     function cancel() {}
 
+    // True when every field is filled in (the date as year/month/day); otherwise the form says
+    // what is missing and puts the cursor there.
+    function complete() {
+        var d = getData()
+        var missing = [[d[0] === "", tf_book_name, qsTr("Enter the book's name.")],
+                       [d[1] === "", tf_author_name, qsTr("Enter the author's name.")],
+                       [!/^\d{4}\/\d{2}\/\d{2}$/.test(d[2]), di_date,
+                        qsTr("Enter the date as year/month/day, such as 2024/05/31.")]]
+        for (var i = 0; i < missing.length; i++) {
+            if (missing[i][0]) {
+                hint.text = missing[i][2]
+                missing[i][1].forceActiveFocus()
+                return false
+            }
+        }
+        hint.text = ""
+        return true
+    }
+
     function setData(name, author, date, id) {
+        hint.text = ""
         tf_book_name.text = name || ""
         tf_author_name.text = author || ""
         di_date.text = date || ""
@@ -79,6 +99,7 @@ Popup {
             objectName: "tf_book_name"
             width: parent.width
             placeholderText: qsTr("Book Name")
+            Accessible.name: qsTr("Book Name")
             font.family: UI.font_family
             font.pointSize: UI.book_edit_label_font_size
             color: UI.c_text
@@ -93,6 +114,7 @@ Popup {
             objectName: "tf_author_name"
             width: parent.width
             placeholderText: qsTr("Author Name")
+            Accessible.name: qsTr("Author Name")
             font.family: UI.font_family
             font.pointSize: UI.book_edit_label_font_size
             color: UI.c_text
@@ -107,6 +129,19 @@ Popup {
             width: parent.width
             font.pointSize: UI.book_edit_label_font_size
             color: UI.c_text
+            Accessible.name: qsTr("Date (year/month/day)")
+        }
+
+        Text {
+            id: hint
+            objectName: "book_form_hint"
+            width: parent.width
+            visible: text !== ""
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            color: UI.c_danger
+            font.family: UI.font_family
+            font.pointSize: UI.hint_font_size
         }
 
         Btn {
@@ -127,6 +162,7 @@ Popup {
         radius: width / 2
         color: UI.c_black
         text: "X"
+        tip: qsTr("Close")
         text_size: UI.field_font_size
         x: parent.width - width / 2
         y: -height / 2

@@ -19,7 +19,8 @@ Rectangle {
     // A stroke over the row's right end; `line` carries isLeft, startX and stopX.
     signal stroked(var line)
 
-    height: UI.ui_col_row_height + 20
+    // A folder marked for reordering says so under its name.
+    height: UI.ui_col_row_height + 20 + (sorting ? sort_text.implicitHeight : 0)
     color: UI.c_none
 
     Text {
@@ -57,8 +58,10 @@ Rectangle {
     }
 
     Text {
-        anchors.horizontalCenter: parent.horizontalCenter
-        y: parent.height - 18
+        id: sort_text
+        objectName: "col_sorting"
+        x: name_text.x
+        y: name_text.y + name_text.height
         visible: colRow.sorting
         text: qsTr("Sorting...")
         font.family: UI.font_family
@@ -89,6 +92,9 @@ Rectangle {
             objectName: "col_name_tip"
             visible: area.containsMouse && name_text.truncated
             delay: 500
+            // Beside the row, over the items: it covers no other folder.
+            x: colRow.width + 4
+            y: (area.height - height) / 2
             width: Math.min(implicitWidth, UI.tip_max_width)
             contentItem: Text {
                 text: colRow.name

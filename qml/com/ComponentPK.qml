@@ -69,6 +69,7 @@ Rectangle {
         spacing: UI.ui_pk_cont_space
 
         Rectangle {
+            id: date_pill
             objectName: "date_pill"
             visible: pkRow.showDate
             width: date_text.implicitWidth + 2 * UI.ui_date_padding
@@ -204,12 +205,14 @@ Rectangle {
         color: UI.ui_separate_color
     }
 
+    // The current row's bar, beside the item itself (below the day's date pill).
     Rectangle {
+        objectName: "current_marker"
         visible: pkRow.current
         x: 0
-        y: 0
-        width: 6
-        height: Math.min(pkRow.height, 50)
+        y: date_pill.visible ? col.y + date_pill.height + col.spacing / 2 : 0
+        width: UI.current_bar_width
+        height: pkRow.height - y - UI.ui_separate_height
         color: UI.ui_highlight_color
     }
 }

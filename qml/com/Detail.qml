@@ -310,7 +310,8 @@ Rectangle {
     }
 
     width: parent ? parent.width - UI.nav_width : 0
-    height: parent ? parent.height - UI.main_st_height : 0
+    // It leaves the window's status area at the bottom in sight.
+    height: parent ? parent.height - UI.main_st_height - UI.status_height : 0
     x: parent ? parent.width - width : 0
     y: UI.main_st_height
     visible: false

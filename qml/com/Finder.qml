@@ -11,6 +11,8 @@ Popup {
     // 0 forward, 1 backward.
     property int direction: 0
     property alias text: field.text
+    // The last search's miss in words ("" after a hit or before any search).
+    property string missText: ""
 
     function find() {}
     function clear() {}
@@ -34,8 +36,11 @@ Popup {
             // The last hit that ends at or before end.
             hit = end - k.length < 0 ? -1 : s.lastIndexOf(k, end - k.length)
         }
-        if (hit < 0)
+        if (hit < 0) {
+            missText = lastIndex >= 0 ? qsTr("No further match") : qsTr("No match")
             return -1
+        }
+        missText = ""
         lastIndex = hit
         return hit
     }
@@ -74,6 +79,7 @@ Popup {
 
     onClosed: {
         lastIndex = -1
+        missText = ""
         root.clear()
     }
 
@@ -91,7 +97,26 @@ Popup {
         background: Rectangle {
             color: UI.c_finder_bg
         }
-        onTextChanged: root.lastIndex = -1
+
+        Text {
+            id: miss
+            objectName: "finder_miss"
+            anchors.right: parent.right
+            anchors.rightMargin: UI.status_padding
+            anchors.verticalCenter: parent.verticalCenter
+            visible: root.missText !== ""
+            text: root.missText
+            textFormat: Text.PlainText
+            color: UI.c_notice
+            font.family: UI.font_family
+            font.pointSize: UI.normal_font_size
+        }
+        rightPadding: miss.visible ? miss.width + 2 * UI.status_padding : padding
+        Accessible.name: qsTr("Find")
+        onTextChanged: {
+            root.lastIndex = -1
+            root.missText = ""
+        }
         Keys.onPressed: {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
                 event.accepted = true

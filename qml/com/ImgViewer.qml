@@ -85,6 +85,7 @@ Window {
         raise()
         requestActivate()
         img.forceActiveFocus()
+        intro.restart()
         if (delegate)
             delegate.setIndex(e.i)
     }
@@ -301,6 +302,102 @@ Window {
             if (mouse.button === Qt.LeftButton)
                 root.openInExternal()
         }
+    }
+
+    component ToolBtn: Btn {
+        width: Math.max(UI.viewer_btn_size, t.implicitWidth + 12)
+        height: UI.viewer_btn_size
+        radius: 3
+        color: UI.c_none
+        hover_color: UI.c_btn_mask
+        text_size: UI.btn_font_size
+    }
+
+    // The viewer's toolbar: what its keys do, as buttons. It shows while the pointer is over the
+    // picture, and for a moment after each picture opens.
+    Rectangle {
+        id: toolbar
+        objectName: "viewer_toolbar"
+        anchors.bottom: parent.bottom
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width, tools.implicitWidth + 2 * UI.status_padding)
+        height: UI.viewer_bar_height
+        clip: true
+        color: UI.c_viewer_bar
+        visible: hover.containsMouse || intro.running
+        z: 2
+
+        Row {
+            id: tools
+            anchors.centerIn: parent
+            spacing: 4
+
+            ToolBtn {
+                text: "◀"
+                tip: qsTr("Previous picture (K)")
+                function click() {
+                    root.previous()
+                }
+            }
+            ToolBtn {
+                text: "▶"
+                tip: qsTr("Next picture (J)")
+                function click() {
+                    root.next()
+                }
+            }
+            ToolBtn {
+                text: "−"
+                tip: qsTr("Smaller (−)")
+                function click() {
+                    root.lessen()
+                }
+            }
+            ToolBtn {
+                text: "1:1"
+                tip: qsTr("Original size (0)")
+                function click() {
+                    root.original()
+                }
+            }
+            ToolBtn {
+                text: "+"
+                tip: qsTr("Larger (+)")
+                function click() {
+                    root.enlarge()
+                }
+            }
+            ToolBtn {
+                text: qsTr("Copy link")
+                tip: qsTr("Copy the picture's link (Ctrl+Alt+C)")
+                function click() {
+                    root.copyLink()
+                }
+            }
+            ToolBtn {
+                text: qsTr("Open")
+                tip: qsTr("Open in the picture viewer of the desktop (Enter)")
+                function click() {
+                    root.openInExternal()
+                }
+            }
+            ToolBtn {
+                text: "×"
+                tip: qsTr("Close (Esc)")
+                function click() {
+                    root.close()
+                }
+            }
+        }
+    }
+
+    HoverHandler {
+        id: hover
+    }
+
+    Timer {
+        id: intro
+        interval: 2500
     }
 
     Menu {

@@ -1,4 +1,5 @@
 import QtQuick 2.15
+import QtQuick.Controls 2.15
 import "ui.js" as UI
 
 // The base button. Instances declare their own click(), rightClick(), moved(mouse), fkEntered()
@@ -25,6 +26,9 @@ Rectangle {
     property alias font_family: lap.font.family
     property alias mask_visible: mask.visible
     property alias t: lap
+    // What the button does, in words: its tooltip and its name for assistive tools. A button
+    // that shows only a sign must have one.
+    property string tip: ""
 
     function click() {}
     function rightClick() {}
@@ -42,6 +46,13 @@ Rectangle {
     height: 12
     radius: width / 2
     color: UI.c_btn
+
+    Accessible.role: Accessible.Button
+    Accessible.name: tip !== "" ? tip : lap.text
+    Accessible.onPressAction: root.click()
+    ToolTip.visible: tip !== "" && inside && !moving
+    ToolTip.delay: UI.tip_delay
+    ToolTip.text: tip
 
     Text {
         id: lap

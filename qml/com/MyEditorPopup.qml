@@ -36,10 +36,11 @@ Popup {
         root.gid = gid || 0
         root.bid = bid || 0
         edit_area.text = cont || ""
-        btn_bj.text = bj ? "B" : "Z"
+        btn_bj.remark = !!bj
         var p0 = pos0 || 0
         var p1 = pos1 || 0
-        first_field.text = ((p1 >= p0 || p1 === 0) && p0 >= 0 && p0 + p1 > 0) ? p0 + "-" + p1 : ""
+        // One location stands alone ("300"); a range reads "300-302".
+        first_field.text = !(p0 >= 0 && p0 + p1 > 0) ? "" : p1 > p0 ? p0 + "-" + p1 : String(p0)
         root.pending_close = !!pc
         edit_area.cursorPosition = 0
     }
@@ -60,7 +61,7 @@ Popup {
             "pos0": p[0],
             "pos1": p[1],
             "cont": edit_area.text,
-            "bj": btn_bj.text === "B" ? 1 : 0
+            "bj": btn_bj.remark ? 1 : 0
         }
     }
 
@@ -70,7 +71,7 @@ Popup {
         if (!first_field.visible)
             return false
         var p = positions()
-        return p[0] !== Number(n.pos0) || p[1] !== Number(n.pos1) || (btn_bj.text === "B" ? 1 : 0)
+        return p[0] !== Number(n.pos0) || p[1] !== Number(n.pos1) || (btn_bj.remark ? 1 : 0)
                 !== Number(n.bj)
     }
 
@@ -202,9 +203,13 @@ Popup {
         height: 30
         visible: false
         selectByMouse: true
-        placeholderText: "          -"
+        placeholderText: qsTr("Location")
+        Accessible.name: qsTr("Location in the book (such as 120 or 120-125)")
+        ToolTip.visible: hovered
+        ToolTip.delay: UI.tip_delay
+        ToolTip.text: qsTr("Location in the book (such as 120 or 120-125)")
         validator: RegExpValidator {
-            regExp: /[0-9]{1,9}-[0-9]{1,9}/
+            regExp: /[0-9]{1,9}(-[0-9]{1,9})?/
         }
         font.family: UI.font_family
         color: UI.c_text
@@ -220,20 +225,25 @@ Popup {
         Keys.onPressed: root.onKeys(event)
     }
 
+    // A highlight from the book or a note the reader typed.
     Btn {
         id: btn_bj
+        objectName: "editor_kind"
+        property bool remark: false
         visible: first_field.visible
-        width: 20
+        width: t.implicitWidth + 12
         height: 20
         anchors.top: parent.top
         anchors.right: parent.right
         anchors.margins: 5
         anchors.topMargin: root.top_inset + 5
-        text: "Z"
+        text: remark ? qsTr("Note") : qsTr("Highlight")
+        tip: remark ? qsTr("A note you typed; click to make it a highlight")
+                    : qsTr("A highlight from the book; click to make it a note you typed")
         text_size: UI.btn_font_size
         color: UI.c_round_btn
         function click() {
-            text = text === "Z" ? "B" : "Z"
+            remark = !remark
         }
     }
 

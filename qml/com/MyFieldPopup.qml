@@ -55,6 +55,21 @@ Popup {
         cancelling = false
     }
 
+    // The panel behind the title, the field and its buttons, so nothing of the page runs
+    // through them.
+    Rectangle {
+        objectName: "field_panel"
+        z: -1
+        x: -UI.popup_padding
+        y: -(root.title !== "" ? title_text.implicitHeight + 14 : 0) - UI.popup_padding
+        width: root.width + 2 * UI.popup_padding
+        height: -y + root.height + btn_ok.height + 10 + UI.popup_padding
+        radius: 6
+        color: UI.c_popup_bg
+        border.color: UI.c_popup_border
+        border.width: 1
+    }
+
     TextField {
         id: popup_text
         anchors.fill: parent
@@ -111,6 +126,7 @@ Popup {
         radius: width / 2
         color: UI.c_black
         text: "X"
+        tip: qsTr("Close")
         text_size: UI.field_font_size
         x: parent.width - width / 2
         y: -height / 2

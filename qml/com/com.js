@@ -345,7 +345,24 @@ function callback(k, param) {
     return true
 }
 
-function st(st, tip) {
+// Kinds of status messages: one that stays until the next, a brief one (it goes after a time
+// long enough to read it) and an error (it stays until dismissed or replaced).
+var st_keep = 0
+var st_brief = 1
+var st_error = 2
+
+// A status message: the window's title shows tip (the window's timer clears it unless st is
+// st_keep), and the status area at the bottom of the page shows extra.text when given, else tip,
+// with extra's busy (a spinner), progress (a bar, 0 to 1), action (a label) and run (its
+// function).
+function st(st, tip, extra) {
+    stTitle(st, tip)
+    if (typeof window.showStatus === "function")
+        window.showStatus(st, tip, extra)
+}
+
+// The title alone.
+function stTitle(st, tip) {
     window.title = tip
     window.st = st
     if (isWin() && typeof title_bar !== "undefined" && title_bar)

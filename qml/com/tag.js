@@ -286,6 +286,55 @@ TagDelegate.prototype.rightClick = function (tag) {
         this.tips(qsTr("No more than " + Com.MAX_TAG))
 }
 
+// The current item's tags without tag (the menu's way of what dragging a tag off does).
+TagDelegate.prototype.removeTag = function (tag) {
+    var item = this.getCurrentItem()
+    if (!item)
+        return
+    var old = item.tags ? String(item.tags) : ""
+    var t = "#" + tag.id
+    var i = old.indexOf(t + "#")
+    if (i < 0)
+        return
+    var tags = old.del(i, t.length)
+    this.updateTags(item.id, tags === "#" ? "" : tags)
+}
+
+// Attaches tag to the current item, or takes it off when the item has it.
+TagDelegate.prototype.toggleTag = function (tag) {
+    var item = this.getCurrentItem()
+    if (!item)
+        return
+    if (hasTag(item.tags, tag.id))
+        this.removeTag(tag)
+    else
+        this.rightClick(tag)
+}
+
+function hasTag(tags, id) {
+    return String(tags || "").indexOf("#" + id + "#") >= 0
+}
+
+// The tags a menu offers for an item: the item's own first, then at most limit of the others,
+// the most used first; each as {id, tag, on}.
+TagManager.prototype.menuTags = function (itemTags, limit) {
+    var all = this.tag_list_all
+    var on = []
+    var off = []
+    for (var i = 0; i < all.length; i++) {
+        var t = {
+            "id": all[i].id,
+            "tag": String(all[i].tag),
+            "on": hasTag(itemTags, all[i].id)
+        }
+        if (t.on)
+            on.push(t)
+        else
+            off.push(t)
+    }
+    return on.concat(off.slice(0, limit))
+}
+
 TagDelegate.prototype.onMoved = function (flag, mouse, btn, tag) {
     if (!this.tagManager)
         return

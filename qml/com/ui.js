@@ -102,6 +102,15 @@ var current_bar_width = 6
 var small_btn_size = 20
 var field_line_height = 23
 var tip_max_width = 320
+// How long the pointer rests on a control before its tooltip shows (ms).
+var tip_delay = 600
+// The picture viewer's toolbar and its buttons.
+var viewer_bar_height = 34
+var viewer_btn_size = 28
+// The room of a prompt's panel around its field.
+var popup_padding = 14
+// The most tags an item's menu offers besides the item's own.
+var menu_max_tags = 20
 var field_min_width = 320
 var ui_font_pk = pick(15, 12)
 var ui_font_pk_time = pick(11, 10)
@@ -117,6 +126,15 @@ var about_width = 400
 var about_margin = 10
 var about_field_padding = 4
 var about_row_space = 6
+// The status area at the bottom of the page: its height, the room around its parts, the width of
+// its progress bar, and how long a brief message stays (a base, a share per character, a cap).
+var status_height = 28
+var status_padding = 8
+var status_bar_width = 120
+var status_font_size = pick(11, 10)
+var status_min_ms = 4000
+var status_ms_per_char = 60
+var status_max_ms = 12000
 
 // Colours. Text on a background meets 4.5:1 contrast where users read it.
 var c_none = "transparent"
@@ -150,11 +168,18 @@ var c_tag_selected_text = "#1A1A1A"
 var c_tag_count = "#B0B0B0"
 var c_tag_simple_bg = "#5C5C5C" // a tag under an item: white on it is 6.7:1
 var c_overlay = Qt.rgba(0, 0, 0, 0.8)
+var c_dim = Qt.rgba(0, 0, 0, 0.45) // the page behind a popup
+var c_panel_bg = "#2B2B2B" // an opaque dark popup panel, white text on it
+var c_panel_border = "#5A5A5A"
+var c_popup_bg = "#FFFFFF" // the light panel behind a prompt
+var c_popup_border = "#9A9A9A"
 var c_panel_mask = Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
 var c_about_panel = "#565656"
 var c_link = "#6767FF"
 var c_selection = "#7887FF" // selected text in the detail view, white on it
 var c_viewer_bg = Qt.rgba(0, 0, 0, 0.85) // behind a picture that does not fill the viewer
+var c_viewer_bar = Qt.rgba(0, 0, 0, 0.7) // the viewer's toolbar over the picture
+var c_viewer_backdrop = Qt.rgba(0, 0, 0, 0.75) // the main window behind an open viewer
 var c_stroke = "#FF0000"
 var c_nav_bg = "#383838"
 var c_nav_line = "#484848"
@@ -169,5 +194,9 @@ var c_editor_selection = "#7887FF"
 var c_counter = "#767676" // the editor's character counter on white (4.5:1)
 var c_finder_bg = Qt.rgba(0, 0, 0, 0.5)
 var c_notice = "#FFD479" // a note on the dark settings panel
+var c_status_bg = "#303030" // the status area, white text on it
+var c_status_error_bg = "#8E1020" // an error in the status area (white on it 8.6:1)
+var c_status_action = "#FFD479" // the action of a message, on the status area
+var c_status_action_bg = "#4A4A4A"
 var ui_separate_color = c_separate
 var ui_highlight_color = V.Host.getCfgVal("ui_highlight_color")

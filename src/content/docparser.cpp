@@ -313,7 +313,8 @@ QString DocParser::txtKeepPre(const QString& text) const {
 namespace {
 
 // The style of a code block: the configured colours, asked for on every render, yet the pattern
-// that checks them runs only when they change.
+// that checks them runs only when they change; the desktop's fixed-width font ("monospace" is
+// what fontconfig and browsers resolve to it).
 QString quoteStyle() {
     thread_local QString bg;
     thread_local QString text;
@@ -323,7 +324,7 @@ QString quoteStyle() {
         text = cfg.ui_quote_text_color;
         style = QStringLiteral("background:") + colour(bg, DEFAULT_QUOTE_BG) +
                 QStringLiteral(";margin:3px;color:") + colour(text, DEFAULT_QUOTE_TEXT) +
-                QLatin1Char(';');
+                QStringLiteral(";font-family:monospace;");
     }
     return style;
 }

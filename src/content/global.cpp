@@ -124,6 +124,37 @@ QString extractSimpleCont(const QString& text, const QString& key) {
     return ut::str::frontLine(excerpt, cfg.simple_max_lines);
 }
 
+QString previewText(const QString& excerpt, const QString& whole) {
+    const QString fence = QStringLiteral("```");
+    const int at = whole.indexOf(excerpt);
+    const bool cut = at >= 0 && !excerpt.isEmpty() &&
+                     !QStringView(whole).mid(at + excerpt.size()).trimmed().isEmpty();
+    QString out = excerpt;
+    if (cut) {
+        const QChar next = whole.at(at + excerpt.size());
+        if (!next.isSpace() && !out.isEmpty() && !out.back().isSpace()) {
+            // Back to the last blank, unless the words are not parted by blanks (Chinese, a
+            // long link): then the cut stays where it is.
+            int blank = out.size() - 1;
+            while (blank >= 0 && !out.at(blank).isSpace())
+                --blank;
+            if (blank > out.size() / 2)
+                out.truncate(blank);
+        }
+        while (!out.isEmpty() && out.back().isSpace())
+            out.chop(1);
+        out += QChar(0x2026);
+    }
+    int fences = 0;
+    for (const QStringView line : QStringView(out).split(QLatin1Char('\n'))) {
+        if (line.startsWith(fence) && line.trimmed() == fence)
+            ++fences;
+    }
+    if (fences % 2 == 1)
+        out += QLatin1Char('\n') + fence + QLatin1Char('\n');
+    return out;
+}
+
 QList<QVariant> calWinHeight(const QString& img, unsigned int maxWidth) {
     const QStringList parts = img.split(QLatin1Char('.'));
     if (maxWidth == 0)

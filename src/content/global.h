@@ -30,6 +30,9 @@ extern const QRegularExpression Reg_Win_Path;
 // The excerpt shown in lists: at most 200 characters and 10 lines around the first hit of `key`
 // (case ignored), or the start of the text when the key is empty or not found.
 [[nodiscard]] QString extractSimpleCont(const QString& text, const QString& key);
+// What a list row renders of an excerpt of `whole`: one that stops inside the text ends at a word
+// boundary with "…", and a code block it cuts open is closed, so no stray fence shows.
+[[nodiscard]] QString previewText(const QString& excerpt, const QString& whole);
 // [name, display width, display height] for an image named year/time.width.height.png, no wider
 // than `maxWidth`; 0 stands for the main window's width less its margins.
 [[nodiscard]] QList<QVariant> calWinHeight(const QString& img, unsigned int maxWidth);

@@ -3,6 +3,7 @@
 #include "util/ut.h"
 
 #include <QDir>
+#include <QLocale>
 
 Cfg cfg;
 
@@ -33,6 +34,7 @@ QVariantMap Cfg::toVMap() const {
     m.insert(QStringLiteral("hot_key_pk"), hot_key_pk);
     m.insert(QStringLiteral("wallpaper_duration"), wallpaper_duration);
     m.insert(QStringLiteral("lang"), lang);
+    m.insert(QStringLiteral("keep_clipboard"), keep_clipboard);
     m.insert(QStringLiteral("ui_highlight_color"), ui_highlight_color);
     m.insert(QStringLiteral("kindle_merge"), kindle_merge);
     return m;
@@ -110,6 +112,8 @@ void applyEntry(Cfg& c, const QString& k, const QString& v) {
         c.tray = v != QLatin1String("0");
     else if (k == QLatin1String("vy_legacy_cipher"))
         c.vy_legacy_cipher = v == QLatin1String("1");
+    else if (k == QLatin1String("keep_clipboard"))
+        c.keep_clipboard = v == QLatin1String("1");
     else if (k == QLatin1String("kindle_merge"))
         c.kindle_merge = v != QLatin1String("0");
     else if (k == QLatin1String("ui_quote_bg_color"))
@@ -128,6 +132,10 @@ QStringList cfgFileLines(const QString& path) {
 }
 
 } // namespace
+
+QString uiLanguage() {
+    return cfg.lang.isEmpty() ? QLocale::system().name() : cfg.lang;
+}
 
 void initCfg() {
     cfg = Cfg();
@@ -169,6 +177,8 @@ bool writeCfg(const QString& k, const QString& v) {
         cfg.editor = value;
     else if (k == QLatin1String("tray"))
         cfg.tray = value.trimmed() != QLatin1String("0");
+    else if (k == QLatin1String("keep_clipboard"))
+        cfg.keep_clipboard = value.trimmed() == QLatin1String("1");
     else if (k == QLatin1String("kindle_merge"))
         cfg.kindle_merge = value.trimmed() != QLatin1String("0");
     return true;

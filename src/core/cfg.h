@@ -34,6 +34,8 @@ struct Cfg final {
     bool tray = true;
     // Exchange files of encrypted items carry the old cipher, for readers that know only it.
     bool vy_legacy_cipher = false;
+    // A pick leaves the clipboard as it was, instead of emptying it (or leaving the image link).
+    bool keep_clipboard = false;
     QString act_file_name = QStringLiteral("act");
     QString ui_quote_bg_color = QStringLiteral("#F9FAFF");
     QString ui_quote_text_color = QStringLiteral("#393939");
@@ -77,7 +79,11 @@ struct CfgEntry {
 void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
-// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "kindle_merge"); "data_dir" is written as
-// an absolute path. Returns false, leaving the file and the record unchanged, when the value holds
-// a line break.
+// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard", "kindle_merge");
+// "data_dir" is written as an absolute path. Returns false, leaving the file and the record
+// unchanged, when the value holds a line break.
 bool writeCfg(const QString& k, const QString& v);
+
+// The language of the interface: "lang" of the configuration, else the system locale's name
+// (such as "zh_CN").
+[[nodiscard]] QString uiLanguage();

@@ -27,6 +27,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -205,9 +206,26 @@ int initGui(QGuiApplication& application) {
     engine->rootContext()->setContextProperty(QStringLiteral("$app"), app);
     engine->rootContext()->setContextProperty(QStringLiteral("$l"), new L());
 
-    const QString lang = cfg.lang.isEmpty() ? QLocale::system().name() : cfg.lang;
+    const QString lang = uiLanguage();
+    // Qt's own texts (file dialogs, standard buttons) first: the translator installed last is
+    // asked first, and ours must win for the program's texts.
+    int qtLoaded = 0;
+    for (const QString& module : {QStringLiteral("qtbase_"), QStringLiteral("qtdeclarative_"),
+                                  QStringLiteral("qtquickcontrols2_")}) {
+        auto* qt = new QTranslator(&application);
+        if (qt->load(module + lang, QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+            QCoreApplication::installTranslator(qt);
+            ++qtLoaded;
+        } else {
+            delete qt;
+        }
+    }
+    logger.info(QStringLiteral("load Qt translations %1 %2").arg(lang).arg(qtLoaded));
     auto* translator = new QTranslator(&application);
-    const bool loaded = translator->load(QStringLiteral(":/") + lang);
+    // Every English variant (en_GB, en_AU, ...) reads the English forms.
+    const bool loaded =
+        translator->load(QStringLiteral(":/") + lang) ||
+        (lang.startsWith(QLatin1String("en")) && translator->load(QStringLiteral(":/en_US")));
     QCoreApplication::installTranslator(translator);
     logger.info(QStringLiteral("load translator file %1 %2").arg(lang).arg(loaded ? 1 : 0));
 

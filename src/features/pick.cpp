@@ -125,8 +125,10 @@ ClipboardPick readClipboardPick() {
 
 void App::pickFromClipboard() {
     ClipboardPick c = readClipboardPick();
-    if (c.empty())
+    if (c.empty()) {
+        st(1, tr("The clipboard holds neither text nor a picture: nothing was picked."));
         return;
+    }
     DB_Async.exe([this, c]() mutable {
         pk(&c.image, c.text, c.asOf, c.png);
         if (!c.counted)
@@ -220,8 +222,10 @@ void finishPick(const PickResult& r, bool counted, bool clipboard, unsigned long
         if (!counted)
             static_cast<void>(askStartPK());
         sendFinished();
-        // On failure the clipboard keeps what was copied, so the user can try again.
-        if (clipboard && r.success && ut::cpb::clearAsOf(asOf) && !r.link.isEmpty())
+        // On failure the clipboard keeps what was copied, so the user can try again; the user
+        // may keep it after every pick.
+        if (clipboard && r.success && !cfg.keep_clipboard && ut::cpb::clearAsOf(asOf) &&
+            !r.link.isEmpty())
             ut::cpb::setText(r.link);
         if (!r.success)
             st(1, r.note);

@@ -9,7 +9,7 @@
 QVariantMap PK::toVMap(bool full) {
     cont = toLineFeeds(cont);
     const QString imgs = extractImgs(cont, false);
-    const QString simpleHtml = doc_parser.docToHtml(simple_cont, 0);
+    const QString simpleHtml = doc_parser.docToHtml(previewText(simple_cont, cont), 0);
     // The values come in the order of the keys.
     if (full) {
         static const RecordMap FULL{

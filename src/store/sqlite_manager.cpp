@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlDriver>
@@ -113,14 +114,39 @@ void dropConnection() {
     QSqlDatabase::removeDatabase(connectionName());
 }
 
+// The language of a new home's first folders and texts: Simplified Chinese ("zh_CN") when the
+// interface shows it, else English ("").
+QString firstRunLanguage() {
+    const QString lang = uiLanguage();
+    return lang == QLatin1String("zh") || lang.startsWith(QLatin1String("zh_CN"))
+               ? QStringLiteral("zh_CN")
+               : QString();
+}
+
+struct FirstFolders {
+    QString def, resources;
+};
+FirstFolders firstFolders() {
+    if (!firstRunLanguage().isEmpty())
+        return {QStringLiteral("默认"), QStringLiteral("资源")};
+    return {QStringLiteral("Default"), FOLDER_RESOURCES};
+}
+
+// The first-run texts in that language: a folder of the resources named after it holds them.
+QString localTextDir(const QString& dir) {
+    const QString lang = firstRunLanguage();
+    return lang.isEmpty() ? dir : dir + QLatin1Char('/') + lang;
+}
+
 // The collection for seeded images: "resources", made when the user has none of that name.
 unsigned int resourcesCollection() {
-    if (const unsigned int id = colDao.getIDByName(FOLDER_RESOURCES))
+    const QString name = firstFolders().resources;
+    if (const unsigned int id = colDao.getIDByName(name))
         return id;
     Collect c;
     // The counters are seeded after init, so the ids are taken from the table itself.
     c.id = colDao.getMaxId() + 1;
-    c.name = FOLDER_RESOURCES;
+    c.name = name;
     c.i = colDao.count() == 0 ? 0 : colDao.getMaxI() + 1;
     colDao.add(&c);
     return colDao.getCollect(c.id) ? c.id : 0;
@@ -135,12 +161,13 @@ void seedItems(const QString& dir, unsigned int resourcesCid) {
     LOG_DEBUG(QStringLiteral("init data path %1 files %2").arg(dir).arg(entries.size()));
     // Texts go to collection 1 ("Default"); should the user have removed it, to the default one.
     const unsigned int textCid = colDao.getCollect(1) ? 1 : colDao.getFirstID();
+    const QDir texts(localTextDir(dir));
     unsigned int n = 0;
     for (const QFileInfo& fi : entries) {
         const QString name = fi.fileName();
         PK pk;
         if (name.endsWith(QLatin1String(".txt"))) {
-            QFile f(fi.filePath());
+            QFile f(texts.exists(name) ? texts.filePath(name) : fi.filePath());
             if (!f.open(QIODevice::ReadOnly))
                 continue;
             pk.cid = textCid;
@@ -267,12 +294,13 @@ bool SQLiteManager::seed(const QString& resDir) {
     if (cols.value == 0) {
         Collect def;
         def.id = 1;
-        def.name = QStringLiteral("Default");
+        const FirstFolders names = firstFolders();
+        def.name = names.def;
         def.i = 0;
         colDao.add(&def);
         Collect res;
         res.id = 2;
-        res.name = FOLDER_RESOURCES;
+        res.name = names.resources;
         res.i = 1;
         colDao.add(&res);
         resourcesCid = 2;

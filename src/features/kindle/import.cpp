@@ -200,7 +200,7 @@ ImportStats importTelling(const QString& path, bool dryRun, const ImportProgress
             progress(done, total);
     });
     tell("onFinished", {CONT_TYPE_BOOK, s.planned, s.planned, 0});
-    tell("setStat", {1u, summary(s)});
+    tell("setStat", {s.ok ? 0u : 1u, summary(s)});
     return s;
 }
 
