@@ -7,6 +7,7 @@
 #include "core/startup.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
+#include "timing.h"
 #include "util/ut.h"
 
 #include <QBuffer>
@@ -31,23 +32,6 @@ namespace {
 constexpr int Items = 500;
 constexpr int Images = 100;
 constexpr int Runs = 3;
-
-void onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    DB_Async.finish(600000);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double seconds(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "core/cfg.h"
 #include "core/startup.h"
 #include "features/kindle.h"
+#include "timing.h"
 #include "util/ut.h"
 
 #include <QDir>
@@ -23,23 +24,6 @@
 namespace {
 
 constexpr int Runs = 7;
-
-void onDb(const std::function<void()>& f) {
-    DB_Async.exe(f);
-    DB_Async.finish(600000);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
-double seconds(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return static_cast<double>(t.nsecsElapsed()) / 1e9;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // runs, and the floor of every query figure: the same SQL run bare through the SQLite C API.
 #include "content/global.h"
 #include "store/pk.h"
+#include "timing.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -79,11 +80,6 @@ inline QString cipherText(int len) {
     for (char& c : b)
         c = static_cast<char>(rng.bounded(256));
     return QString::fromLatin1(b.toBase64());
-}
-
-inline double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 // The median of `repeats` runs of f, in milliseconds.
