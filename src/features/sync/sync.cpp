@@ -50,10 +50,6 @@ QString newId() {
     return idMaker() ? idMaker()() : QUuid::createUuid().toString(QUuid::Id128);
 }
 
-QString tr(const char* text) {
-    return QCoreApplication::translate("QObject", text);
-}
-
 QString sha256Hex(const QByteArray& bytes) {
     unsigned char md[EVP_MAX_MD_SIZE];
     unsigned int n = 0;
@@ -97,7 +93,8 @@ bool writeWhole(const QString& path, const QByteArray& bytes, QString* error) {
     QDir().mkpath(QFileInfo(path).path());
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        *error = tr("Cannot write %1: %2").arg(path, f.errorString());
+        *error = QCoreApplication::translate("QObject", "Cannot write %1: %2")
+                     .arg(path, f.errorString());
         return false;
     }
     return true;
@@ -452,7 +449,8 @@ bool Round::putBlob(const QString& name, QJsonObject* blobs, QString* error) {
         return true;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        *error = tr("Cannot read %1: %2").arg(path, f.errorString());
+        *error =
+            QCoreApplication::translate("QObject", "Cannot read %1: %2").arg(path, f.errorString());
         return false;
     }
     return writeWhole(target, f.readAll(), error);
@@ -461,7 +459,8 @@ bool Round::putBlob(const QString& name, QJsonObject* blobs, QString* error) {
 bool Round::writeLocal(QString* error) {
     loadClock();
     if (!db.transaction()) {
-        *error = tr("The database could not be written: %1").arg(db.lastError());
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
         return false;
     }
     fillUids();
@@ -577,12 +576,14 @@ bool Round::writeLocal(QString* error) {
     }
     if (!ok) {
         if (error->isEmpty())
-            *error = tr("The database could not be written: %1").arg(db.lastError());
+            *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                         .arg(db.lastError());
         db.rollback();
         return false;
     }
     if (!db.commit()) {
-        *error = tr("The database could not be written: %1").arg(db.lastError());
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
         return false;
     }
     r_->written += records.size();
@@ -669,7 +670,8 @@ bool Round::readOthers(QString* error) {
 bool Round::applyFile(const QString& dev, const Decoded& d, QString* error) {
     loadClock();
     if (!db.transaction()) {
-        *error = tr("The database could not be written: %1").arg(db.lastError());
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
         return false;
     }
     bool ok = exec(QStringLiteral("insert into sync_mute(x) values(1)"));
@@ -692,12 +694,14 @@ bool Round::applyFile(const QString& dev, const Decoded& d, QString* error) {
                      {QStringLiteral("n"), now()}});
     ok = ok && saveClock() && exec(QStringLiteral("delete from sync_mute"));
     if (!ok) {
-        *error = tr("Changes of %1 could not be applied: %2").arg(dev, db.lastError());
+        *error = QCoreApplication::translate("QObject", "Changes of %1 could not be applied: %2")
+                     .arg(dev, db.lastError());
         db.rollback();
         return false;
     }
     if (!db.commit()) {
-        *error = tr("Changes of %1 could not be applied: %2").arg(dev, db.lastError());
+        *error = QCoreApplication::translate("QObject", "Changes of %1 could not be applied: %2")
+                     .arg(dev, db.lastError());
         return false;
     }
     r_->applied += records.size();
@@ -918,7 +922,7 @@ qint64 Round::conflictsCollection() {
     const bool ok =
         exec(QStringLiteral("insert into col(id, name, i, uid) values(:id, :n, :i, :u)"),
              {{QStringLiteral("id"), id},
-              {QStringLiteral("n"), tr("Conflicts")},
+              {QStringLiteral("n"), QCoreApplication::translate("QObject", "Conflicts")},
               {QStringLiteral("i"), 1000000 + id},
               {QStringLiteral("u"), CONFLICTS_UID}}) &&
         exec(QStringLiteral("insert or replace into sync_dirty(tbl, rid, uid) values('col', :id, "
@@ -1158,7 +1162,8 @@ bool Round::resolveReferences(QString* error) {
     if (rows.isEmpty())
         return true;
     if (!db.transaction()) {
-        *error = tr("The database could not be written: %1").arg(db.lastError());
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
         return false;
     }
     bool ok = exec(QStringLiteral("insert into sync_mute(x) values(1)"));
@@ -1187,7 +1192,8 @@ bool Round::resolveReferences(QString* error) {
     ok = ok && exec(QStringLiteral("delete from sync_mute"));
     if (!ok) {
         db.rollback();
-        *error = tr("The database could not be written: %1").arg(db.lastError());
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
         return false;
     }
     return db.commit();
@@ -1314,14 +1320,16 @@ QString deviceId(const QString& dataDir, QString* error) {
     if (f.exists()) {
         if (!f.open(QIODevice::ReadOnly)) {
             if (error)
-                *error = tr("Cannot read %1: %2").arg(path, f.errorString());
+                *error = QCoreApplication::translate("QObject", "Cannot read %1: %2")
+                             .arg(path, f.errorString());
             return QString();
         }
         const QString id = QString::fromLatin1(f.readAll()).trimmed();
         if (validDevice(id))
             return id;
         if (error)
-            *error = tr("%1 does not hold a device id").arg(path);
+            *error =
+                QCoreApplication::translate("QObject", "%1 does not hold a device id").arg(path);
         return QString();
     }
     const QString id = newId();
@@ -1344,13 +1352,18 @@ QString checkFolder(const QString& dataDir, const QString& syncDir) {
         return a == b || a.startsWith(b + QLatin1Char('/'));
     };
     if (inside(sync, data))
-        return tr("The sync folder %1 is the data folder or inside it").arg(syncDir);
+        return QCoreApplication::translate("QObject",
+                                           "The sync folder %1 is the data folder or inside it")
+            .arg(syncDir);
     if (inside(data, sync))
-        return tr("The sync folder %1 contains the data folder").arg(syncDir);
+        return QCoreApplication::translate("QObject", "The sync folder %1 contains the data folder")
+            .arg(syncDir);
     if (!QDir().mkpath(sync))
-        return tr("The sync folder %1 cannot be made").arg(syncDir);
+        return QCoreApplication::translate("QObject", "The sync folder %1 cannot be made")
+            .arg(syncDir);
     if (!QFileInfo(sync).isWritable())
-        return tr("The sync folder %1 is not writable").arg(syncDir);
+        return QCoreApplication::translate("QObject", "The sync folder %1 is not writable")
+            .arg(syncDir);
     return QString();
 }
 
@@ -1364,11 +1377,11 @@ Report syncNow(const Where& where) {
         return r;
     };
     if (where.syncDir.isEmpty()) {
-        r.message = tr("Sync is off: no sync folder is set");
+        r.message = QCoreApplication::translate("QObject", "Sync is off: no sync folder is set");
         return r;
     }
     if (!db.isOpen())
-        return fail(tr("The database is not open"));
+        return fail(QCoreApplication::translate("QObject", "The database is not open"));
     QString error = checkFolder(where.dataDir, where.syncDir);
     if (!error.isEmpty())
         return fail(error);
@@ -1384,7 +1397,9 @@ Report syncNow(const Where& where) {
     if (!round.compactIfDue(limit, &error))
         return fail(error);
     r.ok = true;
-    r.message = tr("Synced: %1 changes written, %2 applied").arg(r.written).arg(r.applied);
+    r.message = QCoreApplication::translate("QObject", "Synced: %1 changes written, %2 applied")
+                    .arg(r.written)
+                    .arg(r.applied);
     setState(QStringLiteral("error"), QString());
     setState(QStringLiteral("last"),
              QString::number(where.clock ? where.clock() : QDateTime::currentMSecsSinceEpoch()));
