@@ -623,11 +623,11 @@
     </message>
     <message>
         <source>Previous picture (K)</source>
-        <translation>Previous picture (K)</translation>
+        <translation type="vanished">Previous picture (K)</translation>
     </message>
     <message>
         <source>Next picture (J)</source>
-        <translation>Next picture (J)</translation>
+        <translation type="vanished">Next picture (J)</translation>
     </message>
     <message>
         <source>Smaller (−)</source>
@@ -660,6 +660,30 @@
     <message>
         <source>Close (Esc)</source>
         <translation>Close (Esc)</translation>
+    </message>
+    <message>
+        <source>Previous picture (← or K)</source>
+        <translation>Previous picture (← or K)</translation>
+    </message>
+    <message>
+        <source>Next picture (→ or J)</source>
+        <translation>Next picture (→ or J)</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Fit into the window (F)</source>
+        <translation>Fit into the window (F)</translation>
+    </message>
+    <message>
+        <source>Set as the desktop wallpaper (Ctrl+Enter)</source>
+        <translation>Set as the desktop wallpaper (Ctrl+Enter)</translation>
     </message>
 </context>
 <context>

@@ -619,11 +619,11 @@
     </message>
     <message>
         <source>Previous picture (K)</source>
-        <translation>上一张（K）</translation>
+        <translation type="vanished">上一张（K）</translation>
     </message>
     <message>
         <source>Next picture (J)</source>
-        <translation>下一张（J）</translation>
+        <translation type="vanished">下一张（J）</translation>
     </message>
     <message>
         <source>Smaller (−)</source>
@@ -656,6 +656,30 @@
     <message>
         <source>Close (Esc)</source>
         <translation>关闭（Esc）</translation>
+    </message>
+    <message>
+        <source>Previous picture (← or K)</source>
+        <translation>上一张（← 或 K）</translation>
+    </message>
+    <message>
+        <source>Next picture (→ or J)</source>
+        <translation>下一张（→ 或 J）</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>适应窗口</translation>
+    </message>
+    <message>
+        <source>Fit into the window (F)</source>
+        <translation>缩放到窗口大小（F）</translation>
+    </message>
+    <message>
+        <source>Set as the desktop wallpaper (Ctrl+Enter)</source>
+        <translation>设为桌面壁纸（Ctrl+Enter）</translation>
     </message>
 </context>
 <context>
