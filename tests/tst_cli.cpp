@@ -226,10 +226,10 @@ private slots:
         QTest::newRow("missing kindle file")
             << QStringList{"import-kindle", "/nonexistent/My Clippings.txt"} << 1
             << "/nonexistent/My Clippings.txt";
-        QTest::newRow("negative page")
-            << QStringList{"notes", "1", "--page", "-1"} << 2 << "--page must be 0 or more";
-        QTest::newRow("negative from")
-            << QStringList{"items", "1", "--from", "-5"} << 2 << "--from must be 0 or more";
+        QTest::newRow("negative page") << QStringList{"notes", "1", "--page", "-1"} << 2
+                                       << "--page must be a whole number, 0 or more";
+        QTest::newRow("negative from") << QStringList{"items", "1", "--from", "-5"} << 2
+                                       << "--from must be a whole number, 0 or more";
         QTest::newRow("usage") << QStringList{"show", "12x"} << 2 << "must be a positive number";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "unknown command";
     }
@@ -365,7 +365,8 @@ private slots:
         QTest::newRow("bad id") << QStringList{"show", "12x"} << "must be a positive number";
         QTest::newRow("zero id") << QStringList{"items", "0"} << "must be a positive number";
         QTest::newRow("bad sort") << QStringList{"notes", "1", "--sort", "z"} << "--sort";
-        QTest::newRow("unknown option") << QStringList{"books", "--frob"} << "no option --frob";
+        QTest::newRow("unknown option")
+            << QStringList{"books", "--frob"} << "unknown option --frob";
         QTest::newRow("option value missing")
             << QStringList{"items", "1", "--from"} << "needs a value";
         QTest::newRow("too many") << QStringList{"show", "1", "2"} << "too many";
@@ -378,7 +379,7 @@ private slots:
             << QStringList{"export", "csv", "--collection", "1"} << "--book or --all-books";
         QTest::newRow("md of a note") << QStringList{"export", "md", "--note", "1"} << "md exports";
         QTest::newRow("pdf of all books")
-            << QStringList{"export", "pdf", "--all-books"} << "--all-books is for";
+            << QStringList{"export", "pdf", "--all-books"} << "--all-books works only for";
         QTest::newRow("add nothing") << QStringList{"add"} << "TEXT";
     }
     void usageErrors() {

@@ -274,7 +274,7 @@
     </message>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Enter the book&apos;s name.</source>
@@ -806,7 +806,7 @@
     <name>MyFieldPopup</name>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Close</source>
