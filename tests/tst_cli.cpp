@@ -434,6 +434,34 @@ private slots:
         QCOMPARE(cli(home, {"add", "y"}).status, 0);
     }
 
+    // The operations' messages come in the language of the settings whether the tool runs the
+    // command or hands it to the running app, which shows its texts in that language.
+    void messagesInTheAppsLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Chinese") << "zh_CN" << QStringLiteral("这不是有效的VY文件。");
+        QTest::newRow("English") << "en_US"
+                                 << "This file is not a readable exchange file.";
+    }
+    void messagesInTheAppsLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QString, message);
+        TestHome home;
+        home.writeCfg("log.level=info\nlang=" + lang);
+        const QString bad = home.path() + "/not-an-exchange-file.vy";
+        QCOMPARE(ut::file::writeData(bad, "plain words", ut::PERM_DATA), QString());
+        const QString expected = "vesperly-cli: " + bad + ": " + message + "\n";
+        Run r = cli(home, {"import-vy", bad});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, expected);
+        AppProcess running(home);
+        QVERIFY(running.waitForLog(home.path() + "/vesperly/log.txt", "channel listening"));
+        r = cli(home, {"import-vy", bad});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, expected);
+        QCOMPARE(running.terminate(), 0);
+    }
+
     void importFromCronMatchesTheApp() {
         TestHome byCli;
         const Run r = cli(byCli, {"import-kindle", kClippings}, QByteArray(), false);

@@ -876,7 +876,7 @@
     </message>
     <message>
         <source>This is no readable exchange file.</source>
-        <translation>这不是有效的VY文件。</translation>
+        <translation type="vanished">这不是有效的VY文件。</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
@@ -900,7 +900,7 @@
     </message>
     <message>
         <source>nothing to pick</source>
-        <translation>剪贴板中没有可摘录的内容</translation>
+        <translation type="vanished">剪贴板中没有可摘录的内容</translation>
     </message>
     <message>
         <source>Pick Success</source>
@@ -1064,7 +1064,7 @@
     </message>
     <message>
         <source>the item could not be stored (%1)</source>
-        <translation>无法保存该条目（%1）</translation>
+        <translation type="vanished">无法保存该条目（%1）</translation>
     </message>
     <message>
         <source>The search index could not be built: searches read every text</source>
@@ -1169,6 +1169,18 @@
     <message>
         <source>The item was not deleted: %1</source>
         <translation>条目未删除：%1</translation>
+    </message>
+    <message>
+        <source>The item could not be stored (%1).</source>
+        <translation>无法保存该条目（%1）</translation>
+    </message>
+    <message>
+        <source>The clipboard holds nothing to pick.</source>
+        <translation>剪贴板中没有可摘录的内容</translation>
+    </message>
+    <message>
+        <source>This file is not a readable exchange file.</source>
+        <translation>这不是有效的VY文件。</translation>
     </message>
 </context>
 <context>
