@@ -796,31 +796,26 @@ function toggleView() {
     $app.set($app.ENV_K_LAST_VIEW_TYPE, String(root.view_type))
 }
 
-// The tag side of the notes: the current note and how its tag set is stored.
-var NoteTagDelegate = Tag.derive(function () {
-    Tag.TagDelegate.call(this)
-})
-
-NoteTagDelegate.prototype.getCurrentItem = function () {
-    return currentNote()
-}
-
-NoteTagDelegate.prototype.tips = function (txt) {
-    root.tipsInfo(txt)
-}
-
-NoteTagDelegate.prototype.updateTags = function (id, tags) {
-    var self = this
-    $app.updateNoteTags(id, tags, Com.putFunc(function (r) {
-        if (Com.isDebug)
-            Com.trace("Book.js cb updateNoteTags", JSON.stringify(r))
-        root.noteRows.setById(id, {
-                                  "tags": Com.text(r.tags)
-                              })
-        var d = window.shownDetail()
-        if (d)
-            d.updateTags(r.tags)
-        if (self.tagManager)
-            self.tagManager.searchTags()
-    }))
+// The tag side of the notes.
+function makeTagDelegate() {
+    return new Tag.ListTagDelegate({
+                                       "rows": function () {
+                                           return root.noteRows
+                                       },
+                                       "detail": function () {
+                                           return window.detailView
+                                       },
+                                       "notes": true,
+                                       "store": function (id, tags, done) {
+                                           $app.updateNoteTags(id, tags, Com.putFunc(function (r) {
+                                               if (Com.isDebug)
+                                                   Com.trace("Book.js cb updateNoteTags",
+                                                             JSON.stringify(r))
+                                               done(Com.text(r.tags))
+                                           }))
+                                       },
+                                       "tips": function (txt) {
+                                           root.tipsInfo(txt)
+                                       }
+                                   })
 }

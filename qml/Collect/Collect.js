@@ -1033,7 +1033,7 @@ function onKeysPressed(event) {
 // The screen's tags; the panel is made on its first opening.
 function makeTagManager() {
     var m = new Tag.TagManager(root.tagCom, Com.type_pk, search_bar, null, col_list_view,
-                               new PKTagDelegate())
+                               makeTagDelegate())
     m.answers = tag_answers
     m.makeView = function () {
         return root.tagView()
@@ -1041,41 +1041,27 @@ function makeTagManager() {
     return m
 }
 
-// The tag side of the items: the current row and how its tag set is stored.
-var PKTagDelegate = Tag.derive(function () {
-    Tag.TagDelegate.call(this)
-})
-
-// The item the detail view shows when it is open (a link may have led away from the current
-// row), else the current row.
-PKTagDelegate.prototype.getCurrentItem = function () {
-    var d = window.shownDetail()
-    if (d && d.pk && d.pk.id > 0 && !d.pk.bk)
-        return d.pk
-    return currentPK()
-}
-
-PKTagDelegate.prototype.tips = function (txt) {
-    root.tipsInfo(txt)
-}
-
-PKTagDelegate.prototype.updateTags = function (id, tags) {
-    var self = this
-    $app.updatePKTags(id, tags, Com.putFunc(function (r) {
-        if (Com.isDebug)
-            Com.trace("cb up tags", "id", id, "tags", r.tags)
-        root.pkRows.setById(id, {
-                                "tags": r.tags
-                            })
-        var d = window.detailView
-        if (d && d.pk && Number(d.pk.id) === Number(id) && !d.pk.bk) {
-            d.pk.tags = r.tags
-            if (d.visible)
-                d.updateTags(r.tags)
-        }
-        if (self.tagManager)
-            self.tagManager.searchTags()
-    }))
+// The tag side of the items.
+function makeTagDelegate() {
+    return new Tag.ListTagDelegate({
+                                       "rows": function () {
+                                           return root.pkRows
+                                       },
+                                       "detail": function () {
+                                           return window.detailView
+                                       },
+                                       "notes": false,
+                                       "store": function (id, tags, done) {
+                                           $app.updatePKTags(id, tags, Com.putFunc(function (r) {
+                                               if (Com.isDebug)
+                                                   Com.trace("cb up tags", "id", id, "tags", r.tags)
+                                               done(Com.text(r.tags))
+                                           }))
+                                       },
+                                       "tips": function (txt) {
+                                           root.tipsInfo(txt)
+                                       }
+                                   })
 }
 
 // The row's answer to a pending encryption or decryption: keep it, or put the stored one back.

@@ -364,3 +364,53 @@ function derive(Sub) {
     Sub.prototype.constructor = Sub
     return Sub
 }
+
+// The tag side of a screen's list, the same for both screens. opts:
+//   rows()                 the list object (rows.js) that shows the items
+//   detail()               the detail view, or null before it is made
+//   notes                  true for the books screen's notes, which the detail view marks "bk"
+//   store(id, tags, done)  asks the facade to store the item's new set; done(tags) with the answer
+//   tips(txt)              the screen's tips popup
+var ListTagDelegate = derive(function (opts) {
+    TagDelegate.call(this)
+    this.opts = opts
+})
+
+// The detail view when it shows the item id (any item of this list when id is left out).
+ListTagDelegate.prototype.detailOf = function (id) {
+    var d = this.opts.detail()
+    if (!d || !d.pk || !(Number(d.pk.id) > 0) || !d.pk.bk !== !this.opts.notes)
+        return null
+    return id === undefined || Number(d.pk.id) === Number(id) ? d : null
+}
+
+// The item the detail view shows when it is open (a link or a step may have led away from the
+// current row), else the current row.
+ListTagDelegate.prototype.getCurrentItem = function () {
+    var d = this.detailOf()
+    if (d && d.visible)
+        return d.pk
+    return this.opts.rows().current()
+}
+
+ListTagDelegate.prototype.tips = function (txt) {
+    this.opts.tips(txt)
+}
+
+// The stored set goes to the item's row and, when it shows that item, the detail view.
+ListTagDelegate.prototype.updateTags = function (id, tags) {
+    var self = this
+    this.opts.store(id, tags, function (stored) {
+        self.opts.rows().setById(id, {
+                                     "tags": stored
+                                 })
+        var d = self.detailOf(id)
+        if (d) {
+            d.pk.tags = stored
+            if (d.visible)
+                d.updateTags(stored)
+        }
+        if (self.tagManager)
+            self.tagManager.searchTags()
+    })
+}
