@@ -344,18 +344,9 @@ TagDelegate.prototype.onMoved = function (flag, mouse, btn, tag) {
             $app.delTag(tag.id, this.tagManager.answerTo())
         return
     }
-    var item = this.getCurrentItem()
-    if (!item || Com.abs(btn.x - btn.x0) < btn.width * 2)
-        return
-    var old = item.tags ? String(item.tags) : ""
-    var t = "#" + tag.id
-    var i = old.indexOf(t + "#")
-    if (i < 0)
-        return
-    var tags = old.del(i, t.length)
-    if (tags === "#")
-        tags = ""
-    this.updateTags(item.id, tags)
+    // Dragged off the line far enough: the item lets go of it.
+    if (Com.abs(btn.x - btn.x0) >= btn.width * 2)
+        this.removeTag(tag)
 }
 
 // Derives Sub from TagDelegate with the prototype chain that `new Sub()` expects.
@@ -365,21 +356,22 @@ function derive(Sub) {
     return Sub
 }
 
-// The tag side of a screen's list, the same for both screens. opts:
-//   rows()                 the list object (rows.js) that shows the items
-//   detail()               the detail view, or null before it is made
-//   notes                  true for the books screen's notes, which the detail view marks "bk"
-//   store(id, tags, done)  asks the facade to store the item's new set; done(tags) with the answer
-//   tips(txt)              the screen's tips popup
-var ListTagDelegate = derive(function (opts) {
+// The tag side of a screen's list, the same for both screens: rows() is the list object
+// (rows.js) that shows the items; notes is true for the books screen's notes, which the detail
+// view marks "bk"; store names the facade method that stores an item's tag set and answers with
+// it ("updatePKTags", "updateNoteTags"); tips(txt) shows the screen's tips.
+var ListTagDelegate = derive(function (rows, notes, store, tips) {
     TagDelegate.call(this)
-    this.opts = opts
+    this.rows = rows
+    this.notes = !!notes
+    this.store = store
+    this.tipsTo = tips
 })
 
-// The detail view when it shows the item id (any item of this list when id is left out).
+// The detail view when it shows the item id, or any item of this list when id is left out.
 ListTagDelegate.prototype.detailOf = function (id) {
-    var d = this.opts.detail()
-    if (!d || !d.pk || !(Number(d.pk.id) > 0) || !d.pk.bk !== !this.opts.notes)
+    var d = typeof window !== "undefined" ? window.detailView : null
+    if (!d || !d.pk || !(Number(d.pk.id) > 0) || !d.pk.bk === this.notes)
         return null
     return id === undefined || Number(d.pk.id) === Number(id) ? d : null
 }
@@ -390,20 +382,23 @@ ListTagDelegate.prototype.getCurrentItem = function () {
     var d = this.detailOf()
     if (d && d.visible)
         return d.pk
-    return this.opts.rows().current()
+    return this.rows().current()
 }
 
 ListTagDelegate.prototype.tips = function (txt) {
-    this.opts.tips(txt)
+    this.tipsTo(txt)
 }
 
 // The stored set goes to the item's row and, when it shows that item, the detail view.
 ListTagDelegate.prototype.updateTags = function (id, tags) {
     var self = this
-    this.opts.store(id, tags, function (stored) {
-        self.opts.rows().setById(id, {
-                                     "tags": stored
-                                 })
+    $app[this.store](id, tags, Com.putFunc(function (r) {
+        if (Com.isDebug)
+            Com.trace("tags stored", self.store, "id", id, "tags", r.tags)
+        var stored = Com.text(r.tags)
+        self.rows().setById(id, {
+                                "tags": stored
+                            })
         var d = self.detailOf(id)
         if (d) {
             d.pk.tags = stored
@@ -412,5 +407,5 @@ ListTagDelegate.prototype.updateTags = function (id, tags) {
         }
         if (self.tagManager)
             self.tagManager.searchTags()
-    })
+    }))
 }
