@@ -298,8 +298,9 @@ function delWork() {
         return
     }
     var id = w.id
-    $app.delWork(id, Com.putFunc(function () {
-        if (workRowById(id) < 0)
+    // -1: the store refused, and the status line says why; the book stays.
+    $app.delWork(id, Com.putFunc(function (r) {
+        if (Number(r) !== 0 || workRowById(id) < 0)
             return
         root.loading_works = true
         root.workRows.removeId(id)
@@ -644,9 +645,10 @@ function onSure(y) {
         $app.deleteNote(n.id, note_list)
 }
 
-function onDeletedNote() {
-    var d = root.noteRows.deleted(true)
-    if (d)
+// ok false: the store refused, and the status line says why; the note stays.
+function onDeletedNote(ok) {
+    var d = root.noteRows.deleted(!!ok)
+    if (d && ok)
         workTotal(d.wid, -1)
 }
 
@@ -814,6 +816,9 @@ NoteTagDelegate.prototype.updateTags = function (id, tags) {
     $app.updateNoteTags(id, tags, Com.putFunc(function (r) {
         if (Com.isDebug)
             Com.trace("Book.js cb updateNoteTags", JSON.stringify(r))
+        // Not stored: the status line says why, and the note keeps the tags it has.
+        if (!r || r.tags === undefined)
+            return
         root.noteRows.setById(id, {
                                   "tags": Com.text(r.tags)
                               })

@@ -309,8 +309,11 @@ function sortCol(srcRow, dstRow) {
     var dstI = Number(dst.i)
     var dstId = dst.id
     var currentId = currentCol() ? currentCol().id : 0
-    $app.sortingCol(id, srcI, dstI, Com.putFunc(function () {
+    $app.sortingCol(id, srcI, dstI, Com.putFunc(function (r) {
         root.sorting_col_index = 0
+        // -1: the store changed nothing, and the status line says why.
+        if (Number(r) !== 0)
+            return
         var from = rows.byId(id)
         var to = rows.byId(dstId)
         if (from < 0 || to < 0)
@@ -1063,7 +1066,10 @@ PKTagDelegate.prototype.updateTags = function (id, tags) {
     var self = this
     $app.updatePKTags(id, tags, Com.putFunc(function (r) {
         if (Com.isDebug)
-            Com.trace("cb up tags", "id", id, "tags", r.tags)
+            Com.trace("cb up tags", "id", id, "tags", r ? r.tags : "")
+        // Not stored: the status line says why, and the item keeps the tags it has.
+        if (!r || r.tags === undefined)
+            return
         root.pkRows.setById(id, {
                                 "tags": r.tags
                             })

@@ -127,11 +127,11 @@ unsigned int NoteDao::getIdByTime(unsigned int time) const {
     return Lookup().idByTime(time);
 }
 
-void NoteDao::insert(Note& note) {
+bool NoteDao::insert(Note& note) {
     if (note.id == 0)
         note.id = increID();
     fillRefs(note);
-    db.execute(QStringLiteral("insert note"),
+    return db.execute(QStringLiteral("insert note"),
                QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
                               "refids,refimgids,page) values(:id,:wid,:pos0,:pos1,:time,:cont, "
                               ":tags,:bj,:refids,:refimgids,:page);"),
@@ -423,16 +423,16 @@ bool NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, 
         });
 }
 
-void NoteDao::updateTags(unsigned int id, const QString& tags) {
-    db.execute(QStringLiteral("updateTags"),
-               QStringLiteral("update note set tags=:tags where id=:id"), [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":tags"), notNull(tags));
-               });
+bool NoteDao::updateTags(unsigned int id, const QString& tags) {
+    return db.execute(QStringLiteral("updateTags"),
+                      QStringLiteral("update note set tags=:tags where id=:id"), [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), id);
+                          q.bindValue(QStringLiteral(":tags"), notNull(tags));
+                      });
 }
 
-void NoteDao::deleteNote(unsigned int id) {
-    db.execute(
+bool NoteDao::deleteNote(unsigned int id) {
+    return db.execute(
         QStringLiteral("deleteNote"),
         QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0,page='' where id=:id"),
         [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });

@@ -390,7 +390,7 @@ TestCase {
         verify(!ensure.visible)
         // The selection moves before the answer: the note asked about goes.
         noteView.currentIndex = 0
-        noteList.onDeletedNote()
+        noteList.onDeletedNote(true)
         compare(noteIds(), [10])
         compare(workView.model.get(0).total, 1)
     }
