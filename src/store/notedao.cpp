@@ -131,23 +131,24 @@ bool NoteDao::insert(Note& note) {
     if (note.id == 0)
         note.id = increID();
     fillRefs(note);
-    return db.execute(QStringLiteral("insert note"),
-               QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
-                              "refids,refimgids,page) values(:id,:wid,:pos0,:pos1,:time,:cont, "
-                              ":tags,:bj,:refids,:refimgids,:page);"),
-               [&note](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), note.id);
-                   q.bindValue(QStringLiteral(":wid"), note.wid);
-                   q.bindValue(QStringLiteral(":pos0"), note.pos0);
-                   q.bindValue(QStringLiteral(":pos1"), note.pos1);
-                   q.bindValue(QStringLiteral(":time"), note.time);
-                   q.bindValue(QStringLiteral(":cont"), notNull(note.cont));
-                   q.bindValue(QStringLiteral(":tags"), notNull(note.tags));
-                   q.bindValue(QStringLiteral(":bj"), note.bj);
-                   q.bindValue(QStringLiteral(":refids"), notNull(note.refids));
-                   q.bindValue(QStringLiteral(":refimgids"), notNull(note.refimgids));
-                   q.bindValue(QStringLiteral(":page"), notNull(note.page));
-               });
+    return db.execute(
+        QStringLiteral("insert note"),
+        QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
+                       "refids,refimgids,page) values(:id,:wid,:pos0,:pos1,:time,:cont, "
+                       ":tags,:bj,:refids,:refimgids,:page);"),
+        [&note](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":id"), note.id);
+            q.bindValue(QStringLiteral(":wid"), note.wid);
+            q.bindValue(QStringLiteral(":pos0"), note.pos0);
+            q.bindValue(QStringLiteral(":pos1"), note.pos1);
+            q.bindValue(QStringLiteral(":time"), note.time);
+            q.bindValue(QStringLiteral(":cont"), notNull(note.cont));
+            q.bindValue(QStringLiteral(":tags"), notNull(note.tags));
+            q.bindValue(QStringLiteral(":bj"), note.bj);
+            q.bindValue(QStringLiteral(":refids"), notNull(note.refids));
+            q.bindValue(QStringLiteral(":refimgids"), notNull(note.refimgids));
+            q.bindValue(QStringLiteral(":page"), notNull(note.page));
+        });
 }
 
 QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& progress) {

@@ -41,10 +41,11 @@ bool TagDao::add(Tag* t) {
     if (t->id == 0)
         t->id = increID();
     return db.execute(QStringLiteral("add tag"),
-               QStringLiteral("insert into tag(id, tag) values(:id,:tag)"), [t](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), t->id);
-                   q.bindValue(QStringLiteral(":tag"), notNull(t->tag));
-               });
+                      QStringLiteral("insert into tag(id, tag) values(:id,:tag)"),
+                      [t](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), t->id);
+                          q.bindValue(QStringLiteral(":tag"), notNull(t->tag));
+                      });
 }
 
 std::unique_ptr<Tag> TagDao::get(unsigned int id) const {

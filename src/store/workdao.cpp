@@ -76,15 +76,15 @@ bool WorkDao::add(Work& work) {
         work.id = increID();
     LOG_TRACE(QStringLiteral("add work %1").arg(work.toString()));
     return db.execute(QStringLiteral("add work"),
-               QStringLiteral("insert into work(id,name,author,time,t) "
-                              "values(:id,:name,:author,:time,:t)"),
-               [&work](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), work.id);
-                   q.bindValue(QStringLiteral(":name"), notNull(work.name));
-                   q.bindValue(QStringLiteral(":author"), notNull(work.author));
-                   q.bindValue(QStringLiteral(":time"), work.time);
-                   q.bindValue(QStringLiteral(":t"), work.t);
-               });
+                      QStringLiteral("insert into work(id,name,author,time,t) "
+                                     "values(:id,:name,:author,:time,:t)"),
+                      [&work](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), work.id);
+                          q.bindValue(QStringLiteral(":name"), notNull(work.name));
+                          q.bindValue(QStringLiteral(":author"), notNull(work.author));
+                          q.bindValue(QStringLiteral(":time"), work.time);
+                          q.bindValue(QStringLiteral(":t"), work.t);
+                      });
 }
 
 bool WorkDao::add(QList<Work>& works) {
