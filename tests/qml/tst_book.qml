@@ -226,9 +226,12 @@ TestCase {
         var detail = win.detailView
         tryVerify(function () { return detail.visible })
         page.tagManager.tagDelegate.updateTags(10, "#1#")
+        win.onCallback(win.cbid - 1, {"tags": "#1#"})
+        compare(detail.pk.tags, "#1#")
+        page.tagManager.tagDelegate.updateTags(10, "")
         win.onCallback(win.cbid - 1, {})
-        compare(noteView.model.get(0).tags, "")
-        compare(detail.pk.tags, "")
+        compare(noteView.model.get(0).tags, "#1#")
+        compare(detail.pk.tags, "#1#")
     }
 
     // A highlight shows its page and positions in its row and its typed notes under its text in
