@@ -119,8 +119,18 @@ struct Home final {
         for (BaseDao* d :
              std::initializer_list<BaseDao*>{&workDao, &noteDao, &colDao, &pkDao, &tagDao})
             d->init();
+        // The inserts were queued by the index's triggers: the app's background steps take them
+        // in (in larger steps here, to keep the run short).
+        QElapsedTimer t;
+        t.start();
+        for (searchindex::Table table : {searchindex::Table::Items, searchindex::Table::Notes})
+            while (searchindex::queued(table) > 0)
+                if (!searchindex::indexQueued(table, 20000))
+                    return false;
+        indexedMs = t.nsecsElapsed() / 1e6;
         return true;
     }
+    double indexedMs = 0;
     [[nodiscard]] double sizeMB() const { return QFileInfo(cfg.db_file).size() / 1e6; }
     // The pages of the text indexes (SQLite's dbstat table).
     [[nodiscard]] static double indexMB() {
@@ -291,7 +301,9 @@ double writeMs(const std::function<void(int)>& f, int series) {
 
 // A pick's store write (a new item of 60 characters) and an item edit, with the text index and
 // then, in the same run, with its triggers dropped (as before the index); the latter is the
-// floor. Leaves the items without the triggers: it runs last.
+// floor. Next to them, the background step that takes a write into the index after it (not part
+// of the write's time: the app runs it on its worker, later). Leaves the items without the
+// triggers: it runs last.
 void itemWrites(Table& t, int n) {
     auto pick = [](int i) {
         PK pk;
@@ -304,12 +316,24 @@ void itemWrites(Table& t, int n) {
         pkDao.updatePK(static_cast<unsigned int>(n / 3 + i % 100), long1 + QString::number(i), 0,
                        static_cast<unsigned int>(i));
     };
+    auto indexed = [](const std::function<void(int)>& write) {
+        return [write](int i) {
+            write(i);
+            (void)searchindex::indexQueued(searchindex::Table::Items, 500);
+        };
+    };
     const double pickIndexed = writeMs(pick, 0);
     const double editIndexed = writeMs(edit, 0);
+    (void)searchindex::indexQueued(searchindex::Table::Items, 500);
+    const double pickStep = writeMs(indexed(pick), 2);
+    const double editStep = writeMs(indexed(edit), 2);
     dropTriggers("pk_fts");
-    t.add("a pick (store write), with the index / without", pickIndexed, writeMs(pick, 1));
-    t.add("an item edit (1,500 characters), with the index / without", editIndexed,
-          writeMs(edit, 1));
+    const double pickBare = writeMs(pick, 1);
+    const double editBare = writeMs(edit, 1);
+    t.add("a pick (store write), with the index / without", pickIndexed, pickBare);
+    t.add("an item edit (1,500 characters), with the index / without", editIndexed, editBare);
+    t.add("a pick and its background index step / without the index", pickStep, pickBare);
+    t.add("an item edit and its background index step / without the index", editStep, editBare);
 }
 
 void noteWrites(Table& t) {
@@ -319,8 +343,17 @@ void noteWrites(Table& t) {
                            text + QString::number(i), false);
     };
     const double indexed = writeMs(edit, 0);
+    (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
+    const double step = writeMs(
+        [&edit](int i) {
+            edit(i);
+            (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
+        },
+        2);
     dropTriggers("note_fts");
-    t.add("a note edit, with the index / without", indexed, writeMs(edit, 1));
+    const double bare = writeMs(edit, 1);
+    t.add("a note edit, with the index / without", indexed, bare);
+    t.add("a note edit and its background index step / without the index", step, bare);
 }
 
 // An older file: the notes' index dropped and made again when the file is opened, then filled
@@ -509,7 +542,8 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "cannot fill the database\n");
             return false;
         }
-        std::printf("  (filled in %.1f s)\n", filled.elapsed() / 1000.0);
+        std::printf("  (filled in %.1f s, of which %.1f s indexing)\n", filled.elapsed() / 1000.0,
+                    home.indexedMs / 1000.0);
         t.add("database size", home.sizeMB(), -1, "MB");
         t.add("database size, of which the text indexes", Home::indexMB(), -1, "MB");
         Bare bare;

@@ -185,6 +185,10 @@ void indexAll() {
 // (some with the rare word), texts changed to gain or lose words, rows deleted, a row changed
 // twice and a new row deleted again before it was indexed.
 void writeUnindexed() {
+    // A free id below the others, queued for nothing else, for a batch below.
+    QSqlQuery q;
+    QVERIFY(q.exec("delete from note where id=12"));
+    indexAll();
     QRandomGenerator rng(35);
     for (int i = 0; i < 60; ++i) {
         PK pk;
@@ -210,6 +214,19 @@ void writeUnindexed() {
                  (i % 5 == 0 ? QStringLiteral(" zzlonelyzz") : QString());
         noteDao.insert(n);
     }
+    // A batch, as an import stores it: new ids and one of its own below them.
+    QList<Note> batch;
+    for (int i = 0; i < 30; ++i) {
+        Note n;
+        n.wid = 1 + rng.bounded(30);
+        n.time = 1650000000 + unsigned(i);
+        n.cont = sentence(rng, 4) + (i % 6 == 0 ? QStringLiteral(" zzlonelyzz") : QString());
+        batch << n;
+    }
+    batch[3].id = 12;
+    batch[3].wid = 2;
+    batch[3].cont += QStringLiteral(" zzlonelyzz");
+    QVERIFY(noteDao.insert(batch).isEmpty());
     for (unsigned int id = 5; id < 900; id += 17)
         noteDao.updateNote(id, 1, 2, sentence(rng, 6), false);
     for (unsigned int id = 8; id < 900; id += 41)
@@ -364,6 +381,22 @@ private slots:
         step();
         QVERIFY(noteDao.getNoteList(QStringLiteral("zzchangedzz"), 1, 0, "p").isEmpty());
         QCOMPARE(searchindex::queued(Table::Items) > 0, !indexEach);
+        // A batch of notes rolled back leaves the trigger it took away, and queues nothing.
+        const qint64 queuedNotes = searchindex::queued(Table::Notes);
+        QVERIFY(db.transaction());
+        QList<Note> batch{n, n};
+        batch[0].id = batch[1].id = 0;
+        batch[0].time = n.time + 1;
+        batch[1].time = n.time + 2;
+        QVERIFY(noteDao.insert(batch).isEmpty());
+        QVERIFY(db.rollback());
+        QCOMPARE(searchindex::queued(Table::Notes), queuedNotes);
+        Note after = n;
+        after.id = 0;
+        after.time = n.time + 3;
+        after.cont = QStringLiteral("zzafterzz");
+        noteDao.insert(after);
+        QCOMPARE(noteDao.getNoteList(QStringLiteral("zzafterzz"), 1, 0, "p").size(), 1);
         indexAll();
         QCOMPARE(integrity("pk_fts"), QString());
         QCOMPARE(integrity("note_fts"), QString());

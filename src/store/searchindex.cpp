@@ -438,6 +438,48 @@ bool indexQueued(Table t, int batch) {
     return db.commit();
 }
 
+QueuedBatch::QueuedBatch(Table t) : table_(t) {
+    const Names n = names(t);
+    before_ = maxId(t);
+    active_ = db.execute(QStringLiteral("search index batch"),
+                         QStringLiteral("drop trigger if exists %1_ai").arg(text(n.index)), {});
+}
+
+QueuedBatch::~QueuedBatch() {
+    finish();
+}
+
+void QueuedBatch::inserted(qint64 id) {
+    if (active_ && id <= before_)
+        earlier_ << id;
+}
+
+void QueuedBatch::finish() {
+    if (!active_)
+        return;
+    active_ = false;
+    const Names n = names(table_);
+    const QString table = text(n.table);
+    // The rows of an older file's fill are left to it, as the trigger leaves them.
+    const QString queue = QStringLiteral("insert or ignore into %1(id,old) select v.id,null from "
+                                         "(%3) v where not exists (select 1 from search_fill "
+                                         "where tbl='%2' and v.id>lo and v.id<=hi)")
+                              .arg(text(n.queue), table);
+    bool ok = db.execute(QStringLiteral("search index batch"),
+                         queue.arg(QStringLiteral("select id from %1 where id>:before").arg(table)),
+                         [this](QSqlQuery& q) { q.bindValue(QStringLiteral(":before"), before_); });
+    for (const qint64 id : earlier_) {
+        if (!ok)
+            break;
+        ok = db.execute(QStringLiteral("search index batch"),
+                        queue.arg(QStringLiteral("select :id as id")),
+                        [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    }
+    const QString trigger = triggers(table_).first();
+    if (!db.execute(QStringLiteral("search index batch"), trigger, {}) || !ok)
+        db.fail();
+}
+
 Fill fillStep(Table t, int batch) {
     Fill f;
     const Names n = names(t);

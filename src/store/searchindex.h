@@ -94,4 +94,25 @@ Fill fillStep(Table t, int batch);
 // (logged); the rows stay queued.
 bool indexQueued(Table t, int batch);
 
+// The rows a batch inserts (an import of thousands of notes), queued at once when it ends rather
+// than by the trigger row by row. Made inside the batch's transaction: it takes the insert
+// trigger away until finish() queues the new rows and puts it back, all in that transaction (a
+// failure dooms it, so that no file keeps the trigger away).
+class QueuedBatch final {
+public:
+    explicit QueuedBatch(Table t);
+    ~QueuedBatch();
+    QueuedBatch(const QueuedBatch&) = delete;
+    QueuedBatch& operator=(const QueuedBatch&) = delete;
+    // A row the batch inserted with an id of its own choosing.
+    void inserted(qint64 id);
+    void finish();
+
+private:
+    Table table_;
+    bool active_ = false;
+    qint64 before_ = 0;     // the highest id before the batch
+    QList<qint64> earlier_; // inserted ids at or below it
+};
+
 } // namespace searchindex
