@@ -274,7 +274,7 @@
     </message>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Enter the book&apos;s name.</source>
@@ -619,11 +619,11 @@
     </message>
     <message>
         <source>Previous picture (K)</source>
-        <translation>上一张（K）</translation>
+        <translation type="vanished">上一张（K）</translation>
     </message>
     <message>
         <source>Next picture (J)</source>
-        <translation>下一张（J）</translation>
+        <translation type="vanished">下一张（J）</translation>
     </message>
     <message>
         <source>Smaller (−)</source>
@@ -656,6 +656,30 @@
     <message>
         <source>Close (Esc)</source>
         <translation>关闭（Esc）</translation>
+    </message>
+    <message>
+        <source>Previous picture (← or K)</source>
+        <translation>上一张（← 或 K）</translation>
+    </message>
+    <message>
+        <source>Next picture (→ or J)</source>
+        <translation>下一张（→ 或 J）</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>适应窗口</translation>
+    </message>
+    <message>
+        <source>Fit into the window (F)</source>
+        <translation>缩放到窗口大小（F）</translation>
+    </message>
+    <message>
+        <source>Set as the desktop wallpaper (Ctrl+Enter)</source>
+        <translation>设为桌面壁纸（Ctrl+Enter）</translation>
     </message>
 </context>
 <context>
@@ -782,7 +806,7 @@
     <name>MyFieldPopup</name>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Close</source>
@@ -852,7 +876,7 @@
     </message>
     <message>
         <source>This is no readable exchange file.</source>
-        <translation>这不是有效的VY文件。</translation>
+        <translation type="vanished">这不是有效的VY文件。</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
@@ -876,7 +900,7 @@
     </message>
     <message>
         <source>nothing to pick</source>
-        <translation>剪贴板中没有可摘录的内容</translation>
+        <translation type="vanished">剪贴板中没有可摘录的内容</translation>
     </message>
     <message>
         <source>Pick Success</source>
@@ -1040,7 +1064,7 @@
     </message>
     <message>
         <source>the item could not be stored (%1)</source>
-        <translation>无法保存该条目（%1）</translation>
+        <translation type="vanished">无法保存该条目（%1）</translation>
     </message>
     <message>
         <source>The search index could not be built: searches read every text</source>
@@ -1145,6 +1169,18 @@
     <message>
         <source>The item was not deleted: %1</source>
         <translation>条目未删除：%1</translation>
+    </message>
+    <message>
+        <source>The item could not be stored (%1).</source>
+        <translation>无法保存该条目（%1）</translation>
+    </message>
+    <message>
+        <source>The clipboard holds nothing to pick.</source>
+        <translation>剪贴板中没有可摘录的内容</translation>
+    </message>
+    <message>
+        <source>This file is not a readable exchange file.</source>
+        <translation>这不是有效的VY文件。</translation>
     </message>
 </context>
 <context>
