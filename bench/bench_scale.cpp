@@ -277,6 +277,82 @@ void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
           firstframe::summarize(floorAnon).median, "MB");
 }
 
+// How long the window takes to show the first page of a content search, from the last key typed
+// into its search field (Ctrl+F, then the key at a typist's pace of 60 ms a character; the last
+// character alone) until the list has taken the page of the expected ids, as its trace line in
+// the log says (the log is set to trace for this run only). Each run clears the field first and
+// waits for the unsearched list. `pasted`: the whole key at once (one request), not typed.
+double windowSearchMs(firstframe::XScreen& d, const QString& home, const QString& key,
+                      const QString& ids, bool pasted) {
+    const QString cfgFile = home + QStringLiteral("/vesperly.cfg");
+    const QString logFile = home + QStringLiteral("/vesperly/log.txt");
+    {
+        QFile f(cfgFile);
+        if (!f.open(QIODevice::WriteOnly))
+            return -1;
+        f.write("log.level=trace\n");
+    }
+    auto xdotool = [&d](const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("DISPLAY"), d.server.display());
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(15000);
+        if (out)
+            *out = p.readAllStandardOutput();
+    };
+    // Waits until the log has grown by a line holding `text` after `from`; ms, or -1.
+    auto waitLog = [&logFile](qint64 from, const QString& text, const QElapsedTimer& since) {
+        const QByteArray want = text.toUtf8();
+        while (since.elapsed() < 30000) {
+            QFile f(logFile);
+            if (f.open(QIODevice::ReadOnly) && f.size() > from) {
+                f.seek(from);
+                if (f.readAll().contains(want))
+                    return since.nsecsElapsed() / 1e6;
+            }
+            QThread::usleep(500);
+        }
+        return -1.0;
+    };
+    std::vector<double> runs;
+    const QString appBin = firstframe::appBinary();
+    firstframe::timeToFirstFrame(d, appBin, {}, d.env(home), [&](QProcess& p) {
+        QElapsedTimer started;
+        started.start();
+        // The first page of the unsearched list.
+        if (waitLog(0, QStringLiteral("pushPK rows"), started) < 0)
+            return;
+        QByteArray out;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(p.processId())},
+                &out);
+        const QString win = QString::fromLatin1(out).split(QLatin1Char('\n')).first().trimmed();
+        if (win.isEmpty())
+            return;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), win});
+        for (int run = 0; run < 5; ++run) {
+            QThread::msleep(800);
+            xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+                     QStringLiteral("ctrl+f"), QStringLiteral("ctrl+a"),
+                     QStringLiteral("BackSpace")});
+            QThread::msleep(1500);
+            if (!pasted)
+                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                         key.chopped(1)});
+            const qint64 from = QFileInfo(logFile).size();
+            QElapsedTimer t;
+            t.start();
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
+                     pasted ? key : key.right(1)});
+            runs.push_back(waitLog(from, QStringLiteral(" ids ") + ids, t));
+        }
+    });
+    QFile::remove(cfgFile);
+    return firstframe::summarize(runs).median;
+}
+
 // Drops the triggers that keep a table's text index in step: its writes are then those of a file
 // without the index.
 void dropTriggers(const char* index) {
@@ -531,7 +607,7 @@ int main(int argc, char* argv[]) {
     }
     std::vector<Table> tables;
     auto measure = [&](const std::string& name, const std::function<bool(sqlite3*)>& fill,
-                       const std::function<void(Table&, Bare&)>& figures) {
+                       const std::function<void(Table&, Bare&)>& figures, bool windowSearches) {
         Table t;
         t.name = name;
         std::printf("\n%s\n", name.c_str());
@@ -550,20 +626,36 @@ int main(int argc, char* argv[]) {
         sqlite3_open_v2(cfg.db_file.toUtf8().constData(), &bare.h, SQLITE_OPEN_READONLY, nullptr);
         figures(t, bare);
         sqlite3_close(bare.h);
+        // The first pages the window is to show for the planted words.
+        std::vector<std::pair<QString, QString>> pages;
+        if (windowSearches)
+            for (const QString& word : {SOLO, MANY}) {
+                QStringList ids;
+                for (const PK& pk : pkDao.getPKList(word, 1, 0))
+                    ids << QString::number(pk.id);
+                pages.emplace_back(word, ids.join(QLatin1Char(',')));
+            }
         db.close();
         startAndMemory(t, d, home.dir.path());
+        for (const auto& [word, ids] : pages)
+            for (const bool pasted : {false, true})
+                t.add(std::string("window: content search, ") +
+                          (word == SOLO ? "1 hit" : "1,000 hits") +
+                          (pasted ? ", key pasted, to its first page"
+                                  : ", last key typed to its first page"),
+                      windowSearchMs(d, home.dir.path(), word, ids, pasted), -1);
         tables.push_back(t);
         return true;
     };
     for (int n : sizes) {
         if (!measure(
                 std::to_string(n) + " items", [n](sqlite3* h) { return fillItems(h, n); },
-                [n](Table& t, Bare& bare) { itemFigures(t, bare, n); }))
+                [n](Table& t, Bare& bare) { itemFigures(t, bare, n); }, true))
             return 1;
     }
     if (!measure(
             "100000 notes in 1000 books", [](sqlite3* h) { return fillNotes(h, 100000, 1000); },
-            noteFigures))
+            noteFigures, false))
         return 1;
 
     // The table: every figure, its floor and their ratio, one column per data set.

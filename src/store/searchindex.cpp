@@ -270,41 +270,43 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
         r.bind(":size", PAGE_SIZE - page.size());
         return take(r) ? page : failed(r);
     };
-    const qint64 top = fromId ? qint64(fromId) : maxId(Table::Items) + 1;
+    const qint64 top = fromId ? qint64(fromId) : std::numeric_limits<qint64>::max();
     const Tuning& tune = tuning();
 
-    // 1. The newest items of the collection, read from its index of ids alone, then scanned as
-    // the plain search does (the lower bound is a filter: the index on cid stays the way in).
+    // 1. The newest items of the collection, their ids read from its index alone, scanned as the
+    // plain search does: a common word fills the page here in one statement, as the scan would.
     qint64 hi = top;
     double share = 1;
     {
-        Rows r = db.rows(QStringLiteral("select min(id),count(*) from (select id from pk where "
-                                        "cid=:cid and id<:id order by id desc limit :n)"));
-        r.bind(":cid", cid);
-        r.bind(":id", top);
-        r.bind(":n", tune.scanFirst);
-        if (!r.next())
-            return failed(r);
-        const qint64 oldest = r.integer(0);
-        const qint64 n = r.integer(1);
-        // Few items left: the scan reads no more than the index would.
-        if (n < tune.scanFirst)
-            return scan(top);
-        Rows s = db.rows(select +
-                         QStringLiteral(" where cid=:cid and id<:id and +id>=:from and "
-                                        "cont like :k and jm=0") +
-                         tags + QStringLiteral(" order by id desc limit :size"));
+        const QString newest = QStringLiteral("select id from pk where cid=:cid and id<:id order "
+                                              "by id desc limit :n");
+        Rows s = db.rows(select + QStringLiteral(" where id in (") + newest +
+                         QStringLiteral(") and cont like :k and jm=0") + tags +
+                         QStringLiteral(" order by id desc limit :size"));
         s.bind(":cid", cid);
         s.bind(":id", top);
-        s.bind(":from", oldest);
+        s.bind(":n", tune.scanFirst);
         s.bind(":k", like);
         s.bind(":size", PAGE_SIZE);
         if (!take(s))
             return failed(s);
         if (page.size() >= int(PAGE_SIZE))
             return page;
+        Rows r = db.rows(QStringLiteral("select min(id),max(id),count(*) from (") + newest +
+                         QLatin1Char(')'));
+        r.bind(":cid", cid);
+        r.bind(":id", top);
+        r.bind(":n", tune.scanFirst);
+        if (!r.next())
+            return failed(r);
+        const qint64 oldest = r.integer(0);
+        const qint64 n = r.integer(2);
+        // Every item of the collection below top was read.
+        if (n < tune.scanFirst)
+            return page;
         hi = oldest;
-        share = double(n) / double(std::max<qint64>(1, top - oldest));
+        const qint64 upper = fromId ? qint64(fromId) : r.integer(1) + 1;
+        share = double(n) / double(std::max<qint64>(1, upper - oldest));
     }
 
     // 2. The candidates of the index, newest first, a step at a time.
