@@ -362,17 +362,29 @@ void dropTriggers(const char* index) {
                QString::fromLatin1(what));
 }
 
-// The median of 25 runs of a write, each its own committed transaction as in the app. Every
-// series writes texts of its own (`series`): SQLite skips a write that changes nothing.
-double writeMs(const std::function<void(int)>& f, int series) {
-    std::vector<double> runs;
-    for (int i = 0; i < 25; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i + 100 * series);
-        runs.push_back(t.nsecsElapsed() / 1e6);
+// The medians of 25 runs of a write with the text index's triggers and 25 without them, each
+// its own committed transaction as in the app, taken in turns of five so that both meet the same
+// state of the disk and its cache. Every run writes a text of its own: SQLite skips a write that
+// changes nothing. Leaves the table without the triggers.
+std::pair<double, double> writesMs(const std::function<void(int)>& f, const char* index,
+                                   int series) {
+    std::vector<double> with, without;
+    int i = 100 * series;
+    for (int turn = 0; turn < 5; ++turn) {
+        for (const bool triggers : {true, false}) {
+            if (triggers)
+                db.createSchema();
+            else
+                dropTriggers(index);
+            for (int k = 0; k < 5; ++k) {
+                QElapsedTimer t;
+                t.start();
+                f(++i);
+                (triggers ? with : without).push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
     }
-    return median(runs);
+    return {median(with), median(without)};
 }
 
 // A pick's store write (a new item of 60 characters) and an item edit, with the text index and
@@ -398,14 +410,12 @@ void itemWrites(Table& t, int n) {
             (void)searchindex::indexQueued(searchindex::Table::Items, 500);
         };
     };
-    const double pickIndexed = writeMs(pick, 0);
-    const double editIndexed = writeMs(edit, 0);
+    const auto [pickIndexed, pickBare] = writesMs(pick, "pk_fts", 0);
+    const auto [editIndexed, editBare] = writesMs(edit, "pk_fts", 1);
+    db.createSchema();
     (void)searchindex::indexQueued(searchindex::Table::Items, 500);
-    const double pickStep = writeMs(indexed(pick), 2);
-    const double editStep = writeMs(indexed(edit), 2);
-    dropTriggers("pk_fts");
-    const double pickBare = writeMs(pick, 1);
-    const double editBare = writeMs(edit, 1);
+    const double pickStep = writesMs(indexed(pick), "pk_fts", 2).first;
+    const double editStep = writesMs(indexed(edit), "pk_fts", 3).first;
     t.add("a pick (store write), with the index / without", pickIndexed, pickBare);
     t.add("an item edit (1,500 characters), with the index / without", editIndexed, editBare);
     t.add("a pick and its background index step / without the index", pickStep, pickBare);
@@ -418,16 +428,16 @@ void noteWrites(Table& t) {
         noteDao.updateNote(static_cast<unsigned int>(5000 + i % 100), 1, 2,
                            text + QString::number(i), false);
     };
-    const double indexed = writeMs(edit, 0);
+    const auto [indexed, bare] = writesMs(edit, "note_fts", 0);
+    db.createSchema();
     (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
-    const double step = writeMs(
-        [&edit](int i) {
-            edit(i);
-            (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
-        },
-        2);
-    dropTriggers("note_fts");
-    const double bare = writeMs(edit, 1);
+    const double step = writesMs(
+                            [&edit](int i) {
+                                edit(i);
+                                (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
+                            },
+                            "note_fts", 2)
+                            .first;
     t.add("a note edit, with the index / without", indexed, bare);
     t.add("a note edit and its background index step / without the index", step, bare);
 }
