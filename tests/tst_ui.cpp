@@ -1191,7 +1191,12 @@ void TestUi::detailAndViewer() {
                     3000));
     ui.keys({QStringLiteral("Escape")});
     QVERIFY(waitFor([&] { return ui.otherWindow().isEmpty(); }, 3000));
-    ui.focus();
+    // The keyboard is the window's again.
+    QVERIFY(waitFor([&] {
+        QByteArray out;
+        ui.x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, {}, &out);
+        return QString::fromLatin1(out).trimmed() == ui.win;
+    }));
     QCOMPARE(ui.copyCurrent(), QStringLiteral("first with a picture"));
 }
 

@@ -549,7 +549,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    WideMenu {
         id: menu_right
         objectName: "detail_menu"
         MenuItem {
