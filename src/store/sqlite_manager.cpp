@@ -2,7 +2,6 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
-#include "platform/install.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "store/searchindex.h"
@@ -307,7 +306,7 @@ bool SQLiteManager::seed(const QString& resDir) {
         seeded = true;
     }
     if (items.value == 0) {
-        seedItems(resDir.isEmpty() ? resInitDir() : resDir, resourcesCid);
+        seedItems(resDir, resourcesCid);
         seeded = seeded || pkDao.getMaxId() > 0;
     }
     return seeded;
