@@ -22,6 +22,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -260,6 +261,33 @@ private slots:
         QCOMPARE(name(up[0]), QStringLiteral("onMoved"));
         QCOMPARE(args(up[0])[0].toUInt(), 4u); // the list place, not the collection id
         QCOMPARE(args(up[0])[1].toBool(), true);
+    }
+
+    // A search typed faster than it is answered: every list asked gets its answer, in order, and
+    // those asked before the last (stale to the window) come back empty instead of searching.
+    void listsAskedAgainAnswerOnlyTheLast() {
+        onDb([] {
+            for (const char* text : {"zzwordzz one", "zzwordzz two", "other"}) {
+                PK pk;
+                pk.cid = 1;
+                pk.cont = QString::fromLatin1(text);
+                QVERIFY(pkDao.add(&pk));
+            }
+        });
+        // The worker waits until all three are asked.
+        auto held = std::make_shared<QSemaphore>();
+        DB_Async.exe([held] { held->acquire(); });
+        js("$app.getPKList('z', 1, 0, root); $app.getPKList('zzw', 1, 0, root);"
+           "$app.getPKList('zzwordzz', 1, 0, root)");
+        held->release();
+        const QVariantList calls = settle();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(args(calls[0])[0].toList().size(), 0);
+        QCOMPARE(args(calls[1])[0].toList().size(), 0);
+        QCOMPARE(args(calls[2])[0].toList().size(), 2);
+        // Asked once, a list is searched.
+        js("$app.getPKList('zzw', 1, 0, root)");
+        QCOMPARE(args(settle()[0])[0].toList().size(), 2);
     }
 
     void deleteKeepsSharedImages() {

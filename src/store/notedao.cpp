@@ -165,6 +165,8 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
     // The levels are asked once for the batch, and the clock only when its figure is logged.
     const bool trace = logger.isOn(LOG_LEVEL_TRACE_VAL);
     const bool debug = logger.isOn(LOG_LEVEL_DEBUG_VAL);
+    // The text index takes the new notes in later, queued together when the batch ends.
+    searchindex::QueuedBatch queued(searchindex::Table::Notes);
     for (int i = 0; i < notes.size(); ++i) {
         Note& note = notes[i];
         const qint64 start = debug ? QDateTime::currentMSecsSinceEpoch() : 0;
@@ -187,6 +189,8 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         q.bind(":page", notNull(note.page));
         (void)q.next();
         const bool ok = q.ok();
+        if (ok)
+            queued.inserted(note.id);
         if (!ok) {
             const QString& err = q.error();
             logger.error(QStringLiteral("insert note(%1) error: %2").arg(note.toString(), err));
@@ -205,6 +209,7 @@ QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& 
         if (progress)
             progress(i);
     }
+    queued.finish();
     if (!db.commit()) {
         logger.error(QStringLiteral("insert note error commit failed %1")
                          .arg(QSqlDatabase::database().lastError().text()));
