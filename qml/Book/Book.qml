@@ -258,8 +258,8 @@ Rectangle {
         function pushNote(list) {
             Book.pushNote(list)
         }
-        function onDeletedNote() {
-            Book.onDeletedNote()
+        function onDeletedNote(ok) {
+            Book.onDeletedNote(ok)
         }
         // The detail view's steps start from the note it shows; a picked item it reached by a
         // link is not one of the notes.
@@ -474,7 +474,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    WideMenu {
         id: menu_work_right
         objectName: "menu_work_right"
         MenuItem {
@@ -516,7 +516,7 @@ Rectangle {
             text: qsTr("Export as JSON")
             onTriggered: Book.exportWork("json")
         }
-        Menu {
+        WideMenu {
             title: qsTr("Export all books…")
             MenuItem {
                 text: qsTr("Markdown")
@@ -539,7 +539,7 @@ Rectangle {
     }
 
     // Entries whose overlay (detail view, image viewer, editor) is missing stay hidden.
-    Menu {
+    WideMenu {
         id: menu_right_note
         objectName: "menu_right_note"
         MenuItem {

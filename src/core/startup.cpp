@@ -280,6 +280,7 @@ int initGui(QGuiApplication& application) {
         });
         // An older file's text indexes, behind everything the first frame asked for.
         fillSearchIndexes();
+        keepSearchIndexes();
         // Behind the first-run data, which gives a new home its first collection.
         if (pick)
             app->pickFromClipboard();
