@@ -1,3 +1,4 @@
+#include "cli/cli.h"
 #include "core/startup.h"
 
 #ifdef __GLIBC__
@@ -12,7 +13,7 @@ int main(int argc, char* argv[]) {
     // with less memory kept.
     mallopt(M_ARENA_MAX, 2);
 #endif
-    const int r = start(argc, argv);
+    const int r = start(argc, argv, runForwardedCommand);
     closeApp(r);
     return r;
 }

@@ -49,7 +49,7 @@ void editorRun(const crash::Ack& ack) {
     const unsigned int id = pkDao.getMaxId();
     for (int i = 1; i <= 3; ++i) {
         const QString text = QStringLiteral("saved %1 ").arg(i).repeated(200);
-        if (items::update(id, text, QString()).value(QStringLiteral("st")).toInt() == 0)
+        if (items::update(id, text, QString()).status == items::TextUpdate::Saved)
             ack(QStringLiteral("text"),
                 QStringLiteral("select count(*) from pk where id=%1 and cont=%2")
                     .arg(id)

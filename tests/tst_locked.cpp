@@ -137,9 +137,9 @@ private slots:
         // The write, as the window's or the tool's answer tells it.
         const std::function<Outcome()> run = [&]() -> Outcome {
             if (write == "editor save") {
-                const QVariantMap m = onDb(
+                const items::TextUpdate u = onDb(
                     [id] { return items::update(id, QStringLiteral("typed text"), QString()); });
-                return {m.value("st").toInt() == 0, m.value("error").toString()};
+                return {u.status == items::TextUpdate::Saved, u.error};
             }
             if (write.startsWith("pick")) {
                 const bool withImage = write.endsWith("image");
@@ -268,8 +268,9 @@ private slots:
         {
             DbLock lock(cfg.db_file, DbLock::Kind(kind));
             lock.releaseAfter(400);
-            const QVariantMap m = onDb([id] { return items::update(id, "after", QString()); });
-            QCOMPARE(m.value("st").toInt(), 0);
+            const items::TextUpdate u =
+                onDb([id] { return items::update(id, "after", QString()); });
+            QCOMPARE(u.status, items::TextUpdate::Saved);
         }
         QVERIFY(runOnDb([] { db.setBusyTimeout(300); }));
         QCOMPARE(count("select count(*) from pk"), before + 1);

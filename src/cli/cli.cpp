@@ -705,7 +705,7 @@ int cmdWindow(Ctx& c) {
     QElapsedTimer t;
     t.start();
     for (;;) {
-        const channel::Forwarded f = channel::forward(r, c.io);
+        const channel::Forwarded f = channel::forward(r, c.io.out, c.io.err);
         if (f.outcome == channel::Forwarded::Done)
             return f.status;
         if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
@@ -1128,7 +1128,7 @@ std::optional<int> forwardToApp(Ctx& c, const CliStart& start) {
     r.in = inputFor(c);
     r.cwd = c.io.cwd.isEmpty() ? QDir::currentPath() : c.io.cwd;
     r.tty = c.io.errIsTerminal;
-    const channel::Forwarded f = channel::forward(r, c.io);
+    const channel::Forwarded f = channel::forward(r, c.io.out, c.io.err);
     switch (f.outcome) {
     case channel::Forwarded::Done:
         return f.status;
@@ -1267,4 +1267,12 @@ int runCommand(const QStringList& args, CliIo& io, const CliStart& start) {
     io.out.flush();
     io.err.flush();
     return status;
+}
+
+int runForwardedCommand(const channel::Request& r, QTextStream& out, QTextStream& err,
+                        QTextStream& in) {
+    CliIo io{out, err, in, r.tty};
+    io.cwd = r.cwd;
+    io.inApp = true;
+    return runCommand(r.args, io, [](CliNeed) { return true; });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/channel.h"
+
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTextStream>
@@ -44,3 +46,8 @@ using CliStart = std::function<bool(CliNeed need)>;
 // run on the database worker; the caller's thread waits for them (the tool's main thread, or
 // any thread of the app but the database worker's own).
 int runCommand(const QStringList& args, CliIo& io, const CliStart& start = {});
+
+// Runs a command the tool forwarded to the running app, as the tool would run it there: with the
+// request's input, folder and terminal, and nothing to start (the app holds the data folder).
+int runForwardedCommand(const channel::Request& r, QTextStream& out, QTextStream& err,
+                        QTextStream& in);

@@ -1,6 +1,5 @@
 #include "core/channel.h"
 
-#include "cli/cli.h"
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/log.h"
@@ -277,6 +276,8 @@ QThread* serverThread = nullptr;
 // Forwarded commands run here, one after the other. Never deleted: a command stuck at exit must
 // not take a worker's destructor with it.
 Async* runner = nullptr;
+// What runs them; set before the server starts.
+CommandRunner commands;
 
 // Connections open at once beyond this are refused at once: a burst (a script gone wild, a
 // hostile process of this user) must not use up the process's file descriptors.
@@ -496,10 +497,7 @@ private:
         err.setCodec("UTF-8");
         QString input = r.in;
         QTextStream in(&input);
-        CliIo io{out, err, in, r.tty};
-        io.cwd = r.cwd;
-        io.inApp = true;
-        const int status = runCommand(r.args, io, [](CliNeed) { return true; });
+        const int status = commands(r, out, err, in);
         out.flush();
         err.flush();
         logger.info(QStringLiteral("channel command %1 status %2")
@@ -525,7 +523,8 @@ private:
 
 } // namespace
 
-void startServer() {
+void startServer(CommandRunner run) {
+    commands = std::move(run);
     QString error;
     const QString path = socketPath(cfg.base_dir, &error);
     if (path.isEmpty()) {
@@ -593,7 +592,7 @@ namespace {
 constexpr qint64 kConnectWaitMs = 3000;
 } // namespace
 
-Forwarded forward(const Request& r, CliIo& io) {
+Forwarded forward(const Request& r, QTextStream& out, QTextStream& err) {
     Forwarded f;
     const QByteArray message = encode(r) + '\n';
     if (message.size() > kMaxMessage) {
@@ -658,12 +657,12 @@ Forwarded forward(const Request& r, CliIo& io) {
         // The first answer comes as the command starts.
         f.answered = true;
         if (!a->out.isEmpty()) {
-            io.out << a->out;
-            io.out.flush();
+            out << a->out;
+            out.flush();
         }
         if (!a->err.isEmpty()) {
-            io.err << a->err;
-            io.err.flush();
+            err << a->err;
+            err.flush();
         }
         if (a->status) {
             f.outcome = Forwarded::Done;

@@ -4,9 +4,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
-struct CliIo;
+class QTextStream;
 
 // The local channel between the command-line tool and the running app: a Unix socket in the
 // user's runtime folder, named after the data folder, that only the same user may use.
@@ -76,9 +77,16 @@ private:
 // True when the process at the other end of a connected Unix socket runs as this user.
 [[nodiscard]] bool peerIsThisUser(int fd, unsigned int* peerUid = nullptr);
 
+// Runs one forwarded command as the tool would (the tool's runner fills it in): reads what the
+// request carries as its standard input from `in`, writes to `out` and `err`, and returns the
+// command's exit status.
+using CommandRunner =
+    std::function<int(const Request& r, QTextStream& out, QTextStream& err, QTextStream& in)>;
+
 // Starts listening for the data folder cfg.base_dir (the app, holding its guard); forwarded
-// commands run one after the other on a thread of their own. Logs where it listens or why not.
-void startServer();
+// commands run one after the other through `run` on a thread of their own. Logs where it listens
+// or why not.
+void startServer(CommandRunner run);
 // Stops listening and lets a running command end (at most waitMs).
 void stopServer(int waitMs);
 
@@ -101,9 +109,9 @@ struct Forwarded {
     bool answered = false;
 };
 
-// Sends the command line to the running app of cfg.base_dir and writes its answers to io as
-// they come.
-[[nodiscard]] Forwarded forward(const Request& r, CliIo& io);
+// Sends the command line to the running app of cfg.base_dir and writes its answers to out and err
+// as they come.
+[[nodiscard]] Forwarded forward(const Request& r, QTextStream& out, QTextStream& err);
 
 // The command's name in a command line (the first word that is no option), for the log: the
 // other words may be private.

@@ -285,7 +285,7 @@ QString handOffArg(const QString& arg) {
     return QFileInfo(arg).absoluteFilePath();
 }
 
-int start(int argc, char* argv[]) {
+int start(int argc, char* argv[], const channel::CommandRunner& commands) {
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     // Widgets, so that the platform file and folder dialogs work on Linux desktops. Qt keeps a
     // reference to argc, and the application lives until the process ends.
@@ -342,7 +342,7 @@ int start(int argc, char* argv[]) {
             removeInterruptedImports();
     });
     // The command-line tool hands its commands to this process from now on.
-    channel::startServer();
+    channel::startServer(commands);
     // A desktop session that ends sends SIGTERM: shut down as the window's close does, which
     // lets an open editor save first. Should the window not end the program in a few seconds,
     // the event loop ends and shutdown runs all the same.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/channel.h"
+
 #include <QString>
 
 #include <functional>
@@ -8,7 +10,8 @@ class QGuiApplication;
 class QQuickWindow;
 
 // Start-up and shutdown of the app: main() calls start() and then close() with its result.
-int start(int argc, char* argv[]);
+// `commands` runs what the command-line tool forwards to the running app.
+int start(int argc, char* argv[], const channel::CommandRunner& commands);
 // Named apart from POSIX close(), which it would clash with wherever <unistd.h> is seen.
 void closeApp(int r);
 

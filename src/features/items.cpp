@@ -134,37 +134,35 @@ Result<PK> add(unsigned int cid, const QString& text) {
     return r;
 }
 
-QVariantMap update(unsigned int id, const QString& cont, const QString& k) {
-    QVariantMap m;
-    const auto notSaved = [&m](const QString& why) {
-        m.insert(QStringLiteral("st"), 4);
-        m.insert(QStringLiteral("error"),
-                 QCoreApplication::translate("QObject", "Not saved: %1").arg(why));
+TextUpdate update(unsigned int id, const QString& cont, const QString& k) {
+    TextUpdate u;
+    const auto notSaved = [&u](const QString& why) {
+        u.status = TextUpdate::Failed;
+        u.error = QCoreApplication::translate("QObject", "Not saved: %1").arg(why);
     };
     const Stored<PK> pk = pkDao.find(id);
     if (pk.failed()) {
         notSaved(pk.error);
     } else if (!pk.found) {
-        m.insert(QStringLiteral("st"), 1);
+        u.status = TextUpdate::NotFound;
     } else if (pk.value.cont == cont) {
-        m.insert(QStringLiteral("st"), 2);
+        u.status = TextUpdate::Unchanged;
     } else if (pk.value.jm != 0) {
-        m.insert(QStringLiteral("st"), 3);
+        u.status = TextUpdate::Encrypted;
     } else if (!pkDao.updatePK(id, cont, 0, ut::time::getTime())) {
         notSaved(db.lastError());
     } else {
         const QString tmp = tmpFilePath(id, false);
         if (ut::file::exists(tmp))
             writeTmpFile(tmp, cont);
-        const QString simple = extractSimpleCont(cont, k);
-        m.insert(QStringLiteral("st"), 0);
-        m.insert(QStringLiteral("simple_cont"), simple);
-        m.insert(QStringLiteral("cont"), cont);
-        m.insert(QStringLiteral("simple_html"), doc_parser.docToHtml(simple, 0));
-        m.insert(QStringLiteral("html"), doc_parser.docToHtml(cont, 0));
-        m.insert(QStringLiteral("imgs"), extractImgs(cont, false));
+        u.status = TextUpdate::Saved;
+        u.cont = cont;
+        u.simpleCont = extractSimpleCont(cont, k);
+        u.simpleHtml = doc_parser.docToHtml(u.simpleCont, 0);
+        u.html = doc_parser.docToHtml(cont, 0);
+        u.imgs = extractImgs(cont, false);
     }
-    return m;
+    return u;
 }
 
 QString move(unsigned int pkId, unsigned int cid) {
@@ -304,8 +302,30 @@ void App::addPK(uint cid, const QString& txt, QObject* obj) {
     });
 }
 
+namespace {
+
+// The answer the window reads: "st" the status; "error" when the database failed; the text,
+// excerpt, their HTML and the images when saved.
+QVariantMap toVMap(const items::TextUpdate& u) {
+    QVariantMap m;
+    m.insert(QStringLiteral("st"), int(u.status));
+    if (u.status == items::TextUpdate::Failed)
+        m.insert(QStringLiteral("error"), u.error);
+    if (u.status == items::TextUpdate::Saved) {
+        m.insert(QStringLiteral("simple_cont"), u.simpleCont);
+        m.insert(QStringLiteral("cont"), u.cont);
+        m.insert(QStringLiteral("simple_html"), u.simpleHtml);
+        m.insert(QStringLiteral("html"), u.html);
+        m.insert(QStringLiteral("imgs"), u.imgs);
+    }
+    return m;
+}
+
+} // namespace
+
 void App::updatePK(uint id, const QString& cont, const QString& k, uint cbid) {
-    answerCallback(cbid, [id, cont, k] { return CallbackAnswer(items::update(id, cont, k)); });
+    answerCallback(cbid,
+                   [id, cont, k] { return CallbackAnswer(toVMap(items::update(id, cont, k))); });
 }
 
 void App::updatePKCid(uint colIndex, uint pkId, uint cid, QObject* obj) {

@@ -33,10 +33,29 @@ void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
 [[nodiscard]] std::unique_ptr<PK> get(unsigned int id);
 // A new text item, read back from the store: an id is never given that was not stored.
 [[nodiscard]] Result<PK> add(unsigned int cid, const QString& text);
-// "st" 0 saved (with the new text, excerpt, HTML and images), 1 no such item, 2 unchanged,
-// 3 encrypted, 4 not saved because the database failed ("error" says why; nothing changed);
-// the edit file of the item follows the new text.
-[[nodiscard]] QVariantMap update(unsigned int id, const QString& cont, const QString& k);
+// What saving an item's text came to. The numbers are the codes the window is answered with.
+struct TextUpdate {
+    enum Status {
+        Saved = 0,
+        NotFound = 1,
+        Unchanged = 2,
+        // An encrypted item's text is not edited.
+        Encrypted = 3,
+        // The database failed; nothing changed.
+        Failed = 4
+    };
+    Status status = NotFound;
+    // Failed: why, in the user's words.
+    QString error;
+    // Saved: the new text, its excerpt for the search text, both as HTML, and its images.
+    QString cont;
+    QString simpleCont;
+    QString html;
+    QString simpleHtml;
+    QString imgs;
+};
+// Stores a new text of the item; the edit file of the item follows it.
+[[nodiscard]] TextUpdate update(unsigned int id, const QString& cont, const QString& k);
 // Empty, or why the database refused it (nothing changed then).
 [[nodiscard]] QString move(unsigned int pkId, unsigned int cid);
 // How many other items show this item's image (then it stays); 0 when it was deleted, -1 when
