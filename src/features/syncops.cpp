@@ -7,6 +7,7 @@
 #include "features/sync/autosync.h"
 #include "features/sync/scheduler.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace {
@@ -39,9 +40,16 @@ void follow(const QString& dir) {
         return;
     }
     DB_Async.exe([dir, base = cfg.base_dir] {
+        // A folder that is or holds the data folder (a configuration written by hand) is not
+        // watched, or every write of the database would start a round; its rounds fail and say
+        // why once. One that is missing (a share not mounted yet) is polled until it is there.
+        const QString data = QDir::cleanPath(base), sync = QDir::cleanPath(dir);
+        const bool overlaps = data == sync || data.startsWith(sync + QLatin1Char('/')) ||
+                              sync.startsWith(data + QLatin1Char('/'));
         const QString own = syncfolder::deviceId(base);
         QMetaObject::invokeMethod(
-            scheduler(), [dir, own] { scheduler()->setFolder(dir, own); }, Qt::QueuedConnection);
+            scheduler(), [dir, own, overlaps] { scheduler()->setFolder(dir, own, !overlaps); },
+            Qt::QueuedConnection);
     });
 }
 

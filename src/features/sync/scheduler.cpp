@@ -34,10 +34,11 @@ SyncScheduler::SyncScheduler(RunRound run, CountPending count, Timing timing)
     });
 }
 
-void SyncScheduler::setFolder(const QString& dir, const QString& ownDevice) {
+void SyncScheduler::setFolder(const QString& dir, const QString& ownDevice, bool watch) {
     ++generation;
     folder = dir;
     own = ownDevice;
+    watching = watch;
     for (QTimer* t : {&poll, &pendingCheck, &local, &remote, &retry})
         t->stop();
     if (!watcher.directories().isEmpty())
@@ -60,7 +61,7 @@ void SyncScheduler::now() {
 }
 
 void SyncScheduler::rewatch() {
-    if (folder.isEmpty())
+    if (folder.isEmpty() || !watching)
         return;
     QStringList want{folder};
     const QString devices = folder + QStringLiteral("/devices");

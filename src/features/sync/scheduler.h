@@ -40,8 +40,9 @@ public:
     SyncScheduler(RunRound run, CountPending count);
 
     // Syncs with `folder` from now on (empty: stops); `ownDevice` is this device's id, whose
-    // folder is not watched. A new folder gets a round at once.
-    void setFolder(const QString& folder, const QString& ownDevice);
+    // folder is not watched. A new folder gets a round at once. Without `watch` only the poll,
+    // the retries and local changes bring rounds.
+    void setFolder(const QString& folder, const QString& ownDevice, bool watch = true);
     // A round now (the tool's "sync now" in the app, the settings' button).
     void now();
 
@@ -60,6 +61,7 @@ private:
     Timing timing;
     QString folder;
     QString own;
+    bool watching = true;
     QFileSystemWatcher watcher;
     QTimer poll, pendingCheck, local, remote, retry;
     QElapsedTimer firstPending;
