@@ -35,11 +35,13 @@ SyncScheduler* scheduler() {
 // Syncs with the configured folder from now on; the device id is had on the database worker,
 // where the rounds make it.
 void follow(const QString& dir) {
+    // Made here, on the GUI thread, whose event loop runs its timers and watcher.
+    SyncScheduler* const s = scheduler();
     if (dir.isEmpty()) {
-        scheduler()->setFolder(QString(), QString());
+        s->setFolder(QString(), QString());
         return;
     }
-    DB_Async.exe([dir, base = cfg.base_dir] {
+    DB_Async.exe([s, dir, base = cfg.base_dir] {
         // A folder that is or holds the data folder (a configuration written by hand) is not
         // watched, or every write of the database would start a round; its rounds fail and say
         // why once. One that is missing (a share not mounted yet) is polled until it is there.
@@ -48,7 +50,7 @@ void follow(const QString& dir) {
                               sync.startsWith(data + QLatin1Char('/'));
         const QString own = syncfolder::deviceId(base);
         QMetaObject::invokeMethod(
-            scheduler(), [dir, own, overlaps] { scheduler()->setFolder(dir, own, !overlaps); },
+            s, [s, dir, own, overlaps] { s->setFolder(dir, own, !overlaps); },
             Qt::QueuedConnection);
     });
 }
