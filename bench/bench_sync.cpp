@@ -1,9 +1,10 @@
 // Two homes of 100,000 items each (give another number: "bench_sync 10000") join one sync
 // folder for the first time: the first home writes its items, the second writes its own and
 // applies the first's, the first applies the second's, and both must then show the same
-// records. Each round's time is printed next to its floor measured in the same run (writing the
-// same texts to one file with their SHA-256 for a round that writes; inserting as many rows bare
-// in one transaction for one that applies), and the sync folder's size next to the databases'.
+// records. Each round's time is printed next to its floor measured in the same run (reading the
+// items from the database and writing them to one file with their SHA-256 for a round that
+// writes; inserting as many rows bare in one transaction for one that applies), and the sync
+// folder's size next to the databases'.
 #include "core/cfg.h"
 #include "core/startup.h"
 #include "features/sync/sync.h"
@@ -72,15 +73,20 @@ double insert(const QStringList& t) {
     return timer.nsecsElapsed() / 1e6;
 }
 
-// The floor of a round that writes: the texts into one file, with their SHA-256.
-double writeFloor(const QStringList& t, const QString& dir) {
+// The floor of a round that writes: the items' texts read from the database and written into
+// one file, with their SHA-256.
+double writeFloor(const QString& dir) {
     QElapsedTimer timer;
     timer.start();
     QFile f(dir + QStringLiteral("/floor.bin"));
     f.open(QIODevice::WriteOnly);
     QCryptographicHash h(QCryptographicHash::Sha256);
-    for (const QString& s : t) {
-        const QByteArray b = s.toUtf8();
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.exec(QStringLiteral("select id, cont, time from pk"));
+    while (q.next()) {
+        const QByteArray b =
+            q.value(1).toString().toUtf8() + q.value(0).toByteArray() + q.value(2).toByteArray();
         h.addData(b);
         f.write(b);
     }
@@ -129,12 +135,12 @@ int main(int argc, char* argv[]) {
     const QStringList ta = texts("laptop", n), tb = texts("desktop", n);
 
     std::printf("bench_sync: two homes of %d items each join one sync folder\n", n);
-    enter(a);
-    const double insertA = insert(ta);
     enter(b);
     const double insertB = insert(tb);
+    enter(a);
+    const double insertA = insert(ta);
     std::printf("  %-46s %9.0f ms\n", "fill each home (bare inserts)", (insertA + insertB) / 2);
-    const double floorWrite = writeFloor(ta, shared.path());
+    const double floorWrite = writeFloor(shared.path());
     const double floorApply = (insertA + insertB) / 2;
 
     QElapsedTimer total;

@@ -341,26 +341,15 @@ Popup {
                 }
             }
 
-            // The state on the left, the buttons on the right of the line under the folder.
+            // The buttons under the folder, at the right; the state under them.
             Item {
                 width: parent.width
-                height: Math.max(sync_state.implicitHeight, sync_buttons.visible ? sync_buttons.height : 0)
-                Text {
-                    id: sync_state
-                    objectName: "setup_sync_state"
-                    width: parent.width - (sync_buttons.visible ? sync_buttons.width + UI.about_row_space : 0)
-                    wrapMode: Text.Wrap
-                    textFormat: Text.PlainText
-                    color: UI.c_col_note
-                    font.family: UI.font_family
-                    font.pointSize: UI.about_label_font_size
-                    text: root.syncText(root.syncState)
-                }
+                height: sync_buttons.height
+                visible: root.syncValue !== ""
                 Row {
                     id: sync_buttons
                     anchors.right: parent.right
                     spacing: UI.about_row_space
-                    visible: root.syncValue !== ""
                     Btn {
                         objectName: "btn_sync_now"
                         height: setup_sync_dir.height
@@ -385,6 +374,16 @@ Popup {
                         }
                     }
                 }
+            }
+            Text {
+                objectName: "setup_sync_state"
+                width: parent.width
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
+                color: UI.c_col_note
+                font.family: UI.font_family
+                font.pointSize: UI.about_label_font_size
+                text: root.syncText(root.syncState)
             }
 
             Text {

@@ -86,7 +86,7 @@ int status(bool json, CliIo& io) {
     if (!problem.isEmpty())
         row("problem", problem);
     row("device", m.value(QStringLiteral("device")).toString());
-    row("written", QStringLiteral("%1 changes, %2 waiting")
+    row("written", QStringLiteral("up to change %1, %2 waiting")
                        .arg(m.value(QStringLiteral("seq")).toULongLong())
                        .arg(m.value(QStringLiteral("pending")).toInt()));
     row("last sync", when(m.value(QStringLiteral("last_sync")).toLongLong()));
@@ -94,7 +94,7 @@ int status(bool json, CliIo& io) {
     if (devices.isEmpty()) {
         io.out << "\nNo other computer has written to the folder yet.\n";
     } else {
-        io.out << "\nDEVICE                                SEEN                 CHANGES\n";
+        io.out << "\nDEVICE                                SEEN                 LAST CHANGE\n";
         for (const QVariant& v : devices) {
             const QVariantMap d = v.toMap();
             io.out << d.value(QStringLiteral("id")).toString().leftJustified(37) << ' '
