@@ -265,7 +265,7 @@ private slots:
         const int before = count(dbFile(), "select count(*) from pk");
         const Run empty = tool({"pick"});
         QCOMPARE(empty.status, 1);
-        QVERIFY2(empty.err.contains("the clipboard holds no text and no image"),
+        QVERIFY2(empty.err.contains("the clipboard holds neither text nor an image"),
                  qPrintable(empty.err));
         QCOMPARE(count(dbFile(), "select count(*) from pk"), before);
     }

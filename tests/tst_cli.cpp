@@ -226,10 +226,10 @@ private slots:
         QTest::newRow("missing kindle file")
             << QStringList{"import-kindle", "/nonexistent/My Clippings.txt"} << 1
             << "/nonexistent/My Clippings.txt";
-        QTest::newRow("negative page")
-            << QStringList{"notes", "1", "--page", "-1"} << 2 << "--page must be 0 or more";
-        QTest::newRow("negative from")
-            << QStringList{"items", "1", "--from", "-5"} << 2 << "--from must be 0 or more";
+        QTest::newRow("negative page") << QStringList{"notes", "1", "--page", "-1"} << 2
+                                       << "--page must be a whole number, 0 or more";
+        QTest::newRow("negative from") << QStringList{"items", "1", "--from", "-5"} << 2
+                                       << "--from must be a whole number, 0 or more";
         QTest::newRow("usage") << QStringList{"show", "12x"} << 2 << "must be a positive number";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << 2 << "unknown command";
     }
@@ -365,7 +365,8 @@ private slots:
         QTest::newRow("bad id") << QStringList{"show", "12x"} << "must be a positive number";
         QTest::newRow("zero id") << QStringList{"items", "0"} << "must be a positive number";
         QTest::newRow("bad sort") << QStringList{"notes", "1", "--sort", "z"} << "--sort";
-        QTest::newRow("unknown option") << QStringList{"books", "--frob"} << "no option --frob";
+        QTest::newRow("unknown option")
+            << QStringList{"books", "--frob"} << "unknown option --frob";
         QTest::newRow("option value missing")
             << QStringList{"items", "1", "--from"} << "needs a value";
         QTest::newRow("too many") << QStringList{"show", "1", "2"} << "too many";
@@ -378,7 +379,7 @@ private slots:
             << QStringList{"export", "csv", "--collection", "1"} << "--book or --all-books";
         QTest::newRow("md of a note") << QStringList{"export", "md", "--note", "1"} << "md exports";
         QTest::newRow("pdf of all books")
-            << QStringList{"export", "pdf", "--all-books"} << "--all-books is for";
+            << QStringList{"export", "pdf", "--all-books"} << "--all-books works only for";
         QTest::newRow("add nothing") << QStringList{"add"} << "TEXT";
     }
     void usageErrors() {
@@ -431,6 +432,34 @@ private slots:
                  QStringList{"0"});
         QCOMPARE(running.terminate(), 0);
         QCOMPARE(cli(home, {"add", "y"}).status, 0);
+    }
+
+    // The operations' messages come in the language of the settings whether the tool runs the
+    // command or hands it to the running app, which shows its texts in that language.
+    void messagesInTheAppsLanguage_data() {
+        QTest::addColumn<QString>("lang");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("Chinese") << "zh_CN" << QStringLiteral("这不是有效的VY文件。");
+        QTest::newRow("English") << "en_US"
+                                 << "This file is not a readable exchange file.";
+    }
+    void messagesInTheAppsLanguage() {
+        QFETCH(QString, lang);
+        QFETCH(QString, message);
+        TestHome home;
+        home.writeCfg("log.level=info\nlang=" + lang);
+        const QString bad = home.path() + "/not-an-exchange-file.vy";
+        QCOMPARE(ut::file::writeData(bad, "plain words", ut::PERM_DATA), QString());
+        const QString expected = "vesperly-cli: " + bad + ": " + message + "\n";
+        Run r = cli(home, {"import-vy", bad});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, expected);
+        AppProcess running(home);
+        QVERIFY(running.waitForLog(home.path() + "/vesperly/log.txt", "channel listening"));
+        r = cli(home, {"import-vy", bad});
+        QCOMPARE(r.status, 1);
+        QCOMPARE(r.err, expected);
+        QCOMPARE(running.terminate(), 0);
     }
 
     void importFromCronMatchesTheApp() {

@@ -120,8 +120,10 @@ private slots:
         std::thread u([&c] { c = run({"items", "99", "--json"}); });
         u.join();
         QCOMPARE(c.status, 1);
-        QCOMPARE(QJsonDocument::fromJson(c.err.toUtf8()).object().value("error").toString(),
-                 QStringLiteral("no collection 99"));
+        QCOMPARE(
+            QJsonDocument::fromJson(c.err.toUtf8()).object().value("error").toString(),
+            QStringLiteral(
+                "there is no collection 99; \"vesperly-cli collections\" lists the collections"));
     }
 
     // encrypt and decrypt with the password on standard input, and exchange files of an
@@ -211,6 +213,88 @@ private slots:
     }
 
     // The worker ends as at shutdown, with what its thread holds (the cipher library's state).
+    // The common mistakes get a message that says what is wrong and what to do, word for word;
+    // a usage error is followed by the command's usage (or the hint to --help). "ID" stands for
+    // an item that is not encrypted.
+    void messages_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        const QString none;
+        QTest::newRow("unknown command")
+            << QStringList{"frobnicate"} << none << 2 << "unknown command \"frobnicate\"";
+        QTest::newRow("missing argument")
+            << QStringList{"show"} << none << 2 << "missing argument for show";
+        QTest::newRow("too many arguments")
+            << QStringList{"show", "1", "2"} << none << 2 << "too many arguments for show";
+        QTest::newRow("bad id") << QStringList{"show", "x"} << none << 2
+                                << "ITEM_ID must be a positive number, not \"x\"";
+        QTest::newRow("unknown option")
+            << QStringList{"books", "--frob"} << none << 2 << "unknown option --frob for books";
+        QTest::newRow("bad page") << QStringList{"notes", "1", "--page", "x"} << none << 2
+                                  << "--page must be a whole number, 0 or more, not \"x\"";
+        QTest::newRow("bad sort") << QStringList{"notes", "1", "--sort", "z"} << none << 2
+                                  << "--sort takes p (book order) or t (newest first)";
+        QTest::newRow("no item") << QStringList{"show", "999"} << none << 1
+                                 << "there is no item 999";
+        QTest::newRow("no collection")
+            << QStringList{"items", "99"} << none << 1
+            << "there is no collection 99; \"vesperly-cli collections\" lists the collections";
+        QTest::newRow("no book") << QStringList{"notes", "999"} << none << 1
+                                 << "there is no book 999; \"vesperly-cli books\" lists the books";
+        QTest::newRow("bad format")
+            << QStringList{"export", "doc", "--item", "1"} << none << 2
+            << "unknown export format \"doc\"; choose html, pdf, vy, md, csv, anki or json";
+        QTest::newRow("nothing to export")
+            << QStringList{"export", "html"} << none << 2
+            << "say what to export with one of --item, --collection, --note, --book or "
+               "--all-books";
+        QTest::newRow("export of no item")
+            << QStringList{"export", "html", "--item", "99999"} << none << 1
+            << "nothing was exported: there is no item 99999, or it has nothing to export";
+        QTest::newRow("nothing to add")
+            << QStringList{"add"} << none << 2
+            << "nothing to add: give a TEXT, - to read the text from standard input, or "
+               "--image FILE";
+        QTest::newRow("unreadable image")
+            << QStringList{"add", "--image", "/nonexistent/x.png"} << none << 1
+            << "cannot read the image /nonexistent/x.png: it is missing or not a picture";
+        QTest::newRow("no password")
+            << QStringList{"encrypt", "ID"} << none << 2
+            << "this command needs the password: add --password-stdin and write the password "
+               "to standard input";
+        QTest::newRow("empty password") << QStringList{"encrypt", "ID", "--password-stdin"} << "\n"
+                                        << 2 << "the password read from standard input is empty";
+        QTest::newRow("not encrypted")
+            << QStringList{"decrypt", "ID", "--password-stdin"} << "pw\n"
+            << 1 << "item ID is not encrypted, so there is nothing to decrypt";
+    }
+    void messages() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, input);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const Captured added = run({"add", "plain words"});
+        QCOMPARE(added.status, 0);
+        const QString id = added.out.trimmed();
+        args.replaceInStrings(QStringLiteral("ID"), id);
+        message.replace(QStringLiteral("item ID"), QStringLiteral("item ") + id);
+        const Captured c = run(args, input);
+        QCOMPARE(c.status, status);
+        const QStringList lines = c.err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY2(!lines.isEmpty(), qPrintable(c.err));
+        QCOMPARE(lines.first(), QStringLiteral("vesperly-cli: ") + message);
+        if (status == 2) {
+            QCOMPARE(lines.size(), args.first() == QLatin1String("export") ? 3 : 2);
+            QVERIFY2(lines.at(1).startsWith(QLatin1String("Usage: vesperly-cli ")) ||
+                         lines.at(1) == QLatin1String("Try 'vesperly-cli --help'."),
+                     qPrintable(c.err));
+        } else {
+            QCOMPARE(lines.size(), 1);
+        }
+    }
+
     void cleanupTestCase() {
         DB_Async.close();
         DB_Async.wait(5000);

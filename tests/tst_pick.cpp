@@ -409,7 +409,7 @@ private slots:
         QTRY_COMPARE(sink->notes().size(), 1);
         QVERIFY(sql("drop trigger refuse"));
         QCOMPARE(sink->notes()[0].title, QString("Pick Failure"));
-        QVERIFY(sink->notes()[0].body.startsWith("the item could not be stored (full"));
+        QVERIFY(sink->notes()[0].body.startsWith("The item could not be stored (full"));
         QCOMPARE(items().size(), before);
         QCOMPARE(QDir(cfg.img_dir + "/" + year()).entryList(QDir::Files), filesBefore);
         QVERIFY(!xserver->readClip("image/png").isEmpty());

@@ -159,12 +159,12 @@ private slots:
             << "" << QByteArray("zh_CN.UTF-8") << "zh_CN 1" << zhImported << zhTitle << zhBody;
         QTest::newRow("en_US") << "en_US" << QByteArray("zh_CN.UTF-8") << "en_US 1"
                                << "Imported1/1"
-                               << "Pick Success"
+                               << "Saved to Vesperly"
                                << "Text, 5 characters";
         // Every English variant reads the English forms.
         QTest::newRow("en_GB") << "en_GB" << QByteArray("C.UTF-8") << "en_GB 1"
                                << "Imported1/1"
-                               << "Pick Success"
+                               << "Saved to Vesperly"
                                << "Text, 5 characters";
         QTest::newRow("no such file") << "fr_FR" << QByteArray("C.UTF-8") << "fr_FR 0"
                                       << "Imported1/1"

@@ -1145,24 +1145,46 @@ void TestUi::detailAndViewer() {
     QThread::msleep(300);
     QCOMPARE(ui.copyCurrent(), QStringLiteral("![301:see the first one] and more"));
 
-    // Return shows the pictures in a window of their own.
+    // Return shows the pictures on a dark surface that covers the window.
     ui.keys({QStringLiteral("Home"), QStringLiteral("Return")});
     QString viewer;
     QVERIFY(waitFor([&] { return !(viewer = ui.otherWindow()).isEmpty(); }));
-    auto size = [&] { return ui.geometry(viewer).size(); };
-    QVERIFY(waitFor([&] { return size() == QSize(400, 300); }));
+    QVERIFY(waitFor([&] { return ui.geometry(viewer) == ui.geometry(ui.win); }));
+    // The picture as the screen shows it: the box of its colour in a capture of the viewer.
+    QImage shot;
+    auto size = [&](const QColor& colour) {
+        const QString png = ui.home.path() + QStringLiteral("/viewer.png");
+        if (ui.x.run(QStringLiteral("import"), {QStringLiteral("-window"), viewer, png}) != 0 ||
+            !shot.load(png))
+            return QSize();
+        QRect box;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                        qAbs(c.blue() - colour.blue()) <
+                    24)
+                    box |= QRect(x, y, 1, 1);
+            }
+        return box.size();
+    };
+    auto near = [](const QSize& a, const QSize& b) {
+        return qAbs(a.width() - b.width()) <= 2 && qAbs(a.height() - b.height()) <= 2;
+    };
+    const QColor green(Qt::darkGreen), blue(Qt::darkBlue);
+    QVERIFY(waitFor([&] { return near(size(green), QSize(400, 300)); }));
+    QVERIFY(qGray(shot.pixel(5, 5)) < 40);
     ui.x.xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), viewer});
-    const QStringList more = QVector<QString>(12, QStringLiteral("equal")).toList();
-    ui.keys(more);
-    QVERIFY(waitFor([&] { return size() == QSize(800, 600); }, 3000));
+    ui.keys({QStringLiteral("equal"), QStringLiteral("equal")});
+    QVERIFY(waitFor([&] { return near(size(green), QSize(576, 432)); }, 3000));
     const QStringList less = QVector<QString>(14, QStringLiteral("minus")).toList();
     ui.keys(less);
-    QVERIFY(waitFor([&] { return size() == QSize(200, 150); }, 3000));
+    QVERIFY(waitFor([&] { return near(size(green), QSize(200, 150)); }, 3000));
     ui.keys({QStringLiteral("0")});
-    QVERIFY(waitFor([&] { return size() == QSize(400, 300); }, 3000));
+    QVERIFY(waitFor([&] { return near(size(green), QSize(400, 300)); }, 3000));
     // J passes over the item without pictures to the next one that has them.
     ui.keys({QStringLiteral("j")});
-    QVERIFY(waitFor([&] { return size() == QSize(640, 360); }, 3000));
+    QVERIFY(waitFor([&] { return near(size(blue), QSize(640, 360)); }, 3000));
     ui.x.clipText(QStringLiteral("-"));
     ui.keys({QStringLiteral("ctrl+alt+c")});
     QVERIFY(waitFor([&] { return ui.x.readClip() == QStringLiteral("!(%1)").arg(big).toUtf8(); },

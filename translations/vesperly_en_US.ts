@@ -461,7 +461,7 @@
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation>Failed: the item was not found.</translation>
+        <translation>The item was not found; it may have been deleted.</translation>
     </message>
     <message>
         <source>Finished</source>
@@ -671,11 +671,11 @@
     </message>
     <message>
         <source>Previous picture (K)</source>
-        <translation>Previous picture (K)</translation>
+        <translation type="vanished">Previous picture (K)</translation>
     </message>
     <message>
         <source>Next picture (J)</source>
-        <translation>Next picture (J)</translation>
+        <translation type="vanished">Next picture (J)</translation>
     </message>
     <message>
         <source>Smaller (−)</source>
@@ -708,6 +708,30 @@
     <message>
         <source>Close (Esc)</source>
         <translation>Close (Esc)</translation>
+    </message>
+    <message>
+        <source>Previous picture (← or K)</source>
+        <translation>Previous picture (← or K)</translation>
+    </message>
+    <message>
+        <source>Next picture (→ or J)</source>
+        <translation>Next picture (→ or J)</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Fit</translation>
+    </message>
+    <message>
+        <source>Fit into the window (F)</source>
+        <translation>Fit into the window (F)</translation>
+    </message>
+    <message>
+        <source>Set as the desktop wallpaper (Ctrl+Enter)</source>
+        <translation>Set as the desktop wallpaper (Ctrl+Enter)</translation>
     </message>
 </context>
 <context>
@@ -916,11 +940,11 @@
     </message>
     <message>
         <source>This is no readable exchange file.</source>
-        <translation>This is no readable exchange file.</translation>
+        <translation type="vanished">This is no readable exchange file.</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
-        <translation>Failed: the item was not found.</translation>
+        <translation>The item was not found; it may have been deleted.</translation>
     </message>
     <message>
         <source>Text</source>
@@ -940,15 +964,15 @@
     </message>
     <message>
         <source>nothing to pick</source>
-        <translation>nothing to pick</translation>
+        <translation type="vanished">nothing to pick</translation>
     </message>
     <message>
         <source>Pick Success</source>
-        <translation>Pick Success</translation>
+        <translation>Saved to Vesperly</translation>
     </message>
     <message>
         <source>Pick Failure</source>
-        <translation>Pick Failure</translation>
+        <translation>Nothing was picked</translation>
     </message>
     <message>
         <source>%1 is not a readable image</source>
@@ -1104,7 +1128,7 @@
     </message>
     <message>
         <source>the item could not be stored (%1)</source>
-        <translation>the item could not be stored (%1)</translation>
+        <translation type="vanished">the item could not be stored (%1)</translation>
     </message>
     <message>
         <source>The search index could not be built: searches read every text</source>
@@ -1209,6 +1233,70 @@
     <message>
         <source>The item was not deleted: %1</source>
         <translation>The item was not deleted: %1</translation>
+    </message>
+    <message>
+        <source>The item could not be stored (%1).</source>
+        <translation>The item could not be stored (%1).</translation>
+    </message>
+    <message>
+        <source>The clipboard holds nothing to pick.</source>
+        <translation>The clipboard holds nothing to pick.</translation>
+    </message>
+    <message>
+        <source>This file is not a readable exchange file.</source>
+        <translation>This file is not a readable exchange file.</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>The database could not be written: %1</source>
+        <translation>The database could not be written: %1</translation>
+    </message>
+    <message>
+        <source>Changes of %1 could not be applied: %2</source>
+        <translation>Changes of %1 could not be applied: %2</translation>
+    </message>
+    <message>
+        <source>Conflicts</source>
+        <translation>Conflicts</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a device id</source>
+        <translation>%1 does not hold a device id</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is the data folder or inside it</source>
+        <translation>The sync folder %1 is the data folder or inside it</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 contains the data folder</source>
+        <translation>The sync folder %1 contains the data folder</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 cannot be made</source>
+        <translation>The sync folder %1 cannot be made</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is not writable</source>
+        <translation>The sync folder %1 is not writable</translation>
+    </message>
+    <message>
+        <source>Sync is off: no sync folder is set</source>
+        <translation>Sync is off: no sync folder is set</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>The database is not open</translation>
+    </message>
+    <message>
+        <source>Synced: %1 changes written, %2 applied</source>
+        <translation>Synced: %1 changes written, %2 applied</translation>
     </message>
     <message>
         <source>Sync failed: %1</source>

@@ -322,7 +322,7 @@
     </message>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Enter the book&apos;s name.</source>
@@ -667,11 +667,11 @@
     </message>
     <message>
         <source>Previous picture (K)</source>
-        <translation>上一张（K）</translation>
+        <translation type="vanished">上一张（K）</translation>
     </message>
     <message>
         <source>Next picture (J)</source>
-        <translation>下一张（J）</translation>
+        <translation type="vanished">下一张（J）</translation>
     </message>
     <message>
         <source>Smaller (−)</source>
@@ -704,6 +704,30 @@
     <message>
         <source>Close (Esc)</source>
         <translation>关闭（Esc）</translation>
+    </message>
+    <message>
+        <source>Previous picture (← or K)</source>
+        <translation>上一张（← 或 K）</translation>
+    </message>
+    <message>
+        <source>Next picture (→ or J)</source>
+        <translation>下一张（→ 或 J）</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1%</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>适应窗口</translation>
+    </message>
+    <message>
+        <source>Fit into the window (F)</source>
+        <translation>缩放到窗口大小（F）</translation>
+    </message>
+    <message>
+        <source>Set as the desktop wallpaper (Ctrl+Enter)</source>
+        <translation>设为桌面壁纸（Ctrl+Enter）</translation>
     </message>
 </context>
 <context>
@@ -842,7 +866,7 @@
     <name>MyFieldPopup</name>
     <message>
         <source>OK</source>
-        <translation>OK</translation>
+        <translation>确定</translation>
     </message>
     <message>
         <source>Close</source>
@@ -912,7 +936,7 @@
     </message>
     <message>
         <source>This is no readable exchange file.</source>
-        <translation>这不是有效的VY文件。</translation>
+        <translation type="vanished">这不是有效的VY文件。</translation>
     </message>
     <message>
         <source>Failure.Not found the doc!</source>
@@ -936,7 +960,7 @@
     </message>
     <message>
         <source>nothing to pick</source>
-        <translation>剪贴板中没有可摘录的内容</translation>
+        <translation type="vanished">剪贴板中没有可摘录的内容</translation>
     </message>
     <message>
         <source>Pick Success</source>
@@ -1100,7 +1124,7 @@
     </message>
     <message>
         <source>the item could not be stored (%1)</source>
-        <translation>无法保存该条目（%1）</translation>
+        <translation type="vanished">无法保存该条目（%1）</translation>
     </message>
     <message>
         <source>The search index could not be built: searches read every text</source>
@@ -1205,6 +1229,70 @@
     <message>
         <source>The item was not deleted: %1</source>
         <translation>条目未删除：%1</translation>
+    </message>
+    <message>
+        <source>The item could not be stored (%1).</source>
+        <translation>无法保存该条目（%1）</translation>
+    </message>
+    <message>
+        <source>The clipboard holds nothing to pick.</source>
+        <translation>剪贴板中没有可摘录的内容</translation>
+    </message>
+    <message>
+        <source>This file is not a readable exchange file.</source>
+        <translation>这不是有效的VY文件。</translation>
+    </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>The database could not be written: %1</source>
+        <translation>无法写入数据库：%1</translation>
+    </message>
+    <message>
+        <source>Changes of %1 could not be applied: %2</source>
+        <translation>无法应用 %1 的更改：%2</translation>
+    </message>
+    <message>
+        <source>Conflicts</source>
+        <translation>冲突</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a device id</source>
+        <translation>%1 中没有设备 ID</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is the data folder or inside it</source>
+        <translation>同步文件夹 %1 是数据文件夹或位于其中</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 contains the data folder</source>
+        <translation>同步文件夹 %1 包含数据文件夹</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 cannot be made</source>
+        <translation>无法创建同步文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is not writable</source>
+        <translation>同步文件夹 %1 不可写</translation>
+    </message>
+    <message>
+        <source>Sync is off: no sync folder is set</source>
+        <translation>同步已关闭：未设置同步文件夹</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>数据库未打开</translation>
+    </message>
+    <message>
+        <source>Synced: %1 changes written, %2 applied</source>
+        <translation>已同步：写入 %1 项更改，应用 %2 项</translation>
     </message>
     <message>
         <source>Sync failed: %1</source>

@@ -4,25 +4,46 @@ import QtQuick.Controls 2.15
 import "com.js" as Com
 import "ui.js" as UI
 
-// The pictures of one or more items, one at a time, in a frameless window of their own sized to
-// the screen of the main window. J and K step through the pictures and on to the opener's
-// neighbouring items; the delegate (setIndex(i), getCurrentIndex(), previous(), next(),
-// onClose()) lets the opener's list follow.
+// The pictures of one or more items, one at a time, in a frameless window of its own that covers
+// the main window with a dark backdrop: the picture in the middle, the toolbar at the bottom.
+// J and K (or the arrow keys) step through the pictures and on to the opener's neighbouring
+// items; the delegate (setIndex(i), getCurrentIndex(), previous(), next(), onClose()) lets the
+// opener's list follow. Zooming, fitting and moving change the picture, not the window.
 Window {
     id: root
 
     property int curIndex: 0
     // {i: the opener's row, img: URL, w, h: pixel size}
     property var list: []
+    // Kept free at the bottom on macOS, where the dock covers it.
     property int imgBottom: 82
     property bool lock: false
     property var delegate
-    // The main window: the viewer opens on its screen.
+    // The main window: the viewer covers it.
     property var host: null
     property alias src: img.source
+    // The picture as shown: its size changes with the zoom, its place with moving.
+    readonly property alias picture: img
     readonly property var cur: checkIndex() ? list[curIndex] : null
+    // The size the window was given (the window system may report its own a moment later).
+    property int viewW: 400
+    property int viewH: 300
+    readonly property int reserve: $app.getPlatform() === Com.platform_mac ? imgBottom : 0
+    // The room for the picture: the window less the toolbar.
+    readonly property int stageW: viewW
+    readonly property int stageH: Math.max(1, viewH - UI.viewer_bar_height - reserve)
+    // The shown size against the pixel size, in percent.
+    readonly property int zoomPercent: cur && cur.w > 0 ? Math.round(img.width / cur.w * 100) : 100
 
+    // What the viewer covers: the main window while it is shown, else the screen.
     function scr() {
+        if (host && host.visible && host.width > 0 && host.height > 0)
+            return {
+                "x": host.x,
+                "y": host.y,
+                "w": host.width,
+                "h": host.height
+            }
         var s = host && host.screen ? host.screen : Screen
         return {
             "x": s.virtualX || 0,
@@ -30,6 +51,15 @@ Window {
             "w": s.width > 0 ? s.width : 1280,
             "h": s.height > 0 ? s.height : 800
         }
+    }
+    function cover() {
+        var s = scr()
+        viewW = s.w
+        viewH = s.h
+        x = s.x
+        y = s.y
+        width = s.w
+        height = s.h
     }
     function elements(p) {
         var r = []
@@ -79,13 +109,19 @@ Window {
             return
         var e = list[curIndex]
         img.source = e.img
-        var s = Com.calImgSizeByHeight(e.w, e.h, scr().h - 130)
-        setSize(s[0], s[1])
+        if (!visible)
+            cover()
+        var n = natural(e)
+        var f = fitSize(e)
+        // A picture larger than the room starts fitted into it; a smaller one at its own size.
+        if (n[0] > f[0] || n[1] > f[1])
+            setSize(f[0], f[1])
+        else
+            setSize(n[0], n[1])
         show()
         raise()
         requestActivate()
-        img.forceActiveFocus()
-        intro.restart()
+        stage.forceActiveFocus()
         if (delegate)
             delegate.setIndex(e.i)
     }
@@ -135,68 +171,83 @@ Window {
     function previous() {
         step(-1)
     }
+    // The pixel size of a picture; one whose name gives none fills the room.
+    function natural(e) {
+        if (e.w > 0 && e.h > 0)
+            return [e.w, e.h]
+        return [stageW - 2 * UI.viewer_margin, stageH - 2 * UI.viewer_margin]
+    }
+    // The largest size that fits into the room, at most twice the pixel size.
+    function fitSize(e) {
+        var n = natural(e)
+        var k = Math.min((stageW - 2 * UI.viewer_margin) / n[0],
+                         (stageH - 2 * UI.viewer_margin) / n[1], 2)
+        if (!(k > 0))
+            return n
+        return [Math.round(n[0] * k), Math.round(n[1] * k)]
+    }
     function setSize(w, h) {
         if (!(w > 0) || !(h > 0))
             return
-        width = Math.round(w)
-        height = Math.round(h)
-        setBottom()
+        img.width = Math.round(w)
+        img.height = Math.round(h)
         center()
     }
     function enlarge() {
         if (!checkIndex())
             return
-        var e = list[curIndex]
-        var z = Com.zoom(width, height, 1.2)
-        if (z[0] > 2 * e.w)
-            setSize(2 * e.w, 2 * e.h)
+        var n = natural(list[curIndex])
+        var z = Com.zoom(img.width, img.height, 1.2)
+        if (z[0] > 2 * n[0])
+            setSize(2 * n[0], 2 * n[1])
         else
             setSize(z[0], z[1])
     }
+    // Down to half the pixel size, or to the fitted size of a picture larger than the room:
+    // smaller never means larger.
     function lessen() {
         if (!checkIndex())
             return
         var e = list[curIndex]
-        var z = Com.zoom(width, height, 0.8)
-        if (z[0] < 0.5 * e.w)
-            setSize(0.5 * e.w, 0.5 * e.h)
+        var n = natural(e)
+        var low = Math.min(0.5 * n[0], fitSize(e)[0])
+        var z = Com.zoom(img.width, img.height, 0.8)
+        if (z[0] < low)
+            setSize(low, low * n[1] / n[0])
         else
             setSize(z[0], z[1])
     }
     function original() {
         if (!checkIndex())
             return
-        setSize(list[curIndex].w, list[curIndex].h)
+        var n = natural(list[curIndex])
+        setSize(n[0], n[1])
     }
-    // On macOS the dock takes the bottom of a picture taller than the screen.
-    function setBottom() {
-        if ($app.getPlatform() !== Com.platform_mac)
+    function fit() {
+        if (!checkIndex())
             return
-        img.state = height > scr().h - imgBottom ? "has_bottom" : "no_bottom"
+        var f = fitSize(list[curIndex])
+        setSize(f[0], f[1])
     }
     function center() {
-        var s = scr()
-        x = s.x + s.w / 2 - width / 2
-        y = s.y + s.h / 2 - height / 2 - 30
+        img.x = Math.round((stageW - img.width) / 2)
+        img.y = Math.round((stageH - img.height) / 2)
     }
+    // Moving a picture taller than the room shows its other parts.
     function setToTop() {
-        y = scr().y
+        img.y = 0
     }
     function setToBottom() {
-        y = scr().y + scr().h - height
+        img.y = stageH - img.height
     }
     function setToUp() {
-        var s = scr()
-        var top = y - s.y
-        top = s.h - height > 0 ? Math.max(top - 100, 25) : Math.min(top + 100, 25)
-        y = s.y + top
+        var top = img.y
+        img.y = stageH - img.height > 0 ? Math.max(top - 100, 25) : Math.min(top + 100, 25)
     }
     function setToDown() {
-        var s = scr()
-        var d = s.h - height
-        var top = y - s.y
-        top = d > 0 ? Math.min(top + 50, d) : Math.max(top - 50, d)
-        y = s.y + top
+        var d = stageH - img.height
+        var top = img.y
+        img.y = d > 0 ? Math.min(top + 50, d) : Math.max(top - 50, d)
     }
     function openInExternal() {
         if (cur)
@@ -216,11 +267,11 @@ Window {
         var alt = (event.modifiers & Qt.AltModifier) !== 0
         var ret = event.key === Qt.Key_Return || event.key === Qt.Key_Enter
         event.accepted = true
-        if (event.key === Qt.Key_Escape)
+        if (event.key === Qt.Key_Escape || (ctrl && event.key === Qt.Key_W))
             close()
-        else if (event.key === Qt.Key_J)
+        else if (event.key === Qt.Key_J || event.key === Qt.Key_Right)
             next()
-        else if (event.key === Qt.Key_K)
+        else if (event.key === Qt.Key_K || event.key === Qt.Key_Left)
             previous()
         else if (event.key === Qt.Key_Equal || event.key === Qt.Key_Plus)
             enlarge()
@@ -228,6 +279,8 @@ Window {
             original()
         else if (event.key === Qt.Key_Minus)
             lessen()
+        else if (event.key === Qt.Key_F)
+            fit()
         else if (event.key === Qt.Key_Home)
             setToTop()
         else if (event.key === Qt.Key_End)
@@ -254,58 +307,105 @@ Window {
     width: 400
     height: 300
     screen: host ? host.screen : undefined
-
-    MyImage {
-        id: img
-        objectName: "viewer_img"
-        anchors.fill: parent
-        img_radius: 1
-        focus: true
-        Keys.onPressed: root.onKeysPressed(event)
-        states: [
-            State {
-                name: "no_bottom"
-                PropertyChanges {
-                    target: img
-                    anchors.bottomMargin: 0
-                }
-            },
-            State {
-                name: "has_bottom"
-                PropertyChanges {
-                    target: img
-                    anchors.bottomMargin: root.imgBottom
-                }
-            }
-        ]
+    // The window system may give another size than asked for: the picture's room follows it.
+    onWidthChanged: {
+        if (visible && width > 0 && width !== viewW) {
+            viewW = width
+            center()
+        }
+    }
+    onHeightChanged: {
+        if (visible && height > 0 && height !== viewH) {
+            viewH = height
+            center()
+        }
     }
 
-    MouseArea {
-        id: mouseRegion
-        anchors.fill: parent
-        acceptedButtons: Qt.LeftButton | Qt.RightButton
-        property point clickPos: Qt.point(0, 0)
-        onPressed: {
-            if (mouse.button === Qt.RightButton) {
-                menu.popup()
-                return
+    // The viewer follows the window it covers.
+    Connections {
+        target: root.visible ? root.host : null
+        function onXChanged() {
+            root.cover()
+        }
+        function onYChanged() {
+            root.cover()
+        }
+        function onWidthChanged() {
+            root.cover()
+            root.center()
+        }
+        function onHeightChanged() {
+            root.cover()
+            root.center()
+        }
+    }
+
+    // The room of the picture. A drag moves the picture, the wheel zooms, a click beside the
+    // picture closes the viewer, a double click on it opens it in the desktop's viewer.
+    Item {
+        id: stage
+        objectName: "viewer_stage"
+        width: root.stageW
+        height: root.stageH
+        clip: true
+        focus: true
+        Keys.onPressed: root.onKeysPressed(event)
+
+        MyImage {
+            id: img
+            objectName: "viewer_img"
+            img_radius: 1
+        }
+
+        MouseArea {
+            id: mouseRegion
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            property point clickPos: Qt.point(0, 0)
+            property bool moved: false
+            onPressed: {
+                stage.forceActiveFocus()
+                if (mouse.button === Qt.RightButton) {
+                    menu.popup()
+                    return
+                }
+                clickPos = Qt.point(mouse.x, mouse.y)
+                moved = false
             }
-            clickPos = Qt.point(mouse.x, mouse.y)
-        }
-        onPositionChanged: {
-            if (!(pressedButtons & Qt.LeftButton))
-                return
-            root.x += mouse.x - clickPos.x
-            root.y += mouse.y - clickPos.y
-        }
-        onDoubleClicked: {
-            if (mouse.button === Qt.LeftButton)
-                root.openInExternal()
+            onPositionChanged: {
+                if (!(pressedButtons & Qt.LeftButton))
+                    return
+                var dx = mouse.x - clickPos.x
+                var dy = mouse.y - clickPos.y
+                if (!moved && Math.abs(dx) + Math.abs(dy) < 4)
+                    return
+                moved = true
+                img.x += dx
+                img.y += dy
+                clickPos = Qt.point(mouse.x, mouse.y)
+            }
+            onClicked: {
+                if (mouse.button !== Qt.LeftButton || moved)
+                    return
+                if (!img.contains(mapToItem(img, mouse.x, mouse.y)))
+                    root.close()
+            }
+            onDoubleClicked: {
+                if (mouse.button === Qt.LeftButton
+                        && img.contains(mapToItem(img, mouse.x, mouse.y)))
+                    root.openInExternal()
+            }
+            onWheel: {
+                if (wheel.angleDelta.y > 0)
+                    root.enlarge()
+                else if (wheel.angleDelta.y < 0)
+                    root.lessen()
+            }
         }
     }
 
     component ToolBtn: Btn {
-        width: Math.max(UI.viewer_btn_size, t.implicitWidth + 12)
+        width: Math.max(UI.viewer_btn_size, t.implicitWidth + 2 * UI.viewer_btn_padding)
         height: UI.viewer_btn_size
         radius: 3
         color: UI.c_none
@@ -313,39 +413,46 @@ Window {
         text_size: UI.btn_font_size
     }
 
-    // The viewer's toolbar: what its keys do, as buttons. It shows while the pointer is over the
-    // picture, and for a moment after each picture opens.
+    // Between the toolbar's groups.
+    component Gap: Rectangle {
+        width: 1
+        height: UI.viewer_btn_size - 8
+        anchors.verticalCenter: parent.verticalCenter
+        color: UI.c_viewer_gap
+    }
+
+    // The viewer's toolbar: what its keys do, as buttons, and the picture's size and zoom.
     Rectangle {
         id: toolbar
         objectName: "viewer_toolbar"
-        anchors.bottom: parent.bottom
-        anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width, tools.implicitWidth + 2 * UI.status_padding)
+        y: root.viewH - height
+        width: root.viewW
         height: UI.viewer_bar_height
         clip: true
         color: UI.c_viewer_bar
-        visible: hover.containsMouse || intro.running
-        z: 2
 
         Row {
             id: tools
             anchors.centerIn: parent
-            spacing: 4
+            spacing: 6
 
             ToolBtn {
+                objectName: "viewer_previous"
                 text: "◀"
-                tip: qsTr("Previous picture (K)")
+                tip: qsTr("Previous picture (← or K)")
                 function click() {
                     root.previous()
                 }
             }
             ToolBtn {
+                objectName: "viewer_next"
                 text: "▶"
-                tip: qsTr("Next picture (J)")
+                tip: qsTr("Next picture (→ or J)")
                 function click() {
                     root.next()
                 }
             }
+            Gap {}
             ToolBtn {
                 text: "−"
                 tip: qsTr("Smaller (−)")
@@ -353,11 +460,21 @@ Window {
                     root.lessen()
                 }
             }
-            ToolBtn {
-                text: "1:1"
-                tip: qsTr("Original size (0)")
-                function click() {
-                    root.original()
+            Text {
+                objectName: "viewer_zoom"
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.max(implicitWidth, zoomMetrics.width)
+                horizontalAlignment: Text.AlignHCenter
+                textFormat: Text.PlainText
+                color: UI.c_text_light
+                font.family: UI.font_family
+                font.pointSize: UI.viewer_font_size
+                text: qsTr("%1%").arg(root.zoomPercent)
+                TextMetrics {
+                    id: zoomMetrics
+                    font.family: UI.font_family
+                    font.pointSize: UI.viewer_font_size
+                    text: "000%"
                 }
             }
             ToolBtn {
@@ -368,10 +485,34 @@ Window {
                 }
             }
             ToolBtn {
+                text: "1:1"
+                tip: qsTr("Original size (0)")
+                function click() {
+                    root.original()
+                }
+            }
+            ToolBtn {
+                objectName: "viewer_fit"
+                text: qsTr("Fit")
+                tip: qsTr("Fit into the window (F)")
+                function click() {
+                    root.fit()
+                }
+            }
+            Gap {}
+            ToolBtn {
                 text: qsTr("Copy link")
                 tip: qsTr("Copy the picture's link (Ctrl+Alt+C)")
                 function click() {
                     root.copyLink()
+                }
+            }
+            ToolBtn {
+                visible: Com.canWallpaper()
+                text: qsTr("As Wallpaper")
+                tip: qsTr("Set as the desktop wallpaper (Ctrl+Enter)")
+                function click() {
+                    root.setWallpaper()
                 }
             }
             ToolBtn {
@@ -381,7 +522,9 @@ Window {
                     root.openInExternal()
                 }
             }
+            Gap {}
             ToolBtn {
+                objectName: "viewer_close"
                 text: "×"
                 tip: qsTr("Close (Esc)")
                 function click() {
@@ -389,15 +532,6 @@ Window {
                 }
             }
         }
-    }
-
-    HoverHandler {
-        id: hover
-    }
-
-    Timer {
-        id: intro
-        interval: 2500
     }
 
     Menu {
@@ -428,6 +562,6 @@ Window {
             text: qsTr("Close") + " (Esc)"
             onTriggered: root.close()
         }
-        onClosed: img.forceActiveFocus()
+        onClosed: stage.forceActiveFocus()
     }
 }

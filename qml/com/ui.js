@@ -105,8 +105,12 @@ var tip_max_width = 320
 // How long the pointer rests on a control before its tooltip shows (ms).
 var tip_delay = 600
 // The picture viewer's toolbar and its buttons.
-var viewer_bar_height = 34
-var viewer_btn_size = 28
+var viewer_bar_height = 40
+var viewer_btn_size = 30
+var viewer_btn_padding = 8
+var viewer_font_size = pick(12, 10)
+// The least room around a picture fitted into the viewer.
+var viewer_margin = 16
 // The room of a prompt's panel around its field.
 var popup_padding = 14
 // The most tags an item's menu offers besides the item's own.
@@ -177,8 +181,9 @@ var c_panel_mask = Qt.rgba(100 / 255, 100 / 255, 100 / 255, 0.6)
 var c_about_panel = "#565656"
 var c_link = "#6767FF"
 var c_selection = "#7887FF" // selected text in the detail view, white on it
-var c_viewer_bg = Qt.rgba(0, 0, 0, 0.85) // behind a picture that does not fill the viewer
-var c_viewer_bar = Qt.rgba(0, 0, 0, 0.7) // the viewer's toolbar over the picture
+var c_viewer_bg = "#141414" // the viewer's backdrop around the picture
+var c_viewer_bar = "#262626" // the viewer's toolbar, white text on it
+var c_viewer_gap = "#555555" // the line between the toolbar's groups
 var c_viewer_backdrop = Qt.rgba(0, 0, 0, 0.75) // the main window behind an open viewer
 var c_stroke = "#FF0000"
 var c_nav_bg = "#383838"

@@ -201,7 +201,8 @@ unsigned int numberOption(const Ctx& c, const QString& name, unsigned int def) {
     bool ok = false;
     const uint n = text.toUInt(&ok);
     if (!ok)
-        throw UsageError(QStringLiteral("--%1 must be 0 or more, not \"%2\"").arg(name, text));
+        throw UsageError(
+            QStringLiteral("--%1 must be a whole number, 0 or more, not \"%2\"").arg(name, text));
     return n;
 }
 
@@ -218,10 +219,12 @@ QString readPassword(Ctx& c) {
 // The password of --password-stdin, which these commands need.
 QString passwordArg(Ctx& c) {
     if (!c.args.flags.contains(QStringLiteral("password-stdin")))
-        throw UsageError(QStringLiteral("give the password on standard input (--password-stdin)"));
+        throw UsageError(
+            QStringLiteral("this command needs the password: add --password-stdin and write "
+                           "the password to standard input"));
     const QString pwd = readPassword(c);
     if (pwd.isEmpty())
-        throw UsageError(QStringLiteral("the password on standard input is empty"));
+        throw UsageError(QStringLiteral("the password read from standard input is empty"));
     return pwd;
 }
 
@@ -287,10 +290,12 @@ int cmdNotes(Ctx& c) {
     const QString k = searchArg(c, 1);
     const QString sort = c.args.values.value(QStringLiteral("sort"), QStringLiteral("p"));
     if (sort != QLatin1String("p") && sort != QLatin1String("t"))
-        throw UsageError(QStringLiteral("--sort is p (book order) or t (newest first)"));
+        throw UsageError(QStringLiteral("--sort takes p (book order) or t (newest first)"));
     const uint firstPage = numberOption(c, QStringLiteral("page"), 0);
     if (!onDb([wid] { return books::work(wid) != nullptr; }))
-        return fail(c, StatusFailure, QStringLiteral("no book %1").arg(wid));
+        return fail(
+            c, StatusFailure,
+            QStringLiteral("there is no book %1; \"vesperly-cli books\" lists the books").arg(wid));
     const QVariantList all = pages(
         firstPage, c.args.values.contains(QStringLiteral("page")),
         [k, wid, sort](uint page) {
@@ -332,7 +337,11 @@ int cmdItems(Ctx& c) {
     const QString k = searchArg(c, 1);
     const uint from = numberOption(c, QStringLiteral("from"), 0);
     if (!onDb([cid] { return items::collectExists(cid); }))
-        return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
+        return fail(
+            c, StatusFailure,
+            QStringLiteral(
+                "there is no collection %1; \"vesperly-cli collections\" lists the collections")
+                .arg(cid));
     const QVariantList all = pages(
         from, c.args.values.contains(QStringLiteral("from")),
         [k = k.trimmed(), cid](uint from) { return toVMaps(items::list(k, cid, from), false); },
@@ -376,7 +385,7 @@ int cmdShow(Ctx& c) {
     const uint id = idArg(c.args.positional.value(0), "ITEM_ID");
     const QVariantMap m = onDb([id] { return itemMap(id); });
     if (m.isEmpty())
-        return fail(c, StatusFailure, QStringLiteral("no item %1").arg(id));
+        return fail(c, StatusFailure, QStringLiteral("there is no item %1").arg(id));
     printItem(c, m);
     return StatusOk;
 }
@@ -400,7 +409,8 @@ int cmdExport(Ctx& c) {
     const QString format = c.args.positional.value(0);
     if (!files.contains(format) && !data.contains(format))
         throw UsageError(
-            QStringLiteral("the format is html, pdf, vy, md, csv, anki or json, not \"%1\"")
+            QStringLiteral(
+                "unknown export format \"%1\"; choose html, pdf, vy, md, csv, anki or json")
                 .arg(format));
     struct Target {
         const char* option;
@@ -413,8 +423,8 @@ int cmdExport(Ctx& c) {
                               {"note", EXPORT_TYPE_BOOK, false, DataScope::Item},
                               {"book", EXPORT_TYPE_BOOK, true, DataScope::Book},
                               {"all-books", EXPORT_TYPE_BOOK, true, DataScope::AllBooks}};
-    const QString one =
-        QStringLiteral("give one of --item, --collection, --note, --book, --all-books");
+    const QString one = QStringLiteral(
+        "say what to export with one of --item, --collection, --note, --book or --all-books");
     const Target* chosen = nullptr;
     uint id = 0;
     for (const Target& t : targets) {
@@ -440,22 +450,25 @@ int cmdExport(Ctx& c) {
         const DataFormat f = data.value(format);
         const DataScope scope = chosen->scope;
         if (batch)
-            throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
+            throw UsageError(QStringLiteral("--batch works only for vy exports of a --collection"));
         if (c.args.flags.contains(QStringLiteral("password-stdin")) ||
             c.args.flags.contains(QStringLiteral("legacy-cipher")))
             throw UsageError(QStringLiteral(
-                "--password-stdin and --legacy-cipher are for vy exports of an --item"));
+                "--password-stdin and --legacy-cipher work only for vy exports of an --item"));
         if (qstrcmp(chosen->option, "note") == 0 || !dataScopeFits(f, scope))
             throw UsageError(
                 format == QLatin1String("md")
                     ? QStringLiteral(
-                          "md exports a --book, --all-books, a --collection or an --item")
-                    : QStringLiteral("%1 exports a --book or --all-books").arg(format));
+                          "md exports only a --book, --all-books, a --collection or an --item")
+                    : QStringLiteral("%1 exports only a --book or --all-books").arg(format));
         const DataExport r = onDb([=] { return exportData(f, scope, id, out); });
         if (r.path.isEmpty())
             return fail(c, StatusFailure, QStringLiteral("nothing was exported: %1").arg(r.error));
         if (r.leftOut > 0)
-            c.err << QStringLiteral("vesperly-cli: %1 encrypted item(s) left out").arg(r.leftOut)
+            c.err << (r.leftOut == 1
+                          ? QStringLiteral("vesperly-cli: 1 encrypted item was left out")
+                          : QStringLiteral("vesperly-cli: %1 encrypted items were left out")
+                                .arg(r.leftOut))
                   << '\n';
         path = r.path;
         if (c.json) {
@@ -465,10 +478,11 @@ int cmdExport(Ctx& c) {
         }
     } else {
         if (chosen->scope == DataScope::AllBooks)
-            throw UsageError(QStringLiteral("--all-books is for md, csv, anki and json exports"));
+            throw UsageError(
+                QStringLiteral("--all-books works only for md, csv, anki and json exports"));
         const uint fileType = files.value(format);
         if (batch && !(chosen->group && chosen->type == EXPORT_TYPE_PK && fileType == FILE_TYPE_VY))
-            throw UsageError(QStringLiteral("--batch is for vy exports of a --collection"));
+            throw UsageError(QStringLiteral("--batch works only for vy exports of a --collection"));
         const uint type = chosen->type, gid = chosen->group ? id : 0,
                    single = chosen->group ? 0 : id;
         const bool withPassword = c.args.flags.contains(QStringLiteral("password-stdin"));
@@ -476,7 +490,7 @@ int cmdExport(Ctx& c) {
         const bool oneItemVy = fileType == FILE_TYPE_VY && type == EXPORT_TYPE_PK && !chosen->group;
         if ((withPassword || legacy) && !oneItemVy)
             throw UsageError(QStringLiteral(
-                "--password-stdin and --legacy-cipher are for vy exports of an --item"));
+                "--password-stdin and --legacy-cipher work only for vy exports of an --item"));
         // An encrypted item's exchange file: its cipher is chosen here (see exportLockedVY).
         const bool locked = oneItemVy && onDb([single] {
                                 const std::unique_ptr<PK> pk = items::get(single);
@@ -493,7 +507,8 @@ int cmdExport(Ctx& c) {
             if (!out.isEmpty()) {
                 const QString moved = out + QLatin1Char('/') + QFileInfo(path).fileName();
                 if (!QDir().mkpath(out) || !QFile::rename(path, moved))
-                    return fail(c, StatusFailure, QStringLiteral("cannot write into %1").arg(out));
+                    return fail(c, StatusFailure,
+                                QStringLiteral("cannot write into the folder %1").arg(out));
                 path = moved;
             }
         } else {
@@ -501,8 +516,10 @@ int cmdExport(Ctx& c) {
         }
         if (path.isEmpty())
             return fail(c, StatusFailure,
-                        QStringLiteral("nothing was exported (no such %1, or nothing to write)")
-                            .arg(QLatin1String(chosen->option)));
+                        QStringLiteral(
+                            "nothing was exported: there is no %1 %2, or it has nothing to export")
+                            .arg(QLatin1String(chosen->option))
+                            .arg(id));
         if (c.json) {
             printJson(c, QVariantMap{{"path", path}});
             return StatusOk;
@@ -598,8 +615,11 @@ int cmdImportKindle(Ctx& c) {
 // reason when there is one.
 int printStored(Ctx& c, uint id, const QString& why = QString()) {
     if (id == 0)
-        return fail(c, StatusFailure,
-                    why.isEmpty() ? QStringLiteral("the item was not stored (see the log)") : why);
+        return fail(
+            c, StatusFailure,
+            why.isEmpty()
+                ? QStringLiteral("the item was not stored; the log %1 says why").arg(cfg.log_file)
+                : why);
     const QVariantMap m = onDb([id] { return itemMap(id); });
     if (c.json)
         printJson(c, m);
@@ -621,11 +641,18 @@ int cmdAdd(Ctx& c) {
     QImage image;
     const QString imageFile = c.args.values.value(QStringLiteral("image"));
     if (!imageFile.isEmpty() && !image.load(c.absolute(imageFile)))
-        return fail(c, StatusFailure, QStringLiteral("%1 is not a readable image").arg(imageFile));
+        return fail(c, StatusFailure,
+                    QStringLiteral("cannot read the image %1: it is missing or not a picture")
+                        .arg(imageFile));
     if (text.isEmpty() && image.isNull())
-        throw UsageError(QStringLiteral("give a TEXT, - (standard input) or --image FILE"));
+        throw UsageError(QStringLiteral("nothing to add: give a TEXT, - to read the text from "
+                                        "standard input, or --image FILE"));
     if (cid != 0 && !onDb([cid] { return items::collectExists(cid); }))
-        return fail(c, StatusFailure, QStringLiteral("no collection %1").arg(cid));
+        return fail(
+            c, StatusFailure,
+            QStringLiteral(
+                "there is no collection %1; \"vesperly-cli collections\" lists the collections")
+                .arg(cid));
     const PickResult picked = onDb(
         [image, text, cid] { return storePick(image.isNull() ? nullptr : &image, text, {}, cid); });
     // In the app the window shows it on top at once; in the tool only the notification is left.
@@ -639,7 +666,9 @@ int cmdPick(Ctx& c) {
     ClipboardPick clip;
     ft.exec([&clip] { clip = readClipboardPick(); });
     if (clip.empty())
-        return fail(c, StatusFailure, QStringLiteral("the clipboard holds no text and no image"));
+        return fail(
+            c, StatusFailure,
+            QStringLiteral("nothing was picked: the clipboard holds neither text nor an image"));
     const PickResult picked = onDb([clip] {
         return storePick(clip.image.isNull() ? nullptr : &clip.image, clip.text, clip.png);
     });
@@ -683,7 +712,8 @@ int showWindowInApp(Ctx& c) {
         if (shown)
             return StatusOk;
         if (t.elapsed() > 20000)
-            return fail(c, StatusFailure, QStringLiteral("the window could not be shown"));
+            return fail(c, StatusFailure,
+                        QStringLiteral("the window did not appear within 20 seconds"));
         QThread::msleep(50);
     }
 }
@@ -697,7 +727,8 @@ int cmdWindow(Ctx& c) {
     const QString program = QFileInfo(here).isExecutable() ? here : QStringLiteral("vesperly");
     qint64 pid = 0;
     if (!Opener::startAsUser(program, {}, userEnvironment(), &pid))
-        return fail(c, StatusFailure, QStringLiteral("cannot start %1").arg(program));
+        return fail(c, StatusFailure,
+                    QStringLiteral("cannot start %1; is Vesperly installed?").arg(program));
     // The app takes the data folder and opens its socket first; the window follows.
     channel::Request r;
     r.args = QStringList{QStringLiteral("window")};
@@ -709,12 +740,14 @@ int cmdWindow(Ctx& c) {
         if (f.outcome == channel::Forwarded::Done)
             return f.status;
         if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
-            return fail(c, StatusFailure,
-                        QStringLiteral("Vesperly ended before its window was shown (see the log)"));
+            return fail(
+                c, StatusFailure,
+                QStringLiteral("Vesperly ended before its window was shown; the log %1 says why")
+                    .arg(cfg.log_file));
         if (t.elapsed() > 30000)
             return fail(
                 c, StatusFailure,
-                QStringLiteral("Vesperly started but its window was not shown: %1").arg(f.error));
+                QStringLiteral("Vesperly started, but its window did not appear: %1").arg(f.error));
         QThread::msleep(100);
     }
 }
@@ -724,13 +757,16 @@ std::unique_ptr<PK> lockable(Ctx& c, uint id, bool encrypted, int* status) {
     std::unique_ptr<PK> pk = onDb([id] { return items::get(id); });
     *status = StatusOk;
     if (!pk)
-        *status = fail(c, StatusFailure, QStringLiteral("no item %1").arg(id));
+        *status = fail(c, StatusFailure, QStringLiteral("there is no item %1").arg(id));
     else if ((pk->jm != 0) != encrypted)
-        *status = fail(c, StatusFailure,
-                       encrypted ? QStringLiteral("item %1 is not encrypted").arg(id)
-                                 : QStringLiteral("item %1 is already encrypted").arg(id));
+        *status = fail(
+            c, StatusFailure,
+            encrypted
+                ? QStringLiteral("item %1 is not encrypted, so there is nothing to decrypt").arg(id)
+                : QStringLiteral("item %1 is already encrypted").arg(id));
     else if (pk->cont.isEmpty() && pk->img.isEmpty())
-        *status = fail(c, StatusFailure, QStringLiteral("item %1 is empty").arg(id));
+        *status = fail(c, StatusFailure,
+                       QStringLiteral("item %1 is empty: it has no text and no picture").arg(id));
     return *status == StatusOk ? std::move(pk) : nullptr;
 }
 
@@ -750,9 +786,12 @@ int commitLock(Ctx& c, uint id, const QString& cont) {
         return map;
     });
     if (m.isEmpty())
-        return fail(c, StatusFailure,
-                    QStringLiteral("item %1 was not stored (it changed meanwhile, or see the log)")
-                        .arg(id));
+        return fail(
+            c, StatusFailure,
+            QStringLiteral("item %1 was not stored: it changed meanwhile or could not be written "
+                           "(the log %2 says which); run the command again")
+                .arg(id)
+                .arg(cfg.log_file));
     if (c.json)
         printJson(c, m);
     else
@@ -855,7 +894,8 @@ int cmdOpenVy(Ctx& c) {
     if (save) {
         const QString target = c.absolute(c.args.values.value(QStringLiteral("save-images")));
         if (!QDir().mkpath(target))
-            return fail(c, StatusFailure, QStringLiteral("cannot create %1").arg(target));
+            return fail(c, StatusFailure,
+                        QStringLiteral("cannot create the folder %1").arg(target));
         for (const QString& name : names) {
             const QString to = target + QLatin1Char('/') + name;
             const QString from = images.dir() + QLatin1Char('/') + name;
@@ -904,7 +944,9 @@ int cmdImportVy(Ctx& c) {
     if (imported.accepted)
         showImportedVY(imported);
     if (imported.id == 0)
-        return fail(c, StatusFailure, QStringLiteral("nothing was imported (see the log)"));
+        return fail(c, StatusFailure,
+                    QStringLiteral("nothing was imported from the file; the log %1 says why")
+                        .arg(cfg.log_file));
     if (c.json)
         printJson(c, QVariantMap{{"id", imported.id}, {"added", imported.added}});
     else
@@ -1098,7 +1140,7 @@ void printUsage(QTextStream& s) {
     s << "\nOptions:\n  --json     machine-readable output (one JSON document; errors as\n"
          "             {\"error\": MESSAGE} on standard error)\n"
          "  --verbose  also show the log's lines on standard error\n"
-         "  --help     this text, or a command's with COMMAND --help\n\n"
+         "  --help     show this help, or a command's help with COMMAND --help\n\n"
          "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running but cannot\n"
          "be reached.\n";
     s.flush();
@@ -1133,11 +1175,15 @@ std::optional<int> forwardToApp(Ctx& c, const CliStart& start) {
     case channel::Forwarded::Done:
         return f.status;
     case channel::Forwarded::TooLarge:
-        return fail(c, StatusFailure, QStringLiteral("Vesperly is running, and %1").arg(f.error));
+        return fail(c, StatusFailure,
+                    QStringLiteral(
+                        "the command cannot go to the running Vesperly (%1); close the app, then "
+                        "run this command again")
+                        .arg(f.error));
     case channel::Forwarded::Broken:
         return fail(c, StatusFailure,
                     QStringLiteral("the connection to Vesperly ended before the command finished "
-                                   "(%1); look whether it was done")
+                                   "(%1); check whether it took effect before running it again")
                         .arg(f.error));
     case channel::Forwarded::Unreachable:
         break;
@@ -1188,15 +1234,15 @@ Args parseArgs(const QStringList& raw, const Command& cmd) {
             a.flags << name;
         } else {
             throw UsageError(
-                QStringLiteral("%1 has no option --%2").arg(QLatin1String(cmd.name), name));
+                QStringLiteral("unknown option --%2 for %1").arg(QLatin1String(cmd.name), name));
         }
     }
     if (a.flags.contains(QStringLiteral("help")))
         return a;
     if (a.positional.size() < cmd.minArgs)
-        throw UsageError(QStringLiteral("missing argument: %1").arg(QLatin1String(cmd.usage)));
+        throw UsageError(QStringLiteral("missing argument for %1").arg(QLatin1String(cmd.name)));
     if (a.positional.size() > cmd.maxArgs)
-        throw UsageError(QStringLiteral("too many arguments: %1").arg(QLatin1String(cmd.usage)));
+        throw UsageError(QStringLiteral("too many arguments for %1").arg(QLatin1String(cmd.name)));
     return a;
 }
 

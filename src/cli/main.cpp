@@ -11,6 +11,7 @@
 #include "store/sqlite_manager.h"
 
 #include <QGuiApplication>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstring>
@@ -52,6 +53,14 @@ int main(int argc, char* argv[]) {
     qtDefaultHandler = qInstallMessageHandler(cliMessageHandler);
     QGuiApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vesperly"));
+    // The messages of the operations in the language the app shows them in, as a command the
+    // app runs answers in it (every English variant reads the English forms).
+    initCfg();
+    QTranslator translator;
+    const QString lang = uiLanguage();
+    if (translator.load(QStringLiteral(":/") + lang) ||
+        (lang.startsWith(QLatin1String("en")) && translator.load(QStringLiteral(":/en_US"))))
+        QCoreApplication::installTranslator(&translator);
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -197,12 +197,12 @@ PickResult storePick(const QImage* image, const QString& text, const QByteArray&
         } else {
             if (!p.img.isEmpty())
                 ut::file::rm(cfg.img_dir + QLatin1Char('/') + p.img);
-            failure = QObject::tr("the item could not be stored (%1)").arg(db.lastError());
+            failure = QObject::tr("The item could not be stored (%1).").arg(db.lastError());
         }
     }
 
     if (!stored && failure.isEmpty())
-        failure = QObject::tr("nothing to pick");
+        failure = QObject::tr("The clipboard holds nothing to pick.");
     r.success = stored && failure.isEmpty();
     if (!stored)
         msg.clear();

@@ -19,7 +19,7 @@ Result<PK> openExchangeFile(const QString& file, const QString& pwd) {
     else
         r.error = status == VYStatus::WrongPassword
                       ? QObject::tr("Wrong password, or the item is damaged.")
-                      : QObject::tr("This is no readable exchange file.");
+                      : QObject::tr("This file is not a readable exchange file.");
     return r;
 }
 

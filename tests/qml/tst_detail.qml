@@ -209,8 +209,8 @@ TestCase {
         verify(!findChild(detail, "detail_finder").visible)
     }
 
-    // Zoom stops at twice and half the picture's pixel size; J walks on to the next item that
-    // has pictures, and the list follows.
+    // Zoom stops at twice and half the picture's pixel size; J (or Right) walks on to the next
+    // item that has pictures, and the list follows.
     function test_viewer() {
         open([pk(3, {"img": img("20240101120000", 400, 200)}), pk(2),
               pk(1, {"img": img("20240101120001", 300, 100),
@@ -220,27 +220,31 @@ TestCase {
         page.onKeysPressed({"key": Qt.Key_Return, "modifiers": Qt.NoModifier, "text": "\r"})
         verify(viewer.visible)
         compare(viewer.list.length, 1)
-        compare([viewer.width, viewer.height], [400, 200])
+        var shown = function () {
+            return [viewer.picture.width, viewer.picture.height]
+        }
+        compare(shown(), [400, 200])
         var zoom = function (k, times) {
             for (var i = 0; i < times; i++)
                 viewer.onKeysPressed({"key": k, "modifiers": Qt.NoModifier, "accepted": false})
         }
         zoom(Qt.Key_Equal, 10)
-        compare([viewer.width, viewer.height], [800, 400])
+        compare(shown(), [800, 400])
         zoom(Qt.Key_Minus, 12)
-        compare([viewer.width, viewer.height], [200, 100])
+        compare(shown(), [200, 100])
         zoom(Qt.Key_0, 1)
-        compare([viewer.width, viewer.height], [400, 200])
+        compare(shown(), [400, 200])
 
         zoom(Qt.Key_J, 1)
         compare(pkView.currentIndex, 2) // the item without pictures is passed over
         compare(viewer.curIndex, 1)
         verify(String(viewer.src).indexOf("20240101120001") >= 0)
-        zoom(Qt.Key_J, 1)
+        zoom(Qt.Key_Right, 1)
         verify(String(viewer.src).indexOf("20240101120002") >= 0)
         zoom(Qt.Key_J, 1) // past the last: stays
         verify(String(viewer.src).indexOf("20240101120002") >= 0)
-        zoom(Qt.Key_K, 2)
+        zoom(Qt.Key_Left, 1)
+        zoom(Qt.Key_K, 1)
         verify(String(viewer.src).indexOf("20240101120000") >= 0)
         compare(pkView.currentIndex, 0)
         zoom(Qt.Key_Escape, 1)

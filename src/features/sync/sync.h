@@ -98,6 +98,10 @@ struct Status {
 // Local changes not yet written (cheap: for the app's delayed write after local changes).
 [[nodiscard]] int pendingChanges();
 
+// Where new device ids and record uids come from: random UUIDs (32 hex digits), unless a test
+// gives a maker of its own so that a seeded run can be replayed.
+void setIdMaker(std::function<QString()> maker);
+
 // The canonical dump of the visible state (collections, items with their text, images by
 // hash, tags, books and notes, all by uid, sorted), the same on every computer once they have
 // converged. For tests and checks.

@@ -1,0 +1,419 @@
+// Homes joined by sync folders: three homes, each with its own real database and sync folder,
+// and a replicator that copies the folders' files between them as a file-sync tool would (at
+// random moments, in random order, sometimes only half a file, sometimes hours late). After
+// everything is delivered every home shows the same records, and no edit is lost.
+//
+// VESPERLY_SYNC_SEED=n replays one seed of the random runs; VESPERLY_SYNC_RUNS=n runs more.
+#include "core/cfg.h"
+#include "core/startup.h"
+#include "features/items.h"
+#include "features/kindle/import.h"
+#include "features/pick.h"
+#include "features/sync/sync.h"
+#include "features/tags.h"
+#include "store/coldao.h"
+#include "store/notedao.h"
+#include "store/pkdao.h"
+#include "store/sqlite_manager.h"
+#include "testenv.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+#include <random>
+
+using namespace syncfolder;
+
+namespace {
+
+// The simulated time all homes share (ms since 1970); each home's clock is off by its own offset.
+qint64 simNow = 1767225600000; // 2026-01-01
+
+struct Home {
+    QTemporaryDir dir;
+    QString name;
+    qint64 offset = 0;
+    QString dev;
+    QString data() const { return dir.path() + QStringLiteral("/vesperly/vesperly"); }
+    QString sync() const { return dir.path() + QStringLiteral("/sync"); }
+    Where where() const {
+        const qint64 off = offset;
+        return Where{data(), sync(), [off] { return simNow + off; }};
+    }
+};
+
+Home* current = nullptr;
+
+// Opens the home's database as start-up does, with the first-run folders.
+void enter(Home& h) {
+    if (current == &h)
+        return;
+    db.close();
+    cfg.data_dir = h.dir.path();
+    cfg.computePaths();
+    QDir().mkpath(cfg.img_dir);
+    QDir().mkpath(cfg.tmp_dir);
+    QDir().mkpath(cfg.file_dir);
+    QVERIFY(openDatabase(h.dir.path() + QStringLiteral("/no-res")));
+    // Durability is not what this test is about: commits need not wait for the disk.
+    QSqlQuery(QStringLiteral("pragma synchronous=off")).exec();
+    current = &h;
+}
+
+Report round(Home& h) {
+    enter(h);
+    return syncNow(h.where());
+}
+
+QStringList files(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next().mid(root.size() + 1);
+    return out;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeAll(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// Copies files between the homes' sync folders as a sync tool does: each device's own folder
+// from the home that writes it, images from any home that has them, removals too. A copy may
+// stop halfway (the half written in place or under a temporary name) and be finished later.
+struct Replicator {
+    QList<Home*> homes;
+    std::mt19937* rng;
+
+    bool chance(double p) { return std::uniform_real_distribution<>(0, 1)(*rng) < p; }
+
+    void deliver(Home& from, Home& to, const QString& rel, bool whole) {
+        const QByteArray bytes = readAll(from.sync() + QLatin1Char('/') + rel);
+        const QString target = to.sync() + QLatin1Char('/') + rel;
+        if (QFileInfo::exists(target) && readAll(target) == bytes)
+            return;
+        if (!whole && chance(0.3)) {
+            if (chance(0.5))
+                writeAll(target, bytes.left(bytes.size() / 2));
+            else
+                writeAll(QFileInfo(target).path() + QStringLiteral("/.syncthing.") +
+                             QFileInfo(target).fileName() + QStringLiteral(".tmp"),
+                         bytes.left(bytes.size() / 2));
+            return;
+        }
+        writeAll(target, bytes);
+        QFile::remove(QFileInfo(target).path() + QStringLiteral("/.syncthing.") +
+                      QFileInfo(target).fileName() + QStringLiteral(".tmp"));
+    }
+
+    // Each file goes with probability p (all of them, whole, when p is 1).
+    void step(double p) {
+        QList<QPair<Home*, Home*>> pairs;
+        for (Home* a : homes)
+            for (Home* b : homes)
+                if (a != b)
+                    pairs << qMakePair(a, b);
+        std::shuffle(pairs.begin(), pairs.end(), *rng);
+        for (const auto& [from, to] : pairs) {
+            const QString own = QStringLiteral("devices/") + from->dev;
+            QStringList list = files(from->sync() + QLatin1Char('/') + own);
+            for (QString& f : list)
+                f = own + QLatin1Char('/') + f;
+            for (const QString& f : files(from->sync() + QStringLiteral("/blobs")))
+                list << QStringLiteral("blobs/") + f;
+            std::shuffle(list.begin(), list.end(), *rng);
+            for (const QString& rel : list)
+                if (p >= 1 || chance(p))
+                    deliver(*from, *to, rel, p >= 1);
+            // Removals of the owner (compaction) reach the others too.
+            const QStringList there = files(to->sync() + QLatin1Char('/') + own);
+            for (const QString& f : there) {
+                const QString rel = own + QLatin1Char('/') + f;
+                if (!QFileInfo::exists(from->sync() + QLatin1Char('/') + rel) &&
+                    !f.startsWith(QLatin1String(".syncthing.")) && (p >= 1 || chance(p)))
+                    QFile::remove(to->sync() + QLatin1Char('/') + rel);
+            }
+        }
+    }
+};
+
+// The edits the homes made, to check that none is lost: texts are unique, so an edit is the
+// pair of the text it replaced and the new one.
+struct Ledger {
+    QList<QPair<QString, QString>> edits; // old (empty for a new record), new
+    QSet<QString> deletedSeen;            // texts a home saw when it deleted the record
+    QSet<QString> replaced;               // texts some edit replaced
+
+    void edit(const QString& from, const QString& to) {
+        edits << qMakePair(from, to);
+        if (!from.isEmpty())
+            replaced.insert(from);
+    }
+    // The texts that must still be there: not replaced by an edit made on top of them, not
+    // deleted by a home that had seen them.
+    QStringList heads() const {
+        QStringList out;
+        for (const auto& e : edits)
+            if (!replaced.contains(e.second) && !deletedSeen.contains(e.second))
+                out << e.second;
+        out.removeDuplicates();
+        return out;
+    }
+};
+
+// Kindle clippings, two books; each import takes some of them, so the homes' files overlap.
+QString clipping(int i) {
+    const QString book = i % 2 ? QStringLiteral("Meditations (Marcus Aurelius)")
+                               : QStringLiteral("Walden (Henry David Thoreau)");
+    return QStringLiteral("\xEF\xBB\xBF%1\n- Your Highlight on Location %2-%3 | Added on Monday, "
+                          "July %4, 2022 10:%5:00 AM\n\nclipping text %6\n==========\n")
+        .arg(book)
+        .arg(100 + i * 10)
+        .arg(105 + i * 10)
+        .arg(10 + i % 5)
+        .arg(10 + i, 2, 10, QLatin1Char('0'))
+        .arg(i);
+}
+
+struct Run {
+    std::mt19937 rng;
+    std::vector<std::unique_ptr<Home>> homes;
+    Replicator rep;
+    Ledger ledger;
+    int counter = 0;
+
+    explicit Run(unsigned int seed) : rng(seed) {
+        setIdMaker([this] {
+            return QStringLiteral("%1%2")
+                .arg(quint64(rng()), 16, 16, QLatin1Char('0'))
+                .arg(quint64(rng()), 16, 16, QLatin1Char('0'));
+        });
+        for (int i = 0; i < 3; ++i) {
+            auto h = std::make_unique<Home>();
+            h->name = QStringLiteral("home%1").arg(i);
+            // One computer's clock is three hours off.
+            h->offset = i == 2 ? -3 * 3600 * 1000LL : i * 1500;
+            h->dev = deviceId(h->data());
+            homes.push_back(std::move(h));
+        }
+        for (auto& h : homes)
+            rep.homes << h.get();
+        rep.rng = &rng;
+    }
+
+    ~Run() { setIdMaker({}); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    int pick(int n) { return n <= 0 ? 0 : std::uniform_int_distribution<>(0, n - 1)(rng); }
+    bool chance(double p) { return std::uniform_real_distribution<>(0, 1)(rng) < p; }
+    QString text(const char* what) {
+        return QStringLiteral("%1 %2 %3").arg(QLatin1String(what)).arg(++counter).arg(rng() % 1000);
+    }
+
+    QList<PK> itemsHere() {
+        QList<PK> out;
+        QSqlQuery q(QStringLiteral("select id, cid, cont, jm from pk where cid not in (select id "
+                                   "from col where uid='col-conflicts') order by id"));
+        while (q.next()) {
+            PK p;
+            p.id = q.value(0).toUInt();
+            p.cid = q.value(1).toUInt();
+            p.cont = q.value(2).toString();
+            p.jm = q.value(3).toUInt();
+            out << p;
+        }
+        return out;
+    }
+
+    // One random operation on the entered home.
+    void operate(Home& h) {
+        enter(h);
+        const QList<Collect> cols = colDao.getAll();
+        const QList<PK> pks = itemsHere();
+        const int op = pick(15);
+        if (op <= 2 || pks.isEmpty()) {
+            const QString t = text("item");
+            const Result<PK> r = items::add(cols[pick(cols.size())].id, t);
+            if (r.ok())
+                ledger.edit(QString(), t);
+        } else if (op <= 5) {
+            const PK& p = pks[pick(pks.size())];
+            if (p.jm)
+                return;
+            const QString t = text("edit");
+            if (items::update(p.id, t, QString()).value(QStringLiteral("st")).toInt() == 0)
+                ledger.edit(p.cont, t);
+        } else if (op == 6) {
+            const PK& p = pks[pick(pks.size())];
+            QString error;
+            if (items::remove(p.id, &error) >= 0)
+                ledger.deletedSeen.insert(p.cont);
+        } else if (op == 7) {
+            QVERIFY(items::move(pks[pick(pks.size())].id, cols[pick(cols.size())].id).isEmpty());
+        } else if (op == 8) {
+            if (cols.size() < 6)
+                QVERIFY(items::addCollect(text("folder")).ok());
+        } else if (op == 9) {
+            QVERIFY(items::renameCollect(cols[pick(cols.size())].id, text("renamed")).isEmpty());
+        } else if (op == 10) {
+            const Collect& c = cols[pick(cols.size())];
+            items::moveCollect(c.id, c.i, unsigned(pick(cols.size())));
+        } else if (op == 11) {
+            const Collect& c = cols[pick(cols.size())];
+            if (c.i != 0 && pkDao.countCol(c.id) == 0 && cols.size() > 2)
+                QVERIFY(items::deleteCollect(c.id).isEmpty());
+        } else if (op == 12) {
+            const tags::Added t = tags::add(QStringLiteral("tag%1").arg(pick(4)));
+            const PK& p = pks[pick(pks.size())];
+            tags::setItemTags(p.id, QStringLiteral("#%1#").arg(t.tag.id));
+        } else if (op == 13) {
+            // Locked and unlocked again: text, flag and image change together.
+            const PK& p = pks[pick(pks.size())];
+            const QString t = p.jm ? text("opened") : text("CIPHER");
+            QVERIFY(pkDao.updatePK(p.id, t, p.jm ? 0 : 1, unsigned(simNow / 1000)));
+            ledger.edit(p.cont, t);
+        } else {
+            QString clippings;
+            for (int i = 0; i < 6; ++i)
+                if (chance(0.5))
+                    clippings += clipping(i);
+            const QString path = h.dir.path() + QStringLiteral("/clippings.txt");
+            writeAll(path, clippings.toUtf8());
+            if (!clippings.isEmpty())
+                QVERIFY(kindle::importClippings(path).ok);
+        }
+    }
+
+    // Delivers everything and lets every home run rounds until none has anything left.
+    bool settle() {
+        for (int pass = 0; pass < 12; ++pass) {
+            bool quiet = true;
+            rep.step(1);
+            for (auto& h : homes) {
+                const Report r = round(*h);
+                if (!r.ok) {
+                    qWarning() << h->name << r.message;
+                    return false;
+                }
+                quiet = quiet && r.applied == 0 && r.written == 0 && r.skipped == 0;
+            }
+            if (quiet)
+                return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+class TstSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        db.close();
+        current = nullptr;
+    }
+
+    // The same first-run folders on two new homes are one folder each, not two.
+    void firstRunFoldersAreShared() {
+        Run run(1);
+        QVERIFY(run.settle());
+        enter(*run.homes[0]);
+        QCOMPARE(colDao.count(), 2u);
+        QCOMPARE(dump(run.homes[0]->data()), (enter(*run.homes[1]), dump(run.homes[1]->data())));
+    }
+
+    // Random operations, random delivery: every home ends with the same records, and every
+    // edit that no later edit replaced is there (or in "Conflicts").
+    void convergence() {
+        const QByteArray one = qgetenv("VESPERLY_SYNC_SEED");
+        const int runs = one.isEmpty() ? qEnvironmentVariableIntValue("VESPERLY_SYNC_RUNS") : 1;
+        const int count = runs > 0 ? runs : 200;
+        for (int n = 0; n < count; ++n) {
+            const unsigned int seed = one.isEmpty() ? unsigned(1000 + n) : one.toUInt();
+            Run run(seed);
+            const int steps = 20 + int(seed % 20);
+            for (int s = 0; s < steps; ++s) {
+                Home& h = *run.homes[size_t(run.pick(3))];
+                if (run.chance(0.6))
+                    run.operate(h);
+                if (QTest::currentTestFailed())
+                    QFAIL(qPrintable(QStringLiteral("seed %1 failed in an operation").arg(seed)));
+                if (run.chance(0.4)) {
+                    const Report r = round(h);
+                    QVERIFY2(r.ok,
+                             qPrintable(QStringLiteral("seed %1: %2").arg(seed).arg(r.message)));
+                }
+                if (run.chance(0.3))
+                    run.rep.step(0.5);
+                // Sometimes hours pass between two steps.
+                simNow += run.chance(0.1) ? 5 * 3600 * 1000LL : 1000 + run.pick(60000);
+            }
+            QVERIFY2(run.settle(), qPrintable(QStringLiteral("seed %1 did not settle").arg(seed)));
+            QStringList dumps;
+            for (auto& h : run.homes) {
+                enter(*h);
+                dumps << dump(h->data());
+            }
+            if (dumps[0] != dumps[1] || dumps[0] != dumps[2]) {
+                for (int i = 1; i < 3; ++i) {
+                    const QStringList a = dumps[0].split('\n'), b = dumps[i].split('\n');
+                    for (const QString& l : a)
+                        if (!b.contains(l))
+                            qWarning().noquote() << "only home0:" << l;
+                    for (const QString& l : b)
+                        if (!a.contains(l))
+                            qWarning().noquote() << "only home" << i << ":" << l;
+                }
+                if (qEnvironmentVariableIsSet("VESPERLY_SYNC_KEEP")) {
+                    for (auto& h : run.homes) {
+                        QProcess::execute(QStringLiteral("cp"),
+                                          {QStringLiteral("-r"), h->dir.path(),
+                                           QStringLiteral("/tmp/sync-") + h->name});
+                        qWarning() << h->name << h->dev;
+                    }
+                }
+                QFAIL(qPrintable(QStringLiteral("seed %1: the homes differ "
+                                                "(VESPERLY_SYNC_SEED=%1 replays it)")
+                                     .arg(seed)));
+            }
+            enter(*run.homes[0]);
+            for (const QString& t : run.ledger.heads()) {
+                QSqlQuery q;
+                q.prepare(QStringLiteral("select count(*) from pk where cont=:t"));
+                q.bindValue(QStringLiteral(":t"), t);
+                QVERIFY(q.exec() && q.next());
+                QVERIFY2(q.value(0).toInt() > 0,
+                         qPrintable(
+                             QStringLiteral("seed %1: the edit \"%2\" is lost").arg(seed).arg(t)));
+            }
+            cleanup();
+        }
+    }
+};
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    TestHome home;
+    home.enter();
+    TstSync t;
+    return QTest::qExec(&t, argc, argv);
+}
+
+#include "tst_sync.moc"
