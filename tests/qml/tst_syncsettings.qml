@@ -90,4 +90,23 @@ TestCase {
         verify(!part("btn_sync_now").visible)
         about.close()
     }
+
+    // A round that brought changes: the collections page lists its folders afresh, to come back
+    // to the current one, and the status area says how many came.
+    function test_syncedReloads() {
+        openSettings()
+        var page = findChild(win.contentItem, "pk_list").parent
+        page.tagManager.answerTo().onTagList(true, [])
+        page.onGetCollects([{"id": 1, "name": "Default", "total": 0, "i": 0, "x": 0},
+                            {"id": 2, "name": "Two", "total": 0, "i": 1, "x": 0}])
+        compare(page.colRows.count(), 2)
+        page.colRows.setCurrent(1)
+        win.onSynced(2, 3)
+        // Asked afresh, to come back to the folder that was current.
+        compare(page.colRows.count(), 0)
+        compare(page.pre_cid, 2)
+        compare(win.statusBar.text, "3 changes from other computers")
+        win.onSynced(16, 1)
+        compare(win.statusBar.text, "1 change from another computer")
+    }
 }
