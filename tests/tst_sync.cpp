@@ -3,7 +3,10 @@
 // random moments, in random order, sometimes only half a file, sometimes hours late). After
 // everything is delivered every home shows the same records, and no edit is lost.
 //
-// VESPERLY_SYNC_SEED=n replays one seed of the random runs; VESPERLY_SYNC_RUNS=n runs more.
+// VESPERLY_SYNC_SEED=n replays one seed of the random runs; VESPERLY_SYNC_RUNS=n runs that many
+// (VESPERLY_SYNC_FROM=n from seed n on).
+#include "content/export.h"
+#include "content/vyimport.h"
 #include "core/cfg.h"
 #include "core/startup.h"
 #include "features/items.h"
@@ -11,12 +14,14 @@
 #include "features/pick.h"
 #include "features/sync/sync.h"
 #include "features/tags.h"
+#include "features/vyops.h"
 #include "store/coldao.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"
 #include "testenv.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -85,6 +90,11 @@ QByteArray readAll(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+QString sha256(const QString& path) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha256).toHex());
+}
+
 void writeAll(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).path());
     QFile f(path);
@@ -133,8 +143,10 @@ struct Replicator {
             QStringList list = files(from->sync() + QLatin1Char('/') + own);
             for (QString& f : list)
                 f = own + QLatin1Char('/') + f;
+            // An image only from a home that has all of it: a tool passes on what it has whole.
             for (const QString& f : files(from->sync() + QStringLiteral("/blobs")))
-                list << QStringLiteral("blobs/") + f;
+                if (sha256(from->sync() + QStringLiteral("/blobs/") + f) == f)
+                    list << QStringLiteral("blobs/") + f;
             std::shuffle(list.begin(), list.end(), *rng);
             for (const QString& rel : list)
                 if (p >= 1 || chance(p))
@@ -153,24 +165,35 @@ struct Replicator {
 
 // The edits the homes made, to check that none is lost: texts are unique, so an edit is the
 // pair of the text it replaced and the new one.
+struct Edit {
+    int home;
+    QString table; // "pk" or "note"
+    QString from;  // empty for a new record
+    QString to;
+};
 struct Ledger {
-    QList<QPair<QString, QString>> edits; // old (empty for a new record), new
-    QSet<QString> deletedSeen;            // texts a home saw when it deleted the record
-    QSet<QString> replaced;               // texts some edit replaced
+    QList<Edit> edits;
+    QSet<QString> deletedSeen; // texts a home saw when it deleted the record
+    QSet<QString> replaced;    // texts some edit replaced
 
-    void edit(const QString& from, const QString& to) {
-        edits << qMakePair(from, to);
-        if (!from.isEmpty())
-            replaced.insert(from);
+    // A text as any home has it: a reference names the same item by another id elsewhere.
+    static QString plain(QString text) {
+        static const QRegularExpression ref(QStringLiteral("!\\[[^\\]]*\\]"));
+        return text.replace(ref, QStringLiteral("![]"));
     }
+    void edit(int home, const QString& table, const QString& from, const QString& to) {
+        edits << Edit{home, table, from, to};
+        if (!from.isEmpty())
+            replaced.insert(plain(from));
+    }
+    void deleted(const QString& seen) { deletedSeen.insert(plain(seen)); }
     // The texts that must still be there: not replaced by an edit made on top of them, not
     // deleted by a home that had seen them.
-    QStringList heads() const {
-        QStringList out;
-        for (const auto& e : edits)
-            if (!replaced.contains(e.second) && !deletedSeen.contains(e.second))
-                out << e.second;
-        out.removeDuplicates();
+    QList<Edit> heads() const {
+        QList<Edit> out;
+        for (const Edit& e : edits)
+            if (!replaced.contains(plain(e.to)) && !deletedSeen.contains(plain(e.to)))
+                out << e;
         return out;
     }
 };
@@ -195,6 +218,7 @@ struct Run {
     Replicator rep;
     Ledger ledger;
     int counter = 0;
+    QString vyFile;
 
     explicit Run(unsigned int seed) : rng(seed) {
         setIdMaker([this] {
@@ -213,9 +237,22 @@ struct Run {
         for (auto& h : homes)
             rep.homes << h.get();
         rep.rng = &rng;
+        // An exchange file to import, made from an item with a picture on the first home.
+        enter(*homes[0]);
+        QImage image(6, 4, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const PickResult picked = storePick(&image, QStringLiteral("from an exchange file"));
+        vyFile = exportFile(FILE_TYPE_VY, EXPORT_TYPE_PK, 0, picked.id, false,
+                            homes[0]->dir.path() + QStringLiteral("/exchange"));
     }
 
     ~Run() { setIdMaker({}); }
+    int homeIndex(const Home& h) const {
+        for (size_t i = 0; i < homes.size(); ++i)
+            if (homes[i].get() == &h)
+                return int(i);
+        return -1;
+    }
     Run(const Run&) = delete;
     Run& operator=(const Run&) = delete;
 
@@ -243,26 +280,66 @@ struct Run {
     // One random operation on the entered home.
     void operate(Home& h) {
         enter(h);
+        const int here = homeIndex(h);
         const QList<Collect> cols = colDao.getAll();
         const QList<PK> pks = itemsHere();
-        const int op = pick(15);
+        const int op = pick(20);
         if (op <= 2 || pks.isEmpty()) {
             const QString t = text("item");
             const Result<PK> r = items::add(cols[pick(cols.size())].id, t);
             if (r.ok())
-                ledger.edit(QString(), t);
+                ledger.edit(here, QStringLiteral("pk"), QString(), t);
         } else if (op <= 5) {
             const PK& p = pks[pick(pks.size())];
             if (p.jm)
                 return;
             const QString t = text("edit");
-            if (items::update(p.id, t, QString()).value(QStringLiteral("st")).toInt() == 0)
-                ledger.edit(p.cont, t);
+            if (items::update(p.id, t, QString()).status == items::TextUpdate::Saved)
+                ledger.edit(here, QStringLiteral("pk"), p.cont, t);
         } else if (op == 6) {
             const PK& p = pks[pick(pks.size())];
             QString error;
             if (items::remove(p.id, &error) >= 0)
-                ledger.deletedSeen.insert(p.cont);
+                ledger.deleted(p.cont);
+        } else if (op == 15) {
+            // A picture: its file travels by its hash.
+            QImage image(4 + pick(5), 3, QImage::Format_RGB32);
+            image.fill(QColor::fromRgb(rng()));
+            QVERIFY(storePick(&image, text("picked")).success);
+        } else if (op == 16) {
+            // A text that names another item: the reference points at the same item everywhere.
+            const QString t = text("see") + QStringLiteral(" ![%1]").arg(pks[pick(pks.size())].id);
+            if (items::add(cols[pick(cols.size())].id, t).ok())
+                ledger.edit(here, QStringLiteral("pk"), QString(), t);
+        } else if (op == 17 || op == 18) {
+            QSqlQuery q(QStringLiteral("select id, pos0, pos1, cont, bj from note where del=0"));
+            QList<Note> notes;
+            while (q.next()) {
+                Note n;
+                n.id = q.value(0).toUInt();
+                n.pos0 = q.value(1).toUInt();
+                n.pos1 = q.value(2).toUInt();
+                n.cont = q.value(3).toString();
+                n.bj = q.value(4).toBool();
+                notes << n;
+            }
+            if (notes.isEmpty())
+                return;
+            const Note& n = notes[pick(notes.size())];
+            if (op == 17) {
+                const QString t = text("note");
+                QVERIFY(noteDao.updateNote(n.id, n.pos0, n.pos1, t, n.bj));
+                ledger.edit(here, QStringLiteral("note"), n.cont, t);
+            } else {
+                noteDao.deleteNote(n.id);
+                ledger.deleted(n.cont);
+            }
+        } else if (op == 19) {
+            // An exchange file, the same one on every home: each import is an item of its own.
+            const Result<PK> read = openExchangeFile(vyFile, QString());
+            QVERIFY2(read.ok(), qPrintable(read.error));
+            PK pk = read.value;
+            QVERIFY(importVYItem(pk.toVMap(true)).id != 0);
         } else if (op == 7) {
             QVERIFY(items::move(pks[pick(pks.size())].id, cols[pick(cols.size())].id).isEmpty());
         } else if (op == 8) {
@@ -286,7 +363,7 @@ struct Run {
             const PK& p = pks[pick(pks.size())];
             const QString t = p.jm ? text("opened") : text("CIPHER");
             QVERIFY(pkDao.updatePK(p.id, t, p.jm ? 0 : 1, unsigned(simNow / 1000)));
-            ledger.edit(p.cont, t);
+            ledger.edit(here, QStringLiteral("pk"), p.cont, t);
         } else {
             QString clippings;
             for (int i = 0; i < 6; ++i)
@@ -310,6 +387,8 @@ struct Run {
                     qWarning() << h->name << r.message;
                     return false;
                 }
+                if (pass > 8)
+                    qWarning() << "not settled:" << h->name << r.message << r.skipped;
                 quiet = quiet && r.applied == 0 && r.written == 0 && r.skipped == 0;
             }
             if (quiet)
@@ -346,7 +425,11 @@ private slots:
         const int runs = one.isEmpty() ? qEnvironmentVariableIntValue("VESPERLY_SYNC_RUNS") : 1;
         const int count = runs > 0 ? runs : 200;
         for (int n = 0; n < count; ++n) {
-            const unsigned int seed = one.isEmpty() ? unsigned(1000 + n) : one.toUInt();
+            const unsigned int first =
+                qEnvironmentVariableIsSet("VESPERLY_SYNC_FROM")
+                    ? unsigned(qEnvironmentVariableIntValue("VESPERLY_SYNC_FROM"))
+                    : 1000;
+            const unsigned int seed = one.isEmpty() ? first + unsigned(n) : one.toUInt();
             Run run(seed);
             const int steps = 20 + int(seed % 20);
             for (int s = 0; s < steps; ++s) {
@@ -393,15 +476,20 @@ private slots:
                                                 "(VESPERLY_SYNC_SEED=%1 replays it)")
                                      .arg(seed)));
             }
-            enter(*run.homes[0]);
-            for (const QString& t : run.ledger.heads()) {
+            // Each text is looked for where it was written: there a reference in it still
+            // names the item by the same id.
+            for (const Edit& e : run.ledger.heads()) {
+                enter(*run.homes[size_t(e.home)]);
                 QSqlQuery q;
-                q.prepare(QStringLiteral("select count(*) from pk where cont=:t"));
-                q.bindValue(QStringLiteral(":t"), t);
+                q.prepare(QStringLiteral("select count(*) from %1 where cont=:t").arg(e.table));
+                q.bindValue(QStringLiteral(":t"), e.to);
                 QVERIFY(q.exec() && q.next());
-                QVERIFY2(q.value(0).toInt() > 0,
-                         qPrintable(
-                             QStringLiteral("seed %1: the edit \"%2\" is lost").arg(seed).arg(t)));
+                if (q.value(0).toInt() == 0)
+                    qWarning().noquote() << dump(run.homes[size_t(e.home)]->data());
+                QVERIFY2(
+                    q.value(0).toInt() > 0,
+                    qPrintable(
+                        QStringLiteral("seed %1: the edit \"%2\" is lost").arg(seed).arg(e.to)));
             }
             cleanup();
         }
@@ -410,6 +498,8 @@ private slots:
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
+    // Small, so that the runs fold change files into snapshots and read them.
+    qputenv("VESPERLY_SYNC_COMPACT_BYTES", "6000");
     TestHome home;
     home.enter();
     TstSync t;

@@ -34,9 +34,9 @@ function init(data) {
         if (currentWork())
             loadNote(true)
     }
-    var w = data[$app.ENV_K_LAST_BOOK_LEFT_WIDTH]
-    if (w !== undefined && w !== null && w !== "" && Number(w) > 0)
-        work_list.width = Math.max(100, Math.min(root.width * 2 / 3, Number(w)))
+    var w = Com.storedListWidth(data[$app.ENV_K_LAST_BOOK_LEFT_WIDTH], root.width)
+    if (w > 0)
+        work_list.width = w
 }
 
 // What is open over the lists and holds the keyboard: the note editor, the book form or the
@@ -54,11 +54,7 @@ function overlay() {
 
 // The keyboard goes to what is open over the lists, else to the list of books.
 function restoreFocus() {
-    var o = overlay()
-    if (o)
-        o.forceActiveFocus()
-    else
-        work_list_view.forceActiveFocus()
+    Com.restoreFocus(overlay, work_list_view)
 }
 
 // The search text read for highlighting: [author mode, book mode, first word, rest].
@@ -386,14 +382,8 @@ function makeNoteRows() {
                              "conv": function (e) {
                                  return note(e, "", "")
                              },
-                             "day": {
-                                 "key": "date_str",
-                                 "flag": "visible_date"
-                             },
-                             "time": {
-                                 "key": "time_str",
-                                 "flag": "visible_time"
-                             },
+                             "day": Rows.DAY,
+                             "time": Rows.TIME,
                              "pageSize": $app.pageSize,
                              "parent": root.workRows
                          })
@@ -632,16 +622,10 @@ function askDelete() {
 
 function onSure(y) {
     work_list_view.forceActiveFocus()
-    if (!y)
-        return
-    var n = currentNote()
-    if (!n)
-        return
-    if (root.noteRows.askDelete({
-                                    "id": n.id,
-                                    "wid": n.wid
-                                }))
-        $app.deleteNote(n.id, note_list)
+    if (y)
+        root.noteRows.deleteCurrent("wid", function (id) {
+            $app.deleteNote(id, note_list)
+        })
 }
 
 function onDeletedNote() {
@@ -713,12 +697,8 @@ function outEdit() {
 
 function openImgView() {
     var n = currentNote()
-    if (!n || !hasImgViewer())
-        return
-    var v = window.viewer()
-    v.delegate = img_view_delegate
-    if (v.append(n) > 0)
-        v.open()
+    if (n && hasImgViewer())
+        Com.openPictures(n, img_view_delegate)
 }
 
 // Steps from the row of fromId when it is listed (the note the detail view shows), else from the
@@ -773,15 +753,9 @@ var keyRules = Com.keyTable({
                                  }
                              })
 
-// The name of the action a key runs, "" for none.
-function keyAction(key, modifiers) {
-    var rule = Com.keyRule(keyRules, key, modifiers)
-    return rule ? rule.name : ""
-}
-
 // A key that reaches the lists while the editor or a question is open acts on nothing here.
 function onKeyPressed(event) {
-    if (Com.listKey(event, keyRules, overlay, restoreFocus, work_list_model, work_list_view))
+    if (Com.listKey(event, keyRules, overlay, restoreFocus, root.workRows))
         root.key(event)
 }
 
@@ -796,31 +770,11 @@ function toggleView() {
     $app.set($app.ENV_K_LAST_VIEW_TYPE, String(root.view_type))
 }
 
-// The tag side of the notes: the current note and how its tag set is stored.
-var NoteTagDelegate = Tag.derive(function () {
-    Tag.TagDelegate.call(this)
-})
-
-NoteTagDelegate.prototype.getCurrentItem = function () {
-    return currentNote()
-}
-
-NoteTagDelegate.prototype.tips = function (txt) {
-    root.tipsInfo(txt)
-}
-
-NoteTagDelegate.prototype.updateTags = function (id, tags) {
-    var self = this
-    $app.updateNoteTags(id, tags, Com.putFunc(function (r) {
-        if (Com.isDebug)
-            Com.trace("Book.js cb updateNoteTags", JSON.stringify(r))
-        root.noteRows.setById(id, {
-                                  "tags": Com.text(r.tags)
-                              })
-        var d = window.shownDetail()
-        if (d)
-            d.updateTags(r.tags)
-        if (self.tagManager)
-            self.tagManager.searchTags()
-    }))
+// The tag side of the notes.
+function makeTagDelegate() {
+    return new Tag.ListTagDelegate(function () {
+        return root.noteRows
+    }, true, "updateNoteTags", function (txt) {
+        root.tipsInfo(txt)
+    })
 }

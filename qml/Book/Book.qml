@@ -13,7 +13,7 @@ Rectangle {
 
     property var tagCom: Qt.createComponent(Qt.resolvedUrl("../com/Tag.qml"))
     property var tagManager: new Tag.TagManager(tagCom, Com.type_book, search_bar, tag_view,
-                                                work_list_view, new Book.NoteTagDelegate())
+                                                work_list_view, Book.makeTagDelegate())
     // The two lists (rows.js): the books and the notes of the current book.
     readonly property var workRows: Book.makeWorkRows()
     readonly property var noteRows: Book.makeNoteRows()

@@ -28,9 +28,9 @@ function searchKey() {
 function init(data) {
     if (!data)
         return
-    var w = data[$app.ENV_K_LAST_COLLECT_LEFT_WIDTH]
-    if (w !== undefined && w !== null && w !== "" && Number(w) > 0)
-        col_list.width = Math.max(100, Math.min(root.width * 2 / 3, Number(w)))
+    var w = Com.storedListWidth(data[$app.ENV_K_LAST_COLLECT_LEFT_WIDTH], root.width)
+    if (w > 0)
+        col_list.width = w
     var cid = data[$app.ENV_K_WALLPAPER_CID]
     root.wallpaper_cid = cid ? Number(cid) : 0
 }
@@ -51,11 +51,7 @@ function overlay() {
 
 // The keyboard goes to what is open over the lists, else to the list of folders.
 function restoreFocus() {
-    var o = overlay()
-    if (o)
-        o.forceActiveFocus()
-    else
-        col_list_view.forceActiveFocus()
+    Com.restoreFocus(overlay, col_list_view)
 }
 
 // Folders.
@@ -103,12 +99,10 @@ function colMap(c) {
 
 // Rows about to go take their pending steps with them: no decrypted copy stays behind.
 function dropPendingSteps() {
-    var rows = root.pkRows
-    for (var i = 0; i < rows.count(); i++) {
-        var p = rows.get(i)
-        if (p && p.jm_ensure)
+    root.pkRows.each(function (p) {
+        if (p.jm_ensure)
             $app.discardEncryptOrDecrypt(Number(p.id))
-    }
+    })
 }
 
 function onGetCollects(list) {
@@ -316,8 +310,8 @@ function sortCol(srcRow, dstRow) {
         if (from < 0 || to < 0)
             return
         // The folders between the two positions shift by one, as the store shifted them.
-        for (var r = 0; r < rows.count(); r++) {
-            var pos = Number(rows.get(r).i)
+        rows.each(function (row, r) {
+            var pos = Number(row.i)
             if (srcI < dstI && pos > srcI && pos <= dstI)
                 rows.set(r, {
                              "i": pos - 1
@@ -326,7 +320,7 @@ function sortCol(srcRow, dstRow) {
                 rows.set(r, {
                              "i": pos + 1
                          })
-        }
+        })
         rows.set(from, {
                      "i": dstI
                  })
@@ -398,14 +392,8 @@ function makePkRows() {
                                  "conv": function (e) {
                                      return Com.convPK(1, 1, e)
                                  },
-                                 "day": {
-                                     "key": "date_str",
-                                     "flag": "visible_date"
-                                 },
-                                 "time": {
-                                     "key": "time_str",
-                                     "flag": "visible_time"
-                                 },
+                                 "day": Rows.DAY,
+                                 "time": Rows.TIME,
                                  "pageSize": $app.pageSize
                              })
     newPages = new Req.Requests(rows.pages)
@@ -572,16 +560,10 @@ function askDelete() {
 
 function onSure(y) {
     col_list_view.forceActiveFocus()
-    if (!y)
-        return
-    var p = currentPK()
-    if (!p)
-        return
-    if (root.pkRows.askDelete({
-                                  "id": p.id,
-                                  "cid": p.cid
-                              }))
-        $app.deletePK(p.id, root.ensurePopup())
+    if (y)
+        root.pkRows.deleteCurrent("cid", function (id) {
+            $app.deletePK(id, root.ensurePopup())
+        })
 }
 
 function onDeleted(ref) {
@@ -654,12 +636,8 @@ function refusedForLock(p) {
 // The pictures of the current item in the viewer; J and K there walk on through the list.
 function openImgView() {
     var p = currentPK()
-    if (!p || p.jm)
-        return
-    var v = window.viewer()
-    v.delegate = img_view_delegate
-    if (v.append(p) > 0)
-        v.open()
+    if (p && !p.jm)
+        Com.openPictures(p, img_view_delegate)
 }
 
 // A link to another item (a number): it opens in the detail view, which remembers where it came
@@ -1026,14 +1004,14 @@ function stepCol(d) {
 
 // A key that reaches the lists while the editor or a prompt is open acts on nothing here.
 function onKeysPressed(event) {
-    if (Com.listKey(event, keyRules, overlay, restoreFocus, col_list_model, col_list_view))
+    if (Com.listKey(event, keyRules, overlay, restoreFocus, root.colRows))
         root.key(event)
 }
 
 // The screen's tags; the panel is made on its first opening.
 function makeTagManager() {
     var m = new Tag.TagManager(root.tagCom, Com.type_pk, search_bar, null, col_list_view,
-                               new PKTagDelegate())
+                               makeTagDelegate())
     m.answers = tag_answers
     m.makeView = function () {
         return root.tagView()
@@ -1041,41 +1019,13 @@ function makeTagManager() {
     return m
 }
 
-// The tag side of the items: the current row and how its tag set is stored.
-var PKTagDelegate = Tag.derive(function () {
-    Tag.TagDelegate.call(this)
-})
-
-// The item the detail view shows when it is open (a link may have led away from the current
-// row), else the current row.
-PKTagDelegate.prototype.getCurrentItem = function () {
-    var d = window.shownDetail()
-    if (d && d.pk && d.pk.id > 0 && !d.pk.bk)
-        return d.pk
-    return currentPK()
-}
-
-PKTagDelegate.prototype.tips = function (txt) {
-    root.tipsInfo(txt)
-}
-
-PKTagDelegate.prototype.updateTags = function (id, tags) {
-    var self = this
-    $app.updatePKTags(id, tags, Com.putFunc(function (r) {
-        if (Com.isDebug)
-            Com.trace("cb up tags", "id", id, "tags", r.tags)
-        root.pkRows.setById(id, {
-                                "tags": r.tags
-                            })
-        var d = window.detailView
-        if (d && d.pk && Number(d.pk.id) === Number(id) && !d.pk.bk) {
-            d.pk.tags = r.tags
-            if (d.visible)
-                d.updateTags(r.tags)
-        }
-        if (self.tagManager)
-            self.tagManager.searchTags()
-    }))
+// The tag side of the items.
+function makeTagDelegate() {
+    return new Tag.ListTagDelegate(function () {
+        return root.pkRows
+    }, false, "updatePKTags", function (txt) {
+        root.tipsInfo(txt)
+    })
 }
 
 // The row's answer to a pending encryption or decryption: keep it, or put the stored one back.

@@ -298,6 +298,8 @@ Rectangle {
             reopen()
         } else if (ctrl && event.key === Qt.Key_F) {
             openFinder()
+        } else if (ctrl && event.key === Qt.Key_A) {
+            text_area.selectAll()
         } else if (ctrl && event.key === Qt.Key_C && text_area.selectedText !== "") {
             text_area.copy()
         } else if ((ctrl && event.key === Qt.Key_W) || event.key === Qt.Key_Escape) {

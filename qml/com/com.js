@@ -369,7 +369,9 @@ function stTitle(st, tip) {
         title_bar.title = tip
 }
 
-function jump(event, model, view) {
+// Type-ahead on a list (rows.js) of named rows: the letters typed within a second of each other
+// make the current row the first whose name starts with them; j and k are the list's steps.
+function jump(event, rows) {
     var c = event.text ? event.text[0] : ""
     var now = Date.now()
     if (lastKeyTime > 0 && now - lastKeyTime > 1000)
@@ -378,13 +380,11 @@ function jump(event, model, view) {
     lastKeyTime = now
     if (preKeys === "" || "jk".indexOf(preKeys) >= 0)
         return
-    for (var i = 0; i < model.count; i++) {
-        var name = String(model.get(i).name)
-        if (name.startsWith(preKeys)) {
-            view.currentIndex = i
-            return
-        }
-    }
+    var i = rows.find(function (r) {
+        return String(r.name).startsWith(preKeys)
+    })
+    if (i >= 0)
+        rows.setCurrent(i)
 }
 
 function text(v) {
@@ -550,11 +550,37 @@ var listKeys = [{
                     "name": "last"
                 }]
 
+// The width of a screen's left list from its stored setting: at least 100 and at most two thirds
+// of the screen's width; 0 when nothing usable is stored.
+function storedListWidth(v, screenWidth) {
+    if (v === undefined || v === null || v === "" || !(Number(v) > 0))
+        return 0
+    return Math.max(100, Math.min(screenWidth * 2 / 3, Number(v)))
+}
+
+// The pictures of a screen's item in the window's picture viewer, which steps on through the
+// screen's list by delegate; nothing opens for an item without pictures.
+function openPictures(item, delegate) {
+    var v = window.viewer()
+    v.delegate = delegate
+    if (v.append(item) > 0)
+        v.open()
+}
+
+// The keyboard goes to what is open over a screen's lists (overlay() answers it), else to list.
+function restoreFocus(overlay, list) {
+    var o = overlay()
+    if (o)
+        o.forceActiveFocus()
+    else
+        list.forceActiveFocus()
+}
+
 // A key pressed on a screen's list. While something is open over the lists (overlay() answers
 // it) the key acts on nothing and the keyboard goes back there (restore()); otherwise the key
-// table's action runs and the key goes on to the type-ahead of the left list (model, view).
+// table's action runs and the key goes on to the type-ahead of the left list (rows.js).
 // False when the key was refused.
-function listKey(event, rules, overlay, restore, model, view) {
+function listKey(event, rules, overlay, restore, rows) {
     event.accepted = true
     if (overlay()) {
         restore()
@@ -563,7 +589,7 @@ function listKey(event, rules, overlay, restore, model, view) {
     var rule = keyRule(rules, event.key, event.modifiers)
     if (rule)
         rule.act()
-    jump(event, model, view)
+    jump(event, rows)
     return true
 }
 

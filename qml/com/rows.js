@@ -9,8 +9,8 @@
 //
 //     var pkRows = new Rows.Rows(pk_list_model, pk_list_view, {
 //         "conv": function (e) { return Com.convPK(1, 1, e) },
-//         "day": {"key": "date_str", "flag": "visible_date"},
-//         "time": {"key": "time_str", "flag": "visible_time"},
+//         "day": Rows.DAY,
+//         "time": Rows.TIME,
 //         "pageSize": $app.pageSize
 //     })
 //     var r = pkRows.ask({"cid": c.id, "fromId": pkRows.lastId()})
@@ -22,6 +22,17 @@
 // Options: conv(e) turns an element of an answer into a row map; day and time name the key
 // compared and the flag set (either may be left out); pageSize is the size of a full page; parent
 // is the list whose reset() makes this one's page requests stale as well (the notes of a book).
+
+// The header rule of the dated lists (items, notes): the day pill from the rows' "date_str" and
+// their "visible_date" flag, the time label from "time_str" and "visible_time".
+var DAY = {
+    "key": "date_str",
+    "flag": "visible_date"
+}
+var TIME = {
+    "key": "time_str",
+    "flag": "visible_time"
+}
 
 function Rows(model, view, opts) {
     var o = opts || {}
@@ -104,6 +115,12 @@ Rows.prototype.last = function () {
 
 Rows.prototype.lastId = function () {
     return this.ids.length > 0 ? this.ids[this.ids.length - 1] : 0
+}
+
+// Calls f(row, i) for every row, in order (sweeps over all rows, not look-ups).
+Rows.prototype.each = function (f) {
+    for (var i = 0; i < this.ids.length; i++)
+        f(this.model.get(i), i)
 }
 
 // The first row for which f(row) holds, or -1 (rules of the screen's own, not look-ups by id).
@@ -317,6 +334,21 @@ Rows.prototype.askDelete = function (req) {
     }))
         return null
     return this.deletes.track(req)
+}
+
+// The delete of the current row, once confirmed: its request carries the row's id and its owner
+// key (the folder's "cid", the book's "wid"), and send(id) asks the store unless one is on its
+// way already.
+Rows.prototype.deleteCurrent = function (owner, send) {
+    var r = this.current()
+    if (!r)
+        return
+    var req = {
+        "id": r.id
+    }
+    req[owner] = r[owner]
+    if (this.askDelete(req))
+        send(r.id)
 }
 
 Rows.prototype.deleted = function (gone) {

@@ -344,18 +344,9 @@ TagDelegate.prototype.onMoved = function (flag, mouse, btn, tag) {
             $app.delTag(tag.id, this.tagManager.answerTo())
         return
     }
-    var item = this.getCurrentItem()
-    if (!item || Com.abs(btn.x - btn.x0) < btn.width * 2)
-        return
-    var old = item.tags ? String(item.tags) : ""
-    var t = "#" + tag.id
-    var i = old.indexOf(t + "#")
-    if (i < 0)
-        return
-    var tags = old.del(i, t.length)
-    if (tags === "#")
-        tags = ""
-    this.updateTags(item.id, tags)
+    // Dragged off the line far enough: the item lets go of it.
+    if (Com.abs(btn.x - btn.x0) >= btn.width * 2)
+        this.removeTag(tag)
 }
 
 // Derives Sub from TagDelegate with the prototype chain that `new Sub()` expects.
@@ -363,4 +354,58 @@ function derive(Sub) {
     Sub.prototype = Object.create(TagDelegate.prototype)
     Sub.prototype.constructor = Sub
     return Sub
+}
+
+// The tag side of a screen's list, the same for both screens: rows() is the list object
+// (rows.js) that shows the items; notes is true for the books screen's notes, which the detail
+// view marks "bk"; store names the facade method that stores an item's tag set and answers with
+// it ("updatePKTags", "updateNoteTags"); tips(txt) shows the screen's tips.
+var ListTagDelegate = derive(function (rows, notes, store, tips) {
+    TagDelegate.call(this)
+    this.rows = rows
+    this.notes = !!notes
+    this.store = store
+    this.tipsTo = tips
+})
+
+// The detail view when it shows the item id, or any item of this list when id is left out.
+ListTagDelegate.prototype.detailOf = function (id) {
+    var d = typeof window !== "undefined" ? window.detailView : null
+    if (!d || !d.pk || !(Number(d.pk.id) > 0) || !d.pk.bk === this.notes)
+        return null
+    return id === undefined || Number(d.pk.id) === Number(id) ? d : null
+}
+
+// The item the detail view shows when it is open (a link or a step may have led away from the
+// current row), else the current row.
+ListTagDelegate.prototype.getCurrentItem = function () {
+    var d = this.detailOf()
+    if (d && d.visible)
+        return d.pk
+    return this.rows().current()
+}
+
+ListTagDelegate.prototype.tips = function (txt) {
+    this.tipsTo(txt)
+}
+
+// The stored set goes to the item's row and, when it shows that item, the detail view.
+ListTagDelegate.prototype.updateTags = function (id, tags) {
+    var self = this
+    $app[this.store](id, tags, Com.putFunc(function (r) {
+        if (Com.isDebug)
+            Com.trace("tags stored", self.store, "id", id, "tags", r.tags)
+        var stored = Com.text(r.tags)
+        self.rows().setById(id, {
+                                "tags": stored
+                            })
+        var d = self.detailOf(id)
+        if (d) {
+            d.pk.tags = stored
+            if (d.visible)
+                d.updateTags(stored)
+        }
+        if (self.tagManager)
+            self.tagManager.searchTags()
+    }))
 }

@@ -49,12 +49,14 @@ void createSchema(QSqlQuery& q) {
     run(q, QStringLiteral("create table if not exists sync_field(tbl TEXT not null, uid TEXT not "
                           "null, g TEXT not null, h TEXT not null, hlc INTEGER not null, dev TEXT "
                           "not null, seq INTEGER not null, vv TEXT default '' not null, v TEXT "
-                          "default '' not null, primary key(tbl, uid, g)) without rowid"));
-    run(q,
-        QStringLiteral("create table if not exists sync_tomb(tbl TEXT not null, uid TEXT not "
-                       "null, hlc INTEGER not null, dev TEXT not null, seq INTEGER not null, vv "
-                       "TEXT not null, rec TEXT default '' not null, primary key(tbl, uid, dev)) "
-                       "without rowid"));
+                          "default '' not null, lh TEXT default '' not null, primary key(tbl, uid, "
+                          "g)) without rowid"));
+    run(q, QStringLiteral(
+               "create table if not exists sync_tomb(tbl TEXT not null, uid TEXT not "
+               "null, hlc INTEGER not null, dev TEXT not null, seq INTEGER not null, vv "
+               "TEXT not null, rec TEXT default '' not null, rid INTEGER default 0 not null, "
+               "primary key(tbl, uid, dev)) "
+               "without rowid"));
     // References to records that have not arrived yet, resolved by a later round.
     run(q, QStringLiteral("create table if not exists sync_unres(tbl TEXT not null, uid TEXT not "
                           "null, g TEXT not null, v TEXT not null, primary key(tbl, uid, g)) "

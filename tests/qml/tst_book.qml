@@ -192,6 +192,31 @@ TestCase {
         verify(!findChild(detail, "detail_remarks").visible)
     }
 
+    // A note's stored tag set reaches its row, and the detail view only while that view shows the
+    // note: stepped on to the next note before the answer came, the view keeps that note's tags.
+    function test_tagAnswerAfterAStep() {
+        open()
+        page.tagManager.answerTo().onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
+        press(Qt.Key_Space)
+        var detail = win.detailView
+        tryVerify(function () { return detail.visible })
+        compare(detail.pk.id, 10)
+        page.tagManager.tagDelegate.updateTags(10, "#1#")
+        var answer = win.cbid - 1
+        detail.onKeysPressed({"key": Qt.Key_J, "modifiers": Qt.ControlModifier, "accepted": false})
+        compare(detail.pk.id, 11)
+        win.onCallback(answer, {"tags": "#1#"})
+        compare(noteView.model.get(0).tags, "#1#")
+        compare(noteView.model.get(1).tags, "")
+        compare(detail.pk.tags, "")
+        compare(detail.tagLine.tagObjs.length, 0)
+
+        // Shown again, the note has it.
+        detail.onKeysPressed({"key": Qt.Key_K, "modifiers": Qt.ControlModifier, "accepted": false})
+        compare(detail.pk.id, 10)
+        compare(detail.pk.tags, "#1#")
+    }
+
     // A highlight shows its page and positions in its row and its typed notes under its text in
     // the detail view; the detail view of a typed note names its highlight.
     function test_typedNotesWithTheirHighlight() {

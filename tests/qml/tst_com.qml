@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtTest 1.15
 import "../../qml/com/com.js" as Com
+import "../../qml/com/rows.js" as Rows
 
 TestCase {
     name: "Com"
@@ -202,10 +203,6 @@ TestCase {
 
     ListModel {
         id: names
-        ListElement { name: "Default" }
-        ListElement { name: "abc" }
-        ListElement { name: "abd" }
-        ListElement { name: "jkl" }
     }
 
     ListView {
@@ -215,27 +212,30 @@ TestCase {
     }
 
     function test_jump() {
+        var rows = new Rows.Rows(names, view)
+        rows.append([{"id": 1, "name": "Default"}, {"id": 2, "name": "abc"},
+                     {"id": 3, "name": "abd"}, {"id": 4, "name": "jkl"}])
         Com.lastKeyTime = 0
         Com.preKeys = ""
         view.currentIndex = 0
-        Com.jump({text: "a"}, names, view)
+        Com.jump({text: "a"}, rows)
         compare(view.currentIndex, 1)
-        Com.jump({text: "b"}, names, view)
-        Com.jump({text: "d"}, names, view)
+        Com.jump({text: "b"}, rows)
+        Com.jump({text: "d"}, rows)
         compare(view.currentIndex, 2)
         // After a pause the buffer starts again.
         Com.lastKeyTime = Date.now() - 1500
-        Com.jump({text: "D"}, names, view)
+        Com.jump({text: "D"}, rows)
         compare(Com.preKeys, "D")
         compare(view.currentIndex, 0)
         // j and k move the selection; they never jump.
         Com.lastKeyTime = Date.now() - 1500
-        Com.jump({text: "j"}, names, view)
+        Com.jump({text: "j"}, rows)
         compare(view.currentIndex, 0)
-        Com.jump({text: "k"}, names, view)
+        Com.jump({text: "k"}, rows)
         compare(view.currentIndex, 0)
         Com.lastKeyTime = Date.now() - 1500
-        Com.jump({text: ""}, names, view)
+        Com.jump({text: ""}, rows)
         compare(view.currentIndex, 0)
     }
 }

@@ -209,6 +209,17 @@ TestCase {
         verify(!findChild(detail, "detail_finder").visible)
     }
 
+    // Ctrl+A selects the whole text shown, links as their titles, for Ctrl+C to copy.
+    function test_selectAll() {
+        open([pk(1)])
+        win.openDetail(pk(1, {"jm_ensure": true, "html": "<p><a href='4'>four</a> and more</p>"}),
+                       pkList)
+        compare(detail.text.selectedText, "")
+        verify(key(Qt.Key_A, Qt.ControlModifier))
+        compare(detail.text.selectedText, "four and more")
+        compare(detail.text.selectedText, plain())
+    }
+
     // Zoom stops at twice and half the picture's pixel size; J (or Right) walks on to the next
     // item that has pictures, and the list follows.
     function test_viewer() {

@@ -255,4 +255,43 @@ TestCase {
         compare(rows.get(1).name, "B")
         verify(!rows.setById(3, {"name": "C"}))
     }
+
+    // A confirmed delete of the current row asks the store once, with the row's owner, until its
+    // answer comes; the answer removes the row when the store deleted it.
+    function test_deleteCurrent() {
+        var rows = make(true)
+        rows.append([{"id": 7, "cid": 2}, {"id": 8, "cid": 2}])
+        var sent = []
+        var send = function (id) { sent.push(id) }
+        rows.setCurrent(-1)
+        rows.deleteCurrent("cid", send)
+        compare(sent, [])
+        rows.setCurrent(1)
+        rows.deleteCurrent("cid", send)
+        rows.deleteCurrent("cid", send)
+        compare(sent, [8])
+        var d = rows.deleted(true)
+        compare([d.id, d.cid], [8, 2])
+        compare(rows.byId(8), -1)
+        compare(rows.count(), 1)
+        // Refused by the store, the row stays and may be asked for again.
+        rows.setCurrent(0)
+        rows.deleteCurrent("cid", send)
+        verify(rows.deleted(false))
+        compare(rows.count(), 1)
+        rows.deleteCurrent("cid", send)
+        compare(sent, [8, 7, 7])
+        // An answer to nothing asked for removes nothing.
+        verify(rows.deleted(true))
+        verify(!rows.deleted(true))
+        compare(rows.count(), 0)
+    }
+
+    function test_each() {
+        var rows = make(false)
+        rows.append([{"id": 1}, {"id": 2}, {"id": 3}])
+        var seen = []
+        rows.each(function (r, i) { seen.push([r.id, i]) })
+        compare(seen, [[1, 0], [2, 1], [3, 2]])
+    }
 }

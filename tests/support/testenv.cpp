@@ -73,16 +73,11 @@ AppProcess::~AppProcess() {
 }
 
 bool AppProcess::waitForLog(const QString& logFile, const QString& text, int count, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < timeoutMs) {
-        if (countInFile(logFile, text) >= count)
-            return true;
-        if (p.state() == QProcess::NotRunning)
-            return countInFile(logFile, text) >= count;
-        QThread::msleep(50);
-    }
-    return false;
+    // An app that has ended writes nothing more.
+    waitFor(
+        [&] { return countInFile(logFile, text) >= count || p.state() == QProcess::NotRunning; },
+        timeoutMs);
+    return countInFile(logFile, text) >= count;
 }
 
 int AppProcess::terminate(int timeoutMs) {

@@ -112,6 +112,12 @@ QString uidOf(const QString& table, qint64 id) {
     QSqlQuery q;
     q.prepare(QStringLiteral("select uid from %1 where id=:id").arg(table));
     q.bindValue(QStringLiteral(":id"), id);
+    if (q.exec() && q.next())
+        return q.value(0).toString();
+    // A record removed here is still named by its uid.
+    q.prepare(QStringLiteral("select uid from sync_tomb where tbl=:t and rid=:id"));
+    q.bindValue(QStringLiteral(":t"), table);
+    q.bindValue(QStringLiteral(":id"), id);
     return q.exec() && q.next() ? q.value(0).toString() : QString();
 }
 
@@ -241,6 +247,10 @@ QMap<QString, GroupValue> readRow(const Table& t, qint64 id, QString* uid) {
         GroupValue gv;
         for (const Column& c : g.columns) {
             const QVariant v = q.value(QLatin1String(c.name));
+            if (c.integer)
+                gv.local.insert(QLatin1String(c.name), v.toLongLong());
+            else
+                gv.local.insert(QLatin1String(c.name), v.toString());
             if (c.ref == Ref::Collection || c.ref == Ref::Book) {
                 const QString table =
                     c.ref == Ref::Collection ? QStringLiteral("col") : QStringLiteral("work");

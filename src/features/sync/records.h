@@ -85,6 +85,8 @@ struct Table {
 // image name.
 struct GroupValue {
     QJsonObject values;
+    // The columns as stored here, untranslated.
+    QJsonObject local;
     QStringList images;
 };
 

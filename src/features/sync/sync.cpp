@@ -186,12 +186,14 @@ Seen peersSeen() {
 
 struct FieldState {
     QString hash;
+    // The hash of the columns as stored here when this database last wrote or applied them.
+    QString localHash;
     Stamp stamp;
 };
 
 bool fieldState(const QString& tbl, const QString& uid, const QString& g, FieldState* out) {
     Rows r = db.rows(QStringLiteral(
-        "select h, hlc, dev, seq, vv from sync_field where tbl=:t and uid=:u and g=:g"));
+        "select h, hlc, dev, seq, vv, lh from sync_field where tbl=:t and uid=:u and g=:g"));
     r.bind(":t", tbl);
     r.bind(":u", uid);
     r.bind(":g", g);
@@ -202,6 +204,27 @@ bool fieldState(const QString& tbl, const QString& uid, const QString& g, FieldS
     out->stamp.dev = r.text(2);
     out->stamp.seq = r.integer(3);
     out->stamp.seen = seenFromText(r.text(4));
+    out->localHash = r.text(5);
+    return true;
+}
+
+// Notes the hash of each group's columns as they are stored now: a later round takes a row
+// whose columns are still these for unchanged, even where the translation of its references
+// would come out otherwise (an item it names was removed, its id given to another since).
+bool noteLocal(const Table& t, const QString& uid, qint64 id) {
+    QString rowUid;
+    const QMap<QString, GroupValue> row = readRow(t, id, &rowUid);
+    for (auto it = row.begin(); it != row.end(); ++it)
+        if (!db.execute(QStringLiteral("sync field"),
+                        QStringLiteral("update sync_field set lh=:l where tbl=:t and uid=:u and "
+                                       "g=:g"),
+                        [&](QSqlQuery& q) {
+                            q.bindValue(QStringLiteral(":l"), groupHash(it.value().local));
+                            q.bindValue(QStringLiteral(":t"), QLatin1String(t.name));
+                            q.bindValue(QStringLiteral(":u"), uid);
+                            q.bindValue(QStringLiteral(":g"), it.key());
+                        }))
+            return false;
     return true;
 }
 
@@ -211,11 +234,14 @@ QString compact(const QJsonObject& o) {
 
 // The group's values as they travel, its hash (of those values unless given) and stamp.
 bool setField(const QString& tbl, const QString& uid, const QString& g, const QJsonObject& values,
-              const Stamp& s, const QString& hash = QString()) {
+              const Stamp& s, const QString& hash = QString(),
+              const QString& localHash = QStringLiteral("")) {
     return db.execute(QStringLiteral("sync field"),
                       QStringLiteral("insert or replace into sync_field(tbl, uid, g, h, hlc, dev, "
-                                     "seq, vv, v) values(:t, :u, :g, :h, :c, :d, :s, :v, :x)"),
+                                     "seq, vv, v, lh) values(:t, :u, :g, :h, :c, :d, :s, :v, :x, "
+                                     ":l)"),
                       [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":l"), localHash);
                           q.bindValue(QStringLiteral(":t"), tbl);
                           q.bindValue(QStringLiteral(":u"), uid);
                           q.bindValue(QStringLiteral(":g"), g);
@@ -239,6 +265,9 @@ bool exec(const QString& sql, const QVariantMap& values = {}) {
 struct Tomb {
     Stamp stamp;
     QJsonObject rec;
+    // The local id the record had here (0: it was not here), so that a text still naming it
+    // names it by uid.
+    qint64 rid = 0;
 };
 
 // The removals of a record, the last of each device that removed it. A change is gone with the
@@ -276,9 +305,10 @@ Tombs tombsOf(const QString& tbl, const QString& uid) {
 }
 
 bool setTomb(const QString& tbl, const QString& uid, const Tomb& t) {
-    return exec(QStringLiteral("insert or replace into sync_tomb(tbl, uid, hlc, dev, seq, vv, rec) "
-                               "values(:t, :u, :c, :d, :s, :v, :r)"),
-                {{QStringLiteral("t"), tbl},
+    return exec(QStringLiteral("insert or replace into sync_tomb(tbl, uid, hlc, dev, seq, vv, rec, "
+                               "rid) values(:t, :u, :c, :d, :s, :v, :r, :i)"),
+                {{QStringLiteral("i"), t.rid},
+                 {QStringLiteral("t"), tbl},
                  {QStringLiteral("u"), uid},
                  {QStringLiteral("c"), t.stamp.hlc},
                  {QStringLiteral("d"), t.stamp.dev},
@@ -445,7 +475,8 @@ bool Round::putBlob(const QString& name, QJsonObject* blobs, QString* error) {
         return true;
     blobs->insert(name, sha);
     const QString target = blobsDir() + QLatin1Char('/') + sha;
-    if (QFileInfo::exists(target))
+    // Written once; only a copy that a sync tool left cut short is written again.
+    if (QFileInfo::exists(target) && fileSha256(target) == sha)
         return true;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
@@ -514,6 +545,7 @@ bool Round::writeLocal(QString* error) {
             // The removal keeps the record's last values: a computer that changed it meanwhile
             // keeps it, and one that brings it back then has all of it.
             tomb.rec = lastValues(d.tbl, d.uid);
+            tomb.rid = d.rid;
             ok = ok && setTomb(d.tbl, d.uid, tomb) &&
                  exec(QStringLiteral("delete from sync_field where tbl=:t and uid=:u"),
                       {{QStringLiteral("t"), d.tbl}, {QStringLiteral("u"), d.uid}});
@@ -530,17 +562,28 @@ bool Round::writeLocal(QString* error) {
         for (const Group& g : t->groups) {
             const GroupValue& gv = row.value(QLatin1String(g.name));
             const QString h = groupHash(gv.values);
+            const QString lh = groupHash(gv.local);
             FieldState fs;
             const bool known = fieldState(d.tbl, uid, QLatin1String(g.name), &fs);
-            if (!known || fs.hash != h) {
+            QJsonObject values = gv.values;
+            if (known && fs.localHash == lh) {
+                // Not changed here: what travelled stands.
+                values = lastValues(d.tbl, uid)
+                             .value(QLatin1String(g.name))
+                             .toObject()
+                             .value(QStringLiteral("v"))
+                             .toObject();
+            } else if (!known || fs.hash != h) {
                 fs.stamp = Stamp{tick(), me_, seq, g.keepsLoser ? seen : Seen()};
-                ok = ok && setField(d.tbl, uid, QLatin1String(g.name), gv.values, fs.stamp, h);
+                ok = ok && setField(d.tbl, uid, QLatin1String(g.name), gv.values, fs.stamp, h, lh);
                 changed = true;
+            } else {
+                ok = ok && setField(d.tbl, uid, QLatin1String(g.name), gv.values, fs.stamp, h, lh);
             }
             for (const QString& image : gv.images)
                 ok = ok && putBlob(image, &blobs, error);
             groups.insert(QLatin1String(g.name),
-                          QJsonObject{{QStringLiteral("v"), gv.values},
+                          QJsonObject{{QStringLiteral("v"), values},
                                       {QStringLiteral("s"), fs.stamp.toJson()}});
         }
         if (changed)
@@ -807,7 +850,7 @@ bool Round::applyGroups(const Table& t, const QString& uid, qint64 id, const QJs
         if (tbl == QLatin1String("pk") && gname == QLatin1String("cid"))
             r_->kinds |= KIND_COLLECTIONS;
     }
-    return true;
+    return noteLocal(t, uid, id);
 }
 
 bool Round::parentsHere(const Table& t, const QJsonObject& groups) {
@@ -912,7 +955,7 @@ bool Round::insertRow(const Table& t, const QString& uid, const QJsonObject& gro
     if (tbl == QLatin1String("col"))
         placeDue_ = true;
     r_->kinds |= t.kind;
-    return true;
+    return noteLocal(t, uid, id);
 }
 
 qint64 Round::conflictsCollection() {
@@ -1054,7 +1097,9 @@ bool Round::applyTomb(const Table& t, const QString& uid, const Stamp& s, const 
             r_->kinds |= t.kind;
         }
     }
-    Tomb tomb{s, rec};
+    Tomb tomb{s, rec, id};
+    for (const Tomb& old : tombs.list)
+        tomb.rid = std::max(tomb.rid, old.rid);
     return setTomb(tbl, uid, tomb);
 }
 
@@ -1187,6 +1232,7 @@ bool Round::resolveReferences(QString* error) {
                                     .arg(QLatin1String(t->name), sets.join(',')),
                                 binds);
         }
+        ok = ok && noteLocal(*t, uid, id);
         r_->kinds |= t->kind;
     }
     ok = ok && exec(QStringLiteral("delete from sync_mute"));
@@ -1295,8 +1341,15 @@ QString dump(const QString& dataDir) {
             const QMap<QString, GroupValue> row = readRow(t, id, &uid);
             QJsonObject all;
             QStringList images;
+            const QJsonObject synced = lastValues(QLatin1String(t.name), uid);
             for (auto it = row.begin(); it != row.end(); ++it) {
-                all.insert(it.key(), it.value().values);
+                // A row unchanged since it travelled shows what travelled (its references by
+                // the uids they had then).
+                FieldState fs;
+                const bool same = fieldState(QLatin1String(t.name), uid, it.key(), &fs) &&
+                                  fs.localHash == groupHash(it.value().local);
+                all.insert(it.key(), same ? synced.value(it.key()).toObject().value("v")
+                                          : QJsonValue(it.value().values));
                 for (const QString& name : it.value().images)
                     images << name + QLatin1Char('=') +
                                   fileSha256(dataDir + QStringLiteral("/imgs/") + name);
