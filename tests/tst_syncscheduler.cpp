@@ -149,6 +149,25 @@ private slots:
         QVERIFY(touch(devices + "/desktop/00000001.chg"));
         QVERIFY(QTest::qWaitFor([&] { return f.startedAt.size() == 5; }, 3000));
 
+        // While a round runs, what it writes itself (an image) brings no round after it; a new
+        // device's folder made meanwhile does, though no event will tell of its files.
+        QVERIFY(QTest::qWaitFor([&] { return !s.running(); }));
+        QVERIFY(QDir(dir.path()).mkpath("blobs"));
+        QVERIFY(QTest::qWaitFor([&] { return f.startedAt.size() == 6 && !s.running(); }, 3000));
+        s.now();
+        QVERIFY(s.running());
+        QVERIFY(touch(dir.path() + "/blobs/ab12"));
+        QVERIFY(QTest::qWaitFor([&] { return !s.running(); }, 3000));
+        spin(300);
+        QCOMPARE(f.startedAt.size(), 7);
+        s.now();
+        QVERIFY(QDir(devices).mkpath("phone"));
+        QVERIFY(touch(devices + "/phone/00000001.chg"));
+        QVERIFY(QTest::qWaitFor([&] { return f.startedAt.size() >= 8 && !s.running(); }, 3000));
+        QVERIFY(s.watched().contains(devices + "/phone"));
+        spin(300);
+        const int rounds = f.startedAt.size();
+
         // Turned off: nothing is watched and nothing runs any more.
         QVERIFY(QTest::qWaitFor([&] { return !s.running(); }));
         s.setFolder(QString(), QString());
@@ -156,7 +175,7 @@ private slots:
         QVERIFY(touch(devices + "/desktop/00000002.chg"));
         f.pending = 3;
         spin(400);
-        QCOMPARE(f.startedAt.size(), 5);
+        QCOMPARE(f.startedAt.size(), rounds);
     }
 
     // A round that fails (the folder on an unmounted share) is tried again later and later,

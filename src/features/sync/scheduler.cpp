@@ -21,16 +21,25 @@ SyncScheduler::SyncScheduler(RunRound run, CountPending count, Timing timing)
     connect(&remote, &QTimer::timeout, this, &SyncScheduler::request);
     connect(&retry, &QTimer::timeout, this, &SyncScheduler::request);
     connect(&pendingCheck, &QTimer::timeout, this, [this] {
+        // One count at a time: a database busy with a long import gets no queue of them.
+        if (counting)
+            return;
+        counting = true;
         const int gen = generation;
         this->count([this, gen](int n) {
+            counting = false;
             if (gen == generation)
                 pendingCounted(n);
         });
     });
-    // A file that appears may be a new device's folder, which is watched from then on.
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this] {
-        rewatch();
-        remote.start();
+    // A file that appears may be a new device's folder, which is watched from then on. What a
+    // round of this device writes (its images, its own folder) brings no round of its own.
+    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        const bool newDevice = rewatch() > 0;
+        const bool ours = path == folder + QStringLiteral("/blobs") ||
+                          path == folder + QStringLiteral("/devices") || path == folder;
+        if (newDevice || !(busy && ours))
+            remote.start();
     });
 }
 
@@ -60,9 +69,9 @@ void SyncScheduler::now() {
         request();
 }
 
-void SyncScheduler::rewatch() {
+int SyncScheduler::rewatch() {
     if (folder.isEmpty() || !watching)
-        return;
+        return 0;
     QStringList want{folder};
     const QString devices = folder + QStringLiteral("/devices");
     if (QFileInfo(devices).isDir()) {
@@ -75,11 +84,17 @@ void SyncScheduler::rewatch() {
     if (QFileInfo(blobs).isDir())
         want << blobs;
     QStringList add;
-    for (const QString& p : want)
-        if (!watcher.directories().contains(p))
-            add << p;
+    int others = 0;
+    for (const QString& p : want) {
+        if (watcher.directories().contains(p))
+            continue;
+        add << p;
+        if (p.startsWith(devices + QLatin1Char('/')))
+            ++others;
+    }
     if (!add.isEmpty())
         watcher.addPaths(add);
+    return others;
 }
 
 void SyncScheduler::request() {
@@ -106,8 +121,10 @@ void SyncScheduler::roundDone(bool ok, int skipped) {
         return;
     if (!ok)
         lastPending = -1;
-    // What the round wrote may have made the folders it watches.
-    rewatch();
+    // What the round wrote may have made the folders it watches; another device's folder that
+    // appeared meanwhile may hold files no event told of.
+    if (rewatch() > 0)
+        again = true;
     if (again) {
         again = false;
         request();

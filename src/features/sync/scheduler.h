@@ -53,7 +53,8 @@ public:
 private:
     void request();
     void roundDone(bool ok, int skipped);
-    void rewatch();
+    // Watches the folders there are now; returns how many other devices' folders are new.
+    int rewatch();
     void pendingCounted(int n);
 
     RunRound run;
@@ -69,6 +70,7 @@ private:
     int lastPending = 0;
     int retryDelay = 0;
     bool busy = false;
+    bool counting = false;
     bool again = false;
     int started = 0;
     // Bumped by setFolder: the answer of a round or count for an earlier folder is dropped.
