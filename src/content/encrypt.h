@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/result.h"
 #include "store/pk.h"
+#include "util/result.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -7,7 +7,6 @@
 #include "content/vy.h"
 #include "core/cfg.h"
 #include "core/log.h"
-#include "features/pick.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"

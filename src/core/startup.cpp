@@ -12,6 +12,7 @@
 #include "features/searchfill.h"
 #include "features/vyops.h"
 #include "platform/desktop.h"
+#include "platform/install.h"
 #include "platform/signals.h"
 #include "platform/tray.h"
 #include "store/coldao.h"
@@ -123,6 +124,15 @@ QString databaseOpenError() {
              db.openError().isEmpty() ? QObject::tr("it is not open") : db.openError());
 }
 
+namespace {
+
+// The first-run resources: resDir, or those installed with the executable.
+QString firstRunResources(const QString& resDir) {
+    return resDir.isEmpty() ? resInitDir() : resDir;
+}
+
+} // namespace
+
 bool openDatabase(const QString& resDir, bool seed) {
     // Another program's lock is waited out (each try waits as long as the busy timeout); a file
     // that is no database is left as it is at once.
@@ -142,13 +152,13 @@ bool openDatabase(const QString& resDir, bool seed) {
     }
     db.createSchema();
     if (seed)
-        db.seed(resDir);
+        db.seed(firstRunResources(resDir));
     initStores();
     return true;
 }
 
 bool seedDatabase(const QString& resDir) {
-    if (!db.isOpen() || !db.seed(resDir))
+    if (!db.isOpen() || !db.seed(firstRunResources(resDir)))
         return false;
     initStores();
     return true;

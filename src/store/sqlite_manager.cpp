@@ -2,7 +2,6 @@
 
 #include "core/cfg.h"
 #include "core/log.h"
-#include "platform/install.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "store/searchindex.h"
@@ -314,7 +313,7 @@ bool SQLiteManager::seed(const QString& resDir) {
                                "'col-resources' end where id in (1, 2) and uid=''"));
     }
     if (items.value == 0) {
-        seedItems(resDir.isEmpty() ? resInitDir() : resDir, resourcesCid);
+        seedItems(resDir, resourcesCid);
         seeded = seeded || pkDao.getMaxId() > 0;
         execute(QStringLiteral("seed"),
                 QStringLiteral("update pk set uid='seed-'||id where uid=''"));

@@ -68,13 +68,13 @@ public:
     // A store's own statement failed: remember why, and doom the open transaction as fail() does.
     void failed(const QString& why);
     // Schema and first-run data: createSchema(), then seed(resDir).
-    void init(const QString& resDir = QString());
+    void init(const QString& resDir);
     // The tables and indexes, where missing.
     void createSchema();
     // First-run data: an empty collections table gets "Default" and the resources collection,
-    // an empty items table is seeded from resDir (default: the installed "res_init",
-    // platform/install.h). True when it added anything.
-    bool seed(const QString& resDir = QString());
+    // an empty items table is seeded from the first-run resources in resDir ("res_init"). True
+    // when it added anything.
+    bool seed(const QString& resDir);
     // Prepares sql, lets binder bind the named values, executes; a failure is logged as
     // "<name> error <driver text>". Returns whether the statement succeeded.
     bool execute(const QString& name, const QString& sql,
