@@ -169,6 +169,22 @@ Popup {
         border.width: 1
     }
 
+    // The field that takes the focus (Tab) is scrolled into view when the popup is lower than
+    // its content; each field calls this as it takes the focus.
+    function showFocused(item) {
+        var p = item
+        while (p && p !== content)
+            p = p.parent
+        if (!p)
+            return
+        var y = item.mapToItem(content, 0, 0).y + content.y
+        if (y < about_flick.contentY)
+            about_flick.contentY = Math.max(0, y - UI.about_margin)
+        else if (y + item.height > about_flick.contentY + about_flick.height)
+            about_flick.contentY = Math.min(about_flick.contentHeight - about_flick.height,
+                                            y + item.height + UI.about_margin - about_flick.height)
+    }
+
     // While the popup is open the sync state stays current.
     Timer {
         id: sync_refresh
@@ -188,6 +204,8 @@ Popup {
     component SetupCheck: CheckBox {
         width: parent.width
         padding: 0
+        onActiveFocusChanged: if (activeFocus)
+                                  root.showFocused(this)
         contentItem: Title2 {
             text: parent.text
             font.bold: false
@@ -199,6 +217,7 @@ Popup {
 
     Flickable {
         id: about_flick
+        objectName: "about_flick"
         anchors.fill: parent
         contentWidth: width
         contentHeight: content.implicitHeight + 2 * UI.about_margin
@@ -239,6 +258,8 @@ Popup {
                 }
                 MyTextField {
                     id: setup_data_path
+                    onActiveFocusChanged: if (activeFocus)
+                                              root.showFocused(this)
                     objectName: "setup_data_path"
                     width: root.fieldWidth
                     readOnly: true
@@ -302,6 +323,8 @@ Popup {
                 }
                 MyTextField {
                     id: setup_sync_dir
+                    onActiveFocusChanged: if (activeFocus)
+                                              root.showFocused(this)
                     objectName: "setup_sync_dir"
                     width: root.fieldWidth
                     readOnly: true
@@ -409,6 +432,8 @@ Popup {
                 }
                 MyTextField {
                     id: setup_editor
+                    onActiveFocusChanged: if (activeFocus)
+                                              root.showFocused(this)
                     objectName: "setup_editor"
                     width: root.fieldWidth - (btn_default_editor.visible ? btn_default_editor.width
                                                                          + UI.about_row_space : 0)
@@ -478,6 +503,8 @@ Popup {
                 }
                 MyTextField {
                     id: setup_wallpaper_duration
+                    onActiveFocusChanged: if (activeFocus)
+                                              root.showFocused(this)
                     width: root.fieldWidth
                     range: [0, 525600]
                     function submit() {
@@ -498,6 +525,8 @@ Popup {
                 }
                 HotkeyInput {
                     id: setup_hot_key_pk
+                    onActiveFocusChanged: if (activeFocus)
+                                              root.showFocused(this)
                     objectName: "setup_hot_key_pk"
                     width: root.fieldWidth
                     // Only a whole combination is stored; the native side keeps the old one when
@@ -521,6 +550,8 @@ Popup {
                 }
                 ComboBox {
                     id: setup_lang
+                    onActiveFocusChanged: if (activeFocus)
+                                              root.showFocused(this)
                     objectName: "setup_lang"
                     width: root.fieldWidth
                     height: setup_hot_key_pk.height
@@ -564,6 +595,7 @@ Popup {
             }
             SetupCheck {
                 id: setup_autostart
+                objectName: "setup_autostart"
                 text: qsTr("Start at login")
                 onToggled: {
                     $app.setCfg("autostart", checked ? "1" : "0")

@@ -83,6 +83,27 @@ TestCase {
             }
         }
 
+        // At 800x600 the popup scrolls: a field reached from the keyboard comes into view.
+        about.onSyncState({"device": "3b1f-this", "last_sync": 1767225600000, "pending": 0,
+                           "last_error": "", "problem": "",
+                           "devices": [{"id": "a-laptop", "seen": 1767225000000, "seq": 4},
+                                       {"id": "b-phone", "seen": 1767225000000, "seq": 9},
+                                       {"id": "c-office", "seen": 1767225000000, "seq": 2}]})
+        wait(50)
+        var flick = findChild(about.contentItem, "about_flick")
+        verify(flick.contentHeight > flick.height)
+        var last = part("setup_autostart")
+        verify(last.mapToItem(flick, 0, 0).y + last.height > flick.height)
+        last.forceActiveFocus()
+        wait(50)
+        var y = last.mapToItem(flick, 0, 0).y
+        verify(y >= 0 && y + last.height <= flick.height, "at " + y + " of " + flick.height)
+        var first = part("setup_data_path")
+        first.forceActiveFocus()
+        wait(50)
+        y = first.mapToItem(flick, 0, 0).y
+        verify(y >= 0 && y + first.height <= flick.height, "at " + y + " of " + flick.height)
+
         // Cleared: off again, in the configuration too.
         findChild(about.contentItem, "btn_sync_clear").click()
         compare(about.syncValue, "")
