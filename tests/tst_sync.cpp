@@ -5,6 +5,7 @@
 //
 // VESPERLY_SYNC_SEED=n replays one seed of the random runs; VESPERLY_SYNC_RUNS=n runs that many
 // (VESPERLY_SYNC_FROM=n from seed n on).
+#include "content/encrypt.h"
 #include "content/export.h"
 #include "content/vyimport.h"
 #include "core/cfg.h"
@@ -20,6 +21,7 @@
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"
 #include "testenv.h"
+#include "util/cipher.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -27,6 +29,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -55,6 +58,12 @@ struct Home {
 };
 
 Home* current = nullptr;
+
+// The first column of the first row of a statement on the entered home's database.
+qint64 TestDbValue(const QString& sql) {
+    QSqlQuery q;
+    return q.exec(sql) && q.next() ? q.value(0).toLongLong() : -1;
+}
 
 // Opens the home's database as start-up does, with the first-run folders.
 void enter(Home& h) {
@@ -407,6 +416,183 @@ private slots:
     void cleanup() {
         db.close();
         current = nullptr;
+    }
+
+    // A file that cannot be read yet is left for a later round and nothing of it is applied:
+    // one cut short, one damaged, one of a version this program does not know.
+    void unreadableFilesWait_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cut short") << "cut";
+        QTest::newRow("damaged") << "damaged";
+        QTest::newRow("unknown version") << "version";
+    }
+    void unreadableFilesWait() {
+        QFETCH(QString, how);
+        Run run(7);
+        Home& a = *run.homes[0];
+        Home& b = *run.homes[1];
+        enter(a);
+        QVERIFY(items::add(colDao.getFirstID(), QStringLiteral("waiting text")).ok());
+        QVERIFY(round(a).ok);
+        const QString rel = QStringLiteral("devices/%1/0000000001.change").arg(a.dev);
+        QByteArray bytes = readAll(a.sync() + QLatin1Char('/') + rel);
+        QVERIFY(!bytes.isEmpty());
+        if (how == QLatin1String("cut"))
+            bytes = bytes.left(bytes.size() / 2);
+        else if (how == QLatin1String("damaged"))
+            bytes[bytes.size() - 3] = bytes[bytes.size() - 3] == 'x' ? 'y' : 'x';
+        else
+            bytes.replace("vesperly-sync 1 ", "vesperly-sync 2 ");
+        for (const QString& f : files(a.sync() + QStringLiteral("/blobs")))
+            writeAll(b.sync() + QStringLiteral("/blobs/") + f,
+                     readAll(a.sync() + QStringLiteral("/blobs/") + f));
+        writeAll(b.sync() + QLatin1Char('/') + rel, bytes);
+        const auto waiting = [] {
+            return TestDbValue(QStringLiteral("select count(*) from pk where cont='waiting text'"));
+        };
+        Report r = round(b);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.skipped, 1);
+        QCOMPARE(r.applied, 0);
+        QCOMPARE(waiting(), 0);
+        // Whole at last: applied once.
+        writeAll(b.sync() + QLatin1Char('/') + rel, readAll(a.sync() + QLatin1Char('/') + rel));
+        r = round(b);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.skipped, 0);
+        QCOMPARE(waiting(), 1);
+        QVERIFY(r.kinds & KIND_ITEMS);
+        QVERIFY(round(b).ok);
+        QCOMPARE(waiting(), 1);
+    }
+
+    // Two homes change one item's text before either has seen the other's change: the later
+    // text stands everywhere and the other is an item of the "Conflicts" folder.
+    void concurrentTextsKeepBoth() {
+        Run run(8);
+        Home& a = *run.homes[0];
+        Home& b = *run.homes[1];
+        enter(a);
+        const unsigned int id = items::add(colDao.getFirstID(), QStringLiteral("shared")).value.id;
+        QVERIFY(run.settle());
+        QCOMPARE(items::update(id, QStringLiteral("from a"), QString()).status,
+                 items::TextUpdate::Saved);
+        QVERIFY(round(a).ok);
+        simNow += 60000;
+        enter(b);
+        const qint64 there = TestDbValue(QStringLiteral("select id from pk where cont='shared'"));
+        QCOMPARE(items::update(unsigned(there), QStringLiteral("from b"), QString()).status,
+                 items::TextUpdate::Saved);
+        QVERIFY(run.settle());
+        for (auto& h : run.homes) {
+            enter(*h);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where cont='from b' and "
+                                                "cid<>(select id from col where uid='col-"
+                                                "conflicts')")),
+                     1);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk join col on col.id=pk.cid "
+                                                "where col.uid='col-conflicts' and cont='from a'")),
+                     1);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where cont='shared'")), 0);
+        }
+    }
+
+    // A removal made without seeing an edit keeps the edited item; one made after seeing it
+    // removes it everywhere.
+    void removalKeepsAnUnseenEdit() {
+        Run run(9);
+        Home& a = *run.homes[0];
+        Home& b = *run.homes[1];
+        enter(a);
+        const unsigned int id = items::add(colDao.getFirstID(), QStringLiteral("to go")).value.id;
+        QVERIFY(run.settle());
+        QCOMPARE(items::update(id, QStringLiteral("edited"), QString()).status,
+                 items::TextUpdate::Saved);
+        QVERIFY(round(a).ok);
+        enter(b);
+        QString error;
+        QCOMPARE(items::remove(
+                     unsigned(TestDbValue(QStringLiteral("select id from pk where cont='to go'"))),
+                     &error),
+                 0);
+        QVERIFY(run.settle());
+        for (auto& h : run.homes) {
+            enter(*h);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where cont='edited'")), 1);
+        }
+        enter(b);
+        QCOMPARE(items::remove(
+                     unsigned(TestDbValue(QStringLiteral("select id from pk where cont='edited'"))),
+                     &error),
+                 0);
+        QVERIFY(run.settle());
+        for (auto& h : run.homes) {
+            enter(*h);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where cont='edited'")), 0);
+        }
+    }
+
+    // An encrypted item travels as its ciphertext and opens with its password on another home;
+    // the password never goes into the folder.
+    void lockedItemOpensElsewhere() {
+        ut::cipher::testing::fixRandom(QByteArray(), QByteArray(), ut::cipher::Cost{1, 8});
+        Run run(10);
+        Home& a = *run.homes[0];
+        Home& b = *run.homes[1];
+        enter(a);
+        const unsigned int id =
+            items::add(colDao.getFirstID(), QStringLiteral("secret text")).value.id;
+        const Result<QVariantMap> locked = stepEncrypt(*pkDao.getPK(id), QStringLiteral("pw 42"));
+        QVERIFY2(locked.ok(), qPrintable(locked.error));
+        QCOMPARE(commitStep(id, locked.value.value(QStringLiteral("cont")).toString()), 0);
+        const QString cipher = pkDao.getPK(id)->cont;
+        QVERIFY(run.settle());
+        for (const QString& f : files(a.sync()))
+            QVERIFY2(!readAll(a.sync() + QLatin1Char('/') + f).contains("pw 42"), qPrintable(f));
+        enter(b);
+        const qint64 there = TestDbValue(QStringLiteral("select id from pk where jm=1"));
+        QVERIFY(there > 0);
+        const std::unique_ptr<PK> pk = pkDao.getPK(unsigned(there));
+        QCOMPARE(pk->cont, cipher);
+        const Result<QVariantMap> opened = stepDecrypt(*pk, QStringLiteral("pw 42"));
+        QVERIFY2(opened.ok(), qPrintable(opened.error));
+        QCOMPARE(opened.value.value(QStringLiteral("cont")).toString(),
+                 QStringLiteral("secret text"));
+        discardStep(unsigned(there));
+        ut::cipher::testing::fixRandom(QByteArray(), QByteArray(), ut::cipher::Cost{});
+    }
+
+    // A file made before sync existed (no uid columns, no triggers) gains them when opened;
+    // its records and first-run folders then travel like any others.
+    void olderFileJoins() {
+        Run run(11);
+        Home& a = *run.homes[0];
+        Home& b = *run.homes[1];
+        enter(a);
+        QVERIFY(items::add(colDao.getFirstID(), QStringLiteral("from before")).ok());
+        QSqlQuery q;
+        for (const char* t : {"col", "tag", "work", "pk", "note"}) {
+            for (const char* op : {"ins", "upd", "del"})
+                QVERIFY(q.exec(QStringLiteral("drop trigger sync_%1_%2").arg(t, op)));
+            QVERIFY(q.exec(QStringLiteral("drop index %1_uid_index").arg(t)));
+            QVERIFY2(q.exec(QStringLiteral("alter table %1 drop column uid").arg(t)),
+                     qPrintable(q.lastError().text()));
+        }
+        for (const char* t : {"sync_dirty", "sync_mute", "sync_field", "sync_tomb", "sync_unres",
+                              "sync_peer", "sync_state"})
+            QVERIFY(q.exec(QStringLiteral("drop table %1").arg(t)));
+        q.finish();
+        enter(b);
+        enter(a);
+        QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where uid=''")), 2);
+        QVERIFY(run.settle());
+        QCOMPARE(TestDbValue(QStringLiteral("select count(*) from col where uid in "
+                                            "('col-default', 'col-resources')")),
+                 2);
+        enter(b);
+        QCOMPARE(colDao.count(), 2u);
+        QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where cont='from before'")),
+                 1);
     }
 
     // The same first-run folders on two new homes are one folder each, not two.

@@ -40,6 +40,8 @@ const QString DEVICE_FILE = QStringLiteral("sync-device");
 const QString CONFLICTS_UID = QStringLiteral("col-conflicts");
 // This device's change files are folded into a snapshot once together they pass this size.
 constexpr qint64 COMPACT_BYTES = 4 * 1024 * 1024;
+// Records in one change file at most.
+constexpr int RECORDS_PER_FILE = 2000;
 
 std::function<QString()>& idMaker() {
     static std::function<QString()> maker;
@@ -375,6 +377,7 @@ private:
     bool applyRecord(const QJsonObject& rec);
     bool applyGroups(const Table& t, const QString& uid, qint64 id, const QJsonObject& groups);
     bool applyTomb(const Table& t, const QString& uid, const Stamp& s, const QJsonObject& rec);
+    bool dropIfGone(const Table& t, const QString& uid);
     bool applyOrder(const QJsonObject& rec);
     bool insertRow(const Table& t, const QString& uid, const QJsonObject& groups);
     bool resurrectParent(const QString& tbl, const QString& uid);
@@ -489,17 +492,39 @@ bool Round::putBlob(const QString& name, QJsonObject* blobs, QString* error) {
 
 bool Round::writeLocal(QString* error) {
     loadClock();
+    // The identities are stored before any file names them: a round that breaks off after
+    // writing a file must name the same records by the same uids when it runs again.
     if (!db.transaction()) {
         *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
                      .arg(db.lastError());
         return false;
     }
     fillUids();
-    const qint64 seq = lastOwnSeq() + 1;
+    if (!db.commit() || !db.transaction()) {
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
+        return false;
+    }
+    qint64 seq = lastOwnSeq() + 1;
     const Seen seen = peersSeen();
     QJsonArray records;
     QJsonObject blobs;
     bool ok = true;
+    // A first round of a large library writes many files, none of them too large to read.
+    const auto flush = [&]() {
+        if (!ok || records.isEmpty())
+            return;
+        const QJsonObject body{{QStringLiteral("seen"), seenText(seen)},
+                               {QStringLiteral("blobs"), blobs},
+                               {QStringLiteral("records"), records}};
+        ok = writeWhole(myDir() + QLatin1Char('/') + changeName(seq),
+                        encodeFile(QStringLiteral("change"), me_, seq, body), error) &&
+             setState(QStringLiteral("seq"), QString::number(seq));
+        r_->written += records.size();
+        records = QJsonArray();
+        blobs = QJsonObject();
+        ++seq;
+    };
     struct Dirty {
         QString tbl, uid, a, b;
         qint64 rid, c, d;
@@ -555,6 +580,8 @@ bool Round::writeLocal(QString* error) {
             if (!tomb.rec.isEmpty())
                 rec.insert(QStringLiteral("g"), tomb.rec);
             records.append(rec);
+            if (records.size() >= RECORDS_PER_FILE)
+                flush();
             continue;
         }
         bool changed = false;
@@ -590,6 +617,8 @@ bool Round::writeLocal(QString* error) {
             records.append(QJsonObject{{QStringLiteral("t"), d.tbl},
                                        {QStringLiteral("u"), uid},
                                        {QStringLiteral("g"), groups}});
+        if (records.size() >= RECORDS_PER_FILE)
+            flush();
     }
     // The order of the collections travels as one value: the list of their uids.
     const QJsonArray order = currentOrder();
@@ -609,14 +638,7 @@ bool Round::writeLocal(QString* error) {
                                    {QStringLiteral("s"), fs.stamp.toJson()}});
     }
     ok = ok && exec(QStringLiteral("delete from sync_dirty")) && saveClock();
-    if (ok && !records.isEmpty()) {
-        const QJsonObject body{{QStringLiteral("seen"), seenText(seen)},
-                               {QStringLiteral("blobs"), blobs},
-                               {QStringLiteral("records"), records}};
-        ok = writeWhole(myDir() + QLatin1Char('/') + changeName(seq),
-                        encodeFile(QStringLiteral("change"), me_, seq, body), error) &&
-             setState(QStringLiteral("seq"), QString::number(seq));
-    }
+    flush();
     if (!ok) {
         if (error->isEmpty())
             *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
@@ -629,7 +651,6 @@ bool Round::writeLocal(QString* error) {
                      .arg(db.lastError());
         return false;
     }
-    r_->written += records.size();
     return true;
 }
 
@@ -789,14 +810,15 @@ bool Round::applyRecord(const QJsonObject& rec) {
     r_->kinds |= t->kind;
     const qint64 id = localId(tbl, uid);
     if (id)
-        return applyGroups(*t, uid, id, groups);
-    // Brought back: with what the removers last had of it too.
+        return applyGroups(*t, uid, id, groups) && dropIfGone(*t, uid);
+    // Brought back: with what the removers last had of it too, unless all that wins of it
+    // then is what they had seen.
     if (!insertRow(*t, uid, groups))
         return false;
     for (const Tomb& tomb : tombs.list)
         if (!applyGroups(*t, uid, localId(tbl, uid), tomb.rec))
             return false;
-    return true;
+    return dropIfGone(*t, uid);
 }
 
 bool Round::applyGroups(const Table& t, const QString& uid, qint64 id, const QJsonObject& groups) {
@@ -1046,61 +1068,69 @@ bool Round::applyTomb(const Table& t, const QString& uid, const Stamp& s, const 
     const QString tbl = QLatin1String(t.name);
     hlc_ = std::max(hlc_, s.hlc);
     const Tombs tombs = tombsOf(tbl, uid);
-    for (const Tomb& old : tombs.list)
+    Tomb tomb{s, rec, localId(tbl, uid)};
+    for (const Tomb& old : tombs.list) {
         if (old.stamp.dev == s.dev && !s.after(old.stamp))
             return true;
-    const auto gone = [&](const Stamp& change) { return s.covers(change) || tombs.covers(change); };
-    const qint64 id = localId(tbl, uid);
-    if (id) {
-        // Removed only when the remover had seen every change of the record, and, for a
-        // collection or book, of what was put into it.
-        bool covered = true;
-        {
-            QSqlQuery q;
-            q.prepare(
-                QStringLiteral("select hlc, dev, seq from sync_field where tbl=:t and uid=:u"));
-            q.bindValue(QStringLiteral(":t"), tbl);
-            q.bindValue(QStringLiteral(":u"), uid);
-            q.exec();
-            while (covered && q.next())
-                covered = gone(Stamp{q.value(0).toLongLong(), q.value(1).toString(),
-                                     q.value(2).toLongLong(), Seen()});
-        }
-        if (covered && (tbl == QLatin1String("col") || tbl == QLatin1String("work"))) {
-            const QString child =
-                tbl == QLatin1String("col") ? QStringLiteral("pk") : QStringLiteral("note");
-            const QString ref =
-                tbl == QLatin1String("col") ? QStringLiteral("cid") : QStringLiteral("wid");
-            QSqlQuery q;
-            q.prepare(QStringLiteral("select f.hlc, f.dev, f.seq from %1 c join sync_field f on "
-                                     "f.tbl='%1' and f.uid=c.uid and f.g='%2' where c.%2=:id")
-                          .arg(child, ref));
-            q.bindValue(QStringLiteral(":id"), id);
-            q.exec();
-            while (covered && q.next())
-                covered = gone(Stamp{q.value(0).toLongLong(), q.value(1).toString(),
-                                     q.value(2).toLongLong(), Seen()});
-        }
-        if (covered) {
-            bool ok = true;
-            if (tbl == QLatin1String("pk"))
-                ok = pkDao.deletePK(unsigned(id));
-            else
-                ok = exec(QStringLiteral("delete from %1 where id=:id").arg(tbl),
-                          {{QStringLiteral("id"), id}});
-            ok = ok && exec(QStringLiteral("delete from sync_field where tbl=:t and uid=:u"),
-                            {{QStringLiteral("t"), tbl}, {QStringLiteral("u"), uid}});
-            if (!ok)
-                return false;
-            if (tbl == QLatin1String("col"))
-                placeDue_ = true;
-            r_->kinds |= t.kind;
-        }
-    }
-    Tomb tomb{s, rec, id};
-    for (const Tomb& old : tombs.list)
         tomb.rid = std::max(tomb.rid, old.rid);
-    return setTomb(tbl, uid, tomb);
+    }
+    // The remover's last values are changes like any: a compacted file may carry them only here.
+    if (!setTomb(tbl, uid, tomb))
+        return false;
+    if (const qint64 id = localId(tbl, uid); id && !rec.isEmpty() && !applyGroups(t, uid, id, rec))
+        return false;
+    return dropIfGone(t, uid);
+}
+
+// A removed record stays only while this database has a change of it (or, for a collection or
+// book, of what was put into it) that none of its removers had seen; the decision depends on
+// the changes alone, not on the order in which they came.
+bool Round::dropIfGone(const Table& t, const QString& uid) {
+    const QString tbl = QLatin1String(t.name);
+    const qint64 id = localId(tbl, uid);
+    const Tombs tombs = tombsOf(tbl, uid);
+    if (!id || !tombs.any())
+        return true;
+    bool covered = true;
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("select hlc, dev, seq from sync_field where tbl=:t and uid=:u"));
+        q.bindValue(QStringLiteral(":t"), tbl);
+        q.bindValue(QStringLiteral(":u"), uid);
+        q.exec();
+        while (covered && q.next())
+            covered = tombs.covers(Stamp{q.value(0).toLongLong(), q.value(1).toString(),
+                                         q.value(2).toLongLong(), Seen()});
+    }
+    if (covered && (tbl == QLatin1String("col") || tbl == QLatin1String("work"))) {
+        const QString child =
+            tbl == QLatin1String("col") ? QStringLiteral("pk") : QStringLiteral("note");
+        const QString ref =
+            tbl == QLatin1String("col") ? QStringLiteral("cid") : QStringLiteral("wid");
+        QSqlQuery q;
+        q.prepare(QStringLiteral("select f.hlc, f.dev, f.seq from %1 c join sync_field f on "
+                                 "f.tbl='%1' and f.uid=c.uid and f.g='%2' where c.%2=:id")
+                      .arg(child, ref));
+        q.bindValue(QStringLiteral(":id"), id);
+        q.exec();
+        while (covered && q.next())
+            covered = tombs.covers(Stamp{q.value(0).toLongLong(), q.value(1).toString(),
+                                         q.value(2).toLongLong(), Seen()});
+    }
+    if (!covered)
+        return true;
+    bool ok = true;
+    if (tbl == QLatin1String("pk"))
+        ok = pkDao.deletePK(unsigned(id));
+    else
+        ok = exec(QStringLiteral("delete from %1 where id=:id").arg(tbl),
+                  {{QStringLiteral("id"), id}});
+    ok = ok && exec(QStringLiteral("delete from sync_field where tbl=:t and uid=:u"),
+                    {{QStringLiteral("t"), tbl}, {QStringLiteral("u"), uid}});
+    if (tbl == QLatin1String("col"))
+        placeDue_ = true;
+    r_->kinds |= t.kind;
+    return ok;
 }
 
 bool Round::applyOrder(const QJsonObject& rec) {
