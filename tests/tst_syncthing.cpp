@@ -98,17 +98,22 @@ private slots:
         QCOMPARE(cli(laptop, {"import-kindle", clippings}).status, 0);
         QCOMPARE(cli(desktop, {"add", "Written on the desktop"}).status, 0);
         QCOMPARE(cli(desktop, {"import-kindle", clippings}).status, 0);
+        // The desktop applies the laptop's changes in its first round or, when Syncthing had
+        // not carried them yet, in the next.
+        int applied = 0;
         for (const TestHome* h : {&laptop, &desktop}) {
-            r = cli(*h, {"sync", "now"});
+            r = cli(*h, {"--json", "sync", "now"});
             QVERIFY2(r.status == 0, qPrintable(r.err));
+            if (h == &desktop)
+                applied += QJsonDocument::fromJson(r.out.toUtf8()).object()["applied"].toInt();
         }
         QVERIFY2(pair.waitInStep(90000, &why), qPrintable(why));
-
-        // What arrived is applied; then a change made after it travels back.
         r = cli(desktop, {"--json", "sync", "now"});
         QVERIFY2(r.status == 0, qPrintable(r.err));
-        QVERIFY2(QJsonDocument::fromJson(r.out.toUtf8()).object()["applied"].toInt() > 0,
-                 qPrintable(r.out));
+        applied += QJsonDocument::fromJson(r.out.toUtf8()).object()["applied"].toInt();
+        QVERIFY2(applied > 0, qPrintable(r.out));
+
+        // A change made after that travels back.
         r = cli(laptop, {"encrypt", laptopItem, "--password-stdin"}, "secret\n");
         QVERIFY2(r.status == 0, qPrintable(r.err));
 
