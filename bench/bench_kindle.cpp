@@ -1,7 +1,8 @@
 // Importing a large clippings file (read, parse, dedupe, store) next to its floor: the same rows
-// written by a bare prepared-statement loop in one transaction into the same tables (the notes'
-// text index and its triggers included), in the same run and on the same disk; and next to that
-// the same bare inserts into tables without the text index.
+// written by a bare prepared-statement loop in one transaction into tables without the notes'
+// text index (as files were before it), in the same run and on the same disk; next to them the
+// same bare inserts into the app's tables (the index's triggers, which queue the new rows,
+// included), and the background steps that take the imported notes into the index afterwards.
 #include "kindle_gen.h"
 
 #include "core/async.h"
@@ -10,6 +11,7 @@
 #include "features/kindle.h"
 #include "features/kindle/merge.h"
 #include "store/notedao.h"
+#include "store/searchindex.h"
 #include "store/sqlite_manager.h"
 #include "store/workdao.h"
 
@@ -118,14 +120,25 @@ void dropTextIndex() {
 
 struct Figures {
     double import = 0;
+    double withIndex = 0;
     double floor = 0;
-    double withoutIndex = 0;
+    double indexing = 0;
     qlonglong stored = 0;
 };
 
+// The app's background steps after an import: the queued notes taken into the index, 500 a step.
+double indexQueuedNotes() {
+    QElapsedTimer t;
+    t.start();
+    while (searchindex::queued(searchindex::Table::Notes) > 0)
+        if (!searchindex::indexQueued(searchindex::Table::Notes, 500))
+            return -1;
+    return t.nsecsElapsed() / 1e9;
+}
+
 // Median import of a file into a fresh database, next to the bare insert of the rows it stored.
 Figures measure(const QString& path, const QString& file) {
-    std::vector<double> import, floor, bare;
+    std::vector<double> import, floor, bare, indexing;
     Rows rows;
     Figures f;
     for (int run = 0; run < RUNS; ++run) {
@@ -139,6 +152,7 @@ Figures measure(const QString& path, const QString& file) {
         f.stored = c.value(0).toLongLong();
         if (run == 0)
             rows = readRows();
+        indexing.push_back(indexQueuedNotes());
         openFresh(file);
         t.restart();
         bareInsert(rows);
@@ -150,15 +164,18 @@ Figures measure(const QString& path, const QString& file) {
         bare.push_back(t.nsecsElapsed() / 1e9);
     }
     f.import = median(import);
-    f.floor = median(floor);
-    f.withoutIndex = median(bare);
+    f.withIndex = median(floor);
+    f.floor = median(bare);
+    f.indexing = median(indexing);
     return f;
 }
 
 void print(const char* what, const Figures& f) {
     std::printf("%-58s %7.3f s  floor %.3f s  (%.2fx floor), %lld notes; the same bare inserts "
-                "without the text index %.3f s\n",
-                what, f.import, f.floor, f.import / f.floor, f.stored, f.withoutIndex);
+                "with the text index's triggers %.3f s (%.2fx floor); then indexed in the "
+                "background in %.3f s\n",
+                what, f.import, f.floor, f.import / f.floor, f.stored, f.withIndex,
+                f.withIndex / f.floor, f.indexing);
 }
 
 } // namespace
@@ -168,7 +185,7 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("bench.data"));
     std::printf("floor: the same rows written by a bare prepared-statement loop in one "
-                "transaction into the same tables, text index included; medians of %d runs\n",
+                "transaction into the same tables without the text index; medians of %d runs\n",
                 RUNS);
 
     const kindlegen::Generated g = kindlegen::generate(CLIPPINGS, BOOKS);

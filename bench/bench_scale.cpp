@@ -119,8 +119,18 @@ struct Home final {
         for (BaseDao* d :
              std::initializer_list<BaseDao*>{&workDao, &noteDao, &colDao, &pkDao, &tagDao})
             d->init();
+        // The inserts were queued by the index's triggers: the app's background steps take them
+        // in (in larger steps here, to keep the run short).
+        QElapsedTimer t;
+        t.start();
+        for (searchindex::Table table : {searchindex::Table::Items, searchindex::Table::Notes})
+            while (searchindex::queued(table) > 0)
+                if (!searchindex::indexQueued(table, 20000))
+                    return false;
+        indexedMs = t.nsecsElapsed() / 1e6;
         return true;
     }
+    double indexedMs = 0;
     [[nodiscard]] double sizeMB() const { return QFileInfo(cfg.db_file).size() / 1e6; }
     // The pages of the text indexes (SQLite's dbstat table).
     [[nodiscard]] static double indexMB() {
@@ -267,6 +277,82 @@ void startAndMemory(Table& t, firstframe::XScreen& d, const QString& home) {
           firstframe::summarize(floorAnon).median, "MB");
 }
 
+// How long the window takes to show the first page of a content search, from the last key typed
+// into its search field (Ctrl+F, then the key at a typist's pace of 60 ms a character; the last
+// character alone) until the list has taken the page of the expected ids, as its trace line in
+// the log says (the log is set to trace for this run only). Each run clears the field first and
+// waits for the unsearched list. `pasted`: the whole key at once (one request), not typed.
+double windowSearchMs(firstframe::XScreen& d, const QString& home, const QString& key,
+                      const QString& ids, bool pasted) {
+    const QString cfgFile = home + QStringLiteral("/vesperly.cfg");
+    const QString logFile = home + QStringLiteral("/vesperly/log.txt");
+    {
+        QFile f(cfgFile);
+        if (!f.open(QIODevice::WriteOnly))
+            return -1;
+        f.write("log.level=trace\n");
+    }
+    auto xdotool = [&d](const QStringList& args, QByteArray* out = nullptr) {
+        QProcess p;
+        QProcessEnvironment e = QProcessEnvironment::systemEnvironment();
+        e.insert(QStringLiteral("DISPLAY"), d.server.display());
+        p.setProcessEnvironment(e);
+        p.start(QStringLiteral("xdotool"), args);
+        p.waitForFinished(15000);
+        if (out)
+            *out = p.readAllStandardOutput();
+    };
+    // Waits until the log has grown by a line holding `text` after `from`; ms, or -1.
+    auto waitLog = [&logFile](qint64 from, const QString& text, const QElapsedTimer& since) {
+        const QByteArray want = text.toUtf8();
+        while (since.elapsed() < 30000) {
+            QFile f(logFile);
+            if (f.open(QIODevice::ReadOnly) && f.size() > from) {
+                f.seek(from);
+                if (f.readAll().contains(want))
+                    return since.nsecsElapsed() / 1e6;
+            }
+            QThread::usleep(500);
+        }
+        return -1.0;
+    };
+    std::vector<double> runs;
+    const QString appBin = firstframe::appBinary();
+    firstframe::timeToFirstFrame(d, appBin, {}, d.env(home), [&](QProcess& p) {
+        QElapsedTimer started;
+        started.start();
+        // The first page of the unsearched list.
+        if (waitLog(0, QStringLiteral("pushPK rows"), started) < 0)
+            return;
+        QByteArray out;
+        xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                 QString::number(p.processId())},
+                &out);
+        const QString win = QString::fromLatin1(out).split(QLatin1Char('\n')).first().trimmed();
+        if (win.isEmpty())
+            return;
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), win});
+        for (int run = 0; run < 5; ++run) {
+            QThread::msleep(800);
+            xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60"),
+                     QStringLiteral("ctrl+f"), QStringLiteral("ctrl+a"),
+                     QStringLiteral("BackSpace")});
+            QThread::msleep(1500);
+            if (!pasted)
+                xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("60"),
+                         key.chopped(1)});
+            const qint64 from = QFileInfo(logFile).size();
+            QElapsedTimer t;
+            t.start();
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("0"),
+                     pasted ? key : key.right(1)});
+            runs.push_back(waitLog(from, QStringLiteral(" ids ") + ids, t));
+        }
+    });
+    QFile::remove(cfgFile);
+    return firstframe::summarize(runs).median;
+}
+
 // Drops the triggers that keep a table's text index in step: its writes are then those of a file
 // without the index.
 void dropTriggers(const char* index) {
@@ -276,22 +362,36 @@ void dropTriggers(const char* index) {
                QString::fromLatin1(what));
 }
 
-// The median of 25 runs of a write, each its own committed transaction as in the app. Every
-// series writes texts of its own (`series`): SQLite skips a write that changes nothing.
-double writeMs(const std::function<void(int)>& f, int series) {
-    std::vector<double> runs;
-    for (int i = 0; i < 25; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f(i + 100 * series);
-        runs.push_back(t.nsecsElapsed() / 1e6);
+// The medians of 25 runs of a write with the text index's triggers and 25 without them, each
+// its own committed transaction as in the app, taken in turns of five so that both meet the same
+// state of the disk and its cache. Every run writes a text of its own: SQLite skips a write that
+// changes nothing. Leaves the table without the triggers.
+std::pair<double, double> writesMs(const std::function<void(int)>& f, const char* index,
+                                   int series) {
+    std::vector<double> with, without;
+    int i = 100 * series;
+    for (int turn = 0; turn < 5; ++turn) {
+        for (const bool triggers : {true, false}) {
+            if (triggers)
+                db.createSchema();
+            else
+                dropTriggers(index);
+            for (int k = 0; k < 5; ++k) {
+                QElapsedTimer t;
+                t.start();
+                f(++i);
+                (triggers ? with : without).push_back(t.nsecsElapsed() / 1e6);
+            }
+        }
     }
-    return median(runs);
+    return {median(with), median(without)};
 }
 
 // A pick's store write (a new item of 60 characters) and an item edit, with the text index and
 // then, in the same run, with its triggers dropped (as before the index); the latter is the
-// floor. Leaves the items without the triggers: it runs last.
+// floor. Next to them, the background step that takes a write into the index after it (not part
+// of the write's time: the app runs it on its worker, later). Leaves the items without the
+// triggers: it runs last.
 void itemWrites(Table& t, int n) {
     auto pick = [](int i) {
         PK pk;
@@ -304,12 +404,22 @@ void itemWrites(Table& t, int n) {
         pkDao.updatePK(static_cast<unsigned int>(n / 3 + i % 100), long1 + QString::number(i), 0,
                        static_cast<unsigned int>(i));
     };
-    const double pickIndexed = writeMs(pick, 0);
-    const double editIndexed = writeMs(edit, 0);
-    dropTriggers("pk_fts");
-    t.add("a pick (store write), with the index / without", pickIndexed, writeMs(pick, 1));
-    t.add("an item edit (1,500 characters), with the index / without", editIndexed,
-          writeMs(edit, 1));
+    auto indexed = [](const std::function<void(int)>& write) {
+        return [write](int i) {
+            write(i);
+            (void)searchindex::indexQueued(searchindex::Table::Items, 500);
+        };
+    };
+    const auto [pickIndexed, pickBare] = writesMs(pick, "pk_fts", 0);
+    const auto [editIndexed, editBare] = writesMs(edit, "pk_fts", 1);
+    db.createSchema();
+    (void)searchindex::indexQueued(searchindex::Table::Items, 500);
+    const double pickStep = writesMs(indexed(pick), "pk_fts", 2).first;
+    const double editStep = writesMs(indexed(edit), "pk_fts", 3).first;
+    t.add("a pick (store write), with the index / without", pickIndexed, pickBare);
+    t.add("an item edit (1,500 characters), with the index / without", editIndexed, editBare);
+    t.add("a pick and its background index step / without the index", pickStep, pickBare);
+    t.add("an item edit and its background index step / without the index", editStep, editBare);
 }
 
 void noteWrites(Table& t) {
@@ -318,9 +428,18 @@ void noteWrites(Table& t) {
         noteDao.updateNote(static_cast<unsigned int>(5000 + i % 100), 1, 2,
                            text + QString::number(i), false);
     };
-    const double indexed = writeMs(edit, 0);
-    dropTriggers("note_fts");
-    t.add("a note edit, with the index / without", indexed, writeMs(edit, 1));
+    const auto [indexed, bare] = writesMs(edit, "note_fts", 0);
+    db.createSchema();
+    (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
+    const double step = writesMs(
+                            [&edit](int i) {
+                                edit(i);
+                                (void)searchindex::indexQueued(searchindex::Table::Notes, 500);
+                            },
+                            "note_fts", 2)
+                            .first;
+    t.add("a note edit, with the index / without", indexed, bare);
+    t.add("a note edit and its background index step / without the index", step, bare);
 }
 
 // An older file: the notes' index dropped and made again when the file is opened, then filled
@@ -498,7 +617,7 @@ int main(int argc, char* argv[]) {
     }
     std::vector<Table> tables;
     auto measure = [&](const std::string& name, const std::function<bool(sqlite3*)>& fill,
-                       const std::function<void(Table&, Bare&)>& figures) {
+                       const std::function<void(Table&, Bare&)>& figures, bool windowSearches) {
         Table t;
         t.name = name;
         std::printf("\n%s\n", name.c_str());
@@ -509,27 +628,44 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "cannot fill the database\n");
             return false;
         }
-        std::printf("  (filled in %.1f s)\n", filled.elapsed() / 1000.0);
+        std::printf("  (filled in %.1f s, of which %.1f s indexing)\n", filled.elapsed() / 1000.0,
+                    home.indexedMs / 1000.0);
         t.add("database size", home.sizeMB(), -1, "MB");
         t.add("database size, of which the text indexes", Home::indexMB(), -1, "MB");
         Bare bare;
         sqlite3_open_v2(cfg.db_file.toUtf8().constData(), &bare.h, SQLITE_OPEN_READONLY, nullptr);
         figures(t, bare);
         sqlite3_close(bare.h);
+        // The first pages the window is to show for the planted words.
+        std::vector<std::pair<QString, QString>> pages;
+        if (windowSearches)
+            for (const QString& word : {SOLO, MANY}) {
+                QStringList ids;
+                for (const PK& pk : pkDao.getPKList(word, 1, 0))
+                    ids << QString::number(pk.id);
+                pages.emplace_back(word, ids.join(QLatin1Char(',')));
+            }
         db.close();
         startAndMemory(t, d, home.dir.path());
+        for (const auto& [word, ids] : pages)
+            for (const bool pasted : {false, true})
+                t.add(std::string("window: content search, ") +
+                          (word == SOLO ? "1 hit" : "1,000 hits") +
+                          (pasted ? ", key pasted, to its first page"
+                                  : ", last key typed to its first page"),
+                      windowSearchMs(d, home.dir.path(), word, ids, pasted), -1);
         tables.push_back(t);
         return true;
     };
     for (int n : sizes) {
         if (!measure(
                 std::to_string(n) + " items", [n](sqlite3* h) { return fillItems(h, n); },
-                [n](Table& t, Bare& bare) { itemFigures(t, bare, n); }))
+                [n](Table& t, Bare& bare) { itemFigures(t, bare, n); }, true))
             return 1;
     }
     if (!measure(
             "100000 notes in 1000 books", [](sqlite3* h) { return fillNotes(h, 100000, 1000); },
-            noteFigures))
+            noteFigures, false))
         return 1;
 
     // The table: every figure, its floor and their ratio, one column per data set.

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -213,6 +215,38 @@ private slots:
 
     // Failures say so once, in the tool's own words, with status 1; with --json the message
     // is a JSON object on standard error and the status is the same.
+    // The tool leaves the text indexes to the app: what it writes waits in their queues, and its
+    // searches find it all the same.
+    void searchesFindWhatTheToolQueued() {
+        TestHome home;
+        QCOMPARE(cli(home, {"import-kindle", kClippings}).status, 0);
+        QCOMPARE(cli(home, {"add", "a zzqueuedzz item"}).status, 0);
+        Run r = cli(home, {"--json", "items", "1", "zzqueuedzz"});
+        QCOMPARE(json(r).toArray().size(), 1);
+        r = cli(home, {"--json", "collections", "zzqueuedzz"});
+        QCOMPARE(json(r).toArray().size(), 1);
+        r = cli(home, {"--json", "books", "积跬步以至千里"});
+        const QJsonArray books = json(r).toArray();
+        QCOMPARE(books.size(), 1);
+        r = cli(home,
+                {"--json", "notes", QString::number(books[0]["id"].toInt()), "积跬步以至千里"});
+        QCOMPARE(json(r).toArray().size(), 1);
+        {
+            QSqlDatabase d = QSqlDatabase::addDatabase("QSQLITE", "queued");
+            d.setDatabaseName(home.baseDir() + "/vesperly.data");
+            QVERIFY(d.open());
+            QSqlQuery q(d);
+            QVERIFY(q.exec("select (select count(*) from pk_fts_queue),(select count(*) from "
+                           "note_fts_queue),(select count(*) from note_fts where note_fts match "
+                           "'\"积跬步\"')"));
+            QVERIFY(q.next());
+            QVERIFY(q.value(0).toInt() > 0);
+            QCOMPARE(q.value(1).toInt(), 334);
+            QCOMPARE(q.value(2).toInt(), 0);
+        }
+        QSqlDatabase::removeDatabase("queued");
+    }
+
     void failures_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("status");

@@ -43,10 +43,11 @@ private slots:
                  (QStringList{"col", "env", "note", "note_fts", "pk", "pk_fts", "search_fill",
                               "sync_dirty", "sync_field", "sync_mute", "sync_peer", "sync_state",
                               "sync_tomb", "sync_unres", "tag", "work"}));
-        QCOMPARE(
-            names("select name from sqlite_master where type='index' and name not like "
-                  "'sqlite_%'"),
-            (QStringList{"note_time_uindex", "pk_cid_index", "pk_tags_index", "note_wid_index"}));
+        QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
+                       "'sqlite_%'"),
+                 (QStringList{"note_time_uindex", "pk_cid_index", "pk_tags_index", "note_wid_index",
+                              "col_uid_index", "tag_uid_index", "work_uid_index", "pk_uid_index",
+                              "note_uid_index"}));
         QCOMPARE(names("select id||':'||name||':'||i from col order by id"),
                  (QStringList{"1:Default:0", "2:resources:1"}));
         // One item per text and image, numbered in name order; texts in Default, images in

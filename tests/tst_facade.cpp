@@ -22,6 +22,7 @@
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
+#include <QSemaphore>
 #include <QtTest>
 
 namespace {
@@ -51,7 +52,7 @@ QtObject {
     function pushNote(list) { rec("pushNote", arguments) }
     function onAddWork(m) { rec("onAddWork", arguments) }
     function onUpdateWork(m) { rec("onUpdateWork", arguments) }
-    function onDeletedNote() { rec("onDeletedNote", arguments) }
+    function onDeletedNote(ok) { rec("onDeletedNote", arguments) }
     function done() { rec("done", arguments) }
 }
 )";
@@ -262,6 +263,33 @@ private slots:
         QCOMPARE(args(up[0])[1].toBool(), true);
     }
 
+    // A search typed faster than it is answered: every list asked gets its answer, in order, and
+    // those asked before the last (stale to the window) come back empty instead of searching.
+    void listsAskedAgainAnswerOnlyTheLast() {
+        onDb([] {
+            for (const char* text : {"zzwordzz one", "zzwordzz two", "other"}) {
+                PK pk;
+                pk.cid = 1;
+                pk.cont = QString::fromLatin1(text);
+                QVERIFY(pkDao.add(&pk));
+            }
+        });
+        // The worker waits until all three are asked.
+        auto held = std::make_shared<QSemaphore>();
+        DB_Async.exe([held] { held->acquire(); });
+        js("$app.getPKList('z', 1, 0, root); $app.getPKList('zzw', 1, 0, root);"
+           "$app.getPKList('zzwordzz', 1, 0, root)");
+        held->release();
+        const QVariantList calls = settle();
+        QCOMPARE(calls.size(), 3);
+        QCOMPARE(args(calls[0])[0].toList().size(), 0);
+        QCOMPARE(args(calls[1])[0].toList().size(), 0);
+        QCOMPARE(args(calls[2])[0].toList().size(), 2);
+        // Asked once, a list is searched.
+        js("$app.getPKList('zzw', 1, 0, root)");
+        QCOMPARE(args(settle()[0])[0].toList().size(), 2);
+    }
+
     void deleteKeepsSharedImages() {
         QDir().mkpath(cfg.img_dir + "/2020");
         const QString img = "2020/20200101000000.000.4.3.png";
@@ -356,7 +384,10 @@ private slots:
         js("$app.addWork('Title', 'Author', 100, root); $app.updateWork(999999, 'x', 'y', 1, "
            "root)");
         QVariantList r = settle();
-        QCOMPARE(r.size(), 1); // a missing book gets no answer
+        // A missing book gets no answer; the status line says it is gone.
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(name(r[1]), QStringLiteral("setStat"));
+        QCOMPARE(args(r[1])[1].toString(), QStringLiteral("This book no longer exists."));
         const QVariantMap w = args(r[0])[0].toMap();
         QCOMPARE(w.value("t").toUInt(), 1u);
         QCOMPARE(w.value("total").toUInt(), 0u);
@@ -378,10 +409,14 @@ private slots:
                .arg(wid));
         r = settle();
         QCOMPARE(args(r[0])[1].toMap(), (QVariantMap{{"tags", "#1#"}}));
-        QCOMPARE(args(r[1])[1].toMap(), QVariantMap());
-        QCOMPARE(args(r[2])[0].toUInt(), 5u);
+        // Tags of a missing note: said so, and an empty answer.
+        QCOMPARE(name(r[1]), QStringLiteral("setStat"));
+        QCOMPARE(args(r[1])[1].toString(), QStringLiteral("This note no longer exists."));
+        QCOMPARE(args(r[2])[0].toUInt(), 4u);
         QCOMPARE(args(r[2])[1].toMap(), QVariantMap());
-        QCOMPARE(args(r[3])[0].toList().size(), 2);
+        QCOMPARE(args(r[3])[0].toUInt(), 5u);
+        QCOMPARE(args(r[3])[1].toMap(), QVariantMap());
+        QCOMPARE(args(r[4])[0].toList().size(), 2);
 
         js(QString("$app.deleteNote(%1, root); $app.getNoteList('', %2, 0, 'p', root);"
                    "$app.delWork(%2, 8); $app.getWorkList('', 0, root)")
@@ -389,6 +424,7 @@ private slots:
                .arg(wid));
         r = settle();
         QCOMPARE(name(r[0]), QStringLiteral("onDeletedNote"));
+        QCOMPARE(args(r[0]).value(0).toBool(), true);
         QCOMPARE(args(r[1])[0].toList().size(), 1);
         QCOMPARE(args(r[2])[1].toInt(), 0);
         for (const QVariant& book : args(r[3])[0].toList())

@@ -90,6 +90,50 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(root.stats.size(), told);
     }
+
+    // Rows written while the app runs are taken into the indexes on the worker, in batches, with
+    // nothing in the status area; searches find them before and after.
+    void writtenRowsAreIndexed() {
+        QVERIFY(runOnDb(
+            [] {
+                QVERIFY(db.transaction());
+                for (int i = 0; i < 300; ++i) {
+                    PK pk;
+                    pk.cid = 1;
+                    pk.cont = QStringLiteral("later %1 %2").arg(i).arg(i % 30 ? "plain" : "wombat");
+                    pkDao.add(&pk);
+                }
+                QVERIFY(db.commit());
+                pkDao.updatePK(1, QStringLiteral("an edited wombat"), 0, 1);
+                QVERIFY(searchindex::queued(searchindex::Table::Items) > 300);
+                QCOMPARE(pkDao.getPKList(QStringLiteral("wombat"), 1, 0).size(), 11);
+            },
+            10000));
+        const int told = root.stats.size();
+        keepSearchIndexes(50, 40);
+        QTRY_VERIFY_WITH_TIMEOUT(runOnDb([] {}, 10000) && queuedItems() == 0, 20000);
+        QVERIFY(runOnDb(
+            [] {
+                QCOMPARE(pkDao.getPKList(QStringLiteral("wombat"), 1, 0).size(), 11);
+                QSqlQuery q;
+                QVERIFY(q.exec("insert into pk_fts(pk_fts) values('integrity-check')"));
+                // A later write is taken in by the timer.
+                PK pk;
+                pk.cid = 1;
+                pk.cont = QStringLiteral("one more wombat");
+                pkDao.add(&pk);
+            },
+            10000));
+        QTRY_VERIFY_WITH_TIMEOUT(runOnDb([] {}, 10000) && queuedItems() == 0, 20000);
+        QCOMPARE(root.stats.size(), told);
+    }
+
+private:
+    static qint64 queuedItems() {
+        qint64 n = -1;
+        runOnDb([&n] { n = searchindex::queued(searchindex::Table::Items); }, 10000);
+        return n;
+    }
 };
 
 QTEST_GUILESS_MAIN(TstSearchFill)

@@ -172,6 +172,67 @@ QString integrity(const char* index) {
     return QString();
 }
 
+// Takes every queued row into the indexes, in batches of an odd size, as the app does meanwhile.
+void indexAll() {
+    for (Table t : {Table::Items, Table::Notes}) {
+        while (searchindex::queued(t) > 0)
+            QVERIFY(searchindex::indexQueued(t, 97));
+        QCOMPARE(searchindex::queued(t), 0);
+    }
+}
+
+// Writes that are not yet indexed, to rows the index holds and to new ones: new items and notes
+// (some with the rare word), texts changed to gain or lose words, rows deleted, a row changed
+// twice and a new row deleted again before it was indexed.
+void writeUnindexed() {
+    // A free id below the others, queued for nothing else, for a batch below.
+    QSqlQuery q;
+    QVERIFY(q.exec("delete from note where id=12"));
+    indexAll();
+    QRandomGenerator rng(35);
+    for (int i = 0; i < 60; ++i) {
+        PK pk;
+        pk.cid = 1 + unsigned(i % 4);
+        pk.cont = sentence(rng, 3 + int(rng.bounded(30))) +
+                  (i % 7 == 0 ? QStringLiteral(" zzlonelyzz") : QString());
+        pkDao.add(&pk);
+        if (i % 9 == 0)
+            pkDao.deletePK(pk.id);
+    }
+    for (unsigned int id = 3; id < 700; id += 13) {
+        pkDao.updatePK(id, sentence(rng, 5 + int(rng.bounded(20))), 0, 1);
+        if (id % 2)
+            pkDao.updatePK(id, QStringLiteral("quokka zzlonelyzz ") + sentence(rng, 4), 0, 2);
+    }
+    for (unsigned int id = 10; id < 700; id += 31)
+        pkDao.deletePK(id);
+    for (int i = 0; i < 40; ++i) {
+        Note n;
+        n.wid = 1 + rng.bounded(30);
+        n.time = 1600000000 + unsigned(i);
+        n.cont = sentence(rng, 3 + int(rng.bounded(20))) +
+                 (i % 5 == 0 ? QStringLiteral(" zzlonelyzz") : QString());
+        noteDao.insert(n);
+    }
+    // A batch, as an import stores it: new ids and one of its own below them.
+    QList<Note> batch;
+    for (int i = 0; i < 30; ++i) {
+        Note n;
+        n.wid = 1 + rng.bounded(30);
+        n.time = 1650000000 + unsigned(i);
+        n.cont = sentence(rng, 4) + (i % 6 == 0 ? QStringLiteral(" zzlonelyzz") : QString());
+        batch << n;
+    }
+    batch[3].id = 12;
+    batch[3].wid = 2;
+    batch[3].cont += QStringLiteral(" zzlonelyzz");
+    QVERIFY(noteDao.insert(batch).isEmpty());
+    for (unsigned int id = 5; id < 900; id += 17)
+        noteDao.updateNote(id, 1, 2, sentence(rng, 6), false);
+    for (unsigned int id = 8; id < 900; id += 41)
+        noteDao.deleteNote(id);
+}
+
 // Makes the open database look like a file from before the indexes.
 void dropIndexes() {
     QSqlQuery q;
@@ -226,6 +287,7 @@ private slots:
         TestDb t;
         QVERIFY(t.ok());
         fillLibrary();
+        indexAll();
         const QString m = searchindex::usableMatch(Table::Items, QStringLiteral("zzlonelyzz"));
         QVERIFY(!m.isEmpty());
         QVERIFY(searchindex::fewCandidates(Table::Items, m, searchindex::commonCap(Table::Items)));
@@ -249,41 +311,121 @@ private slots:
         QVERIFY(t.logCount("search index error") > 0);
     }
 
-    // Every write of the stores keeps the index equal to the texts.
+    // Every write of the stores is found at once, through the queue of written rows, and keeps
+    // the index equal to the texts once the queue is taken in: after each write, or after all.
+    void writesKeepTheIndexInStep_data() {
+        QTest::addColumn<bool>("indexEach");
+        QTest::newRow("queued") << false;
+        QTest::newRow("indexed after each write") << true;
+    }
     void writesKeepTheIndexInStep() {
+        QFETCH(bool, indexEach);
         TestDb t;
         QVERIFY(t.ok());
         fillLibrary();
+        indexAll();
+        // The index, not the scan of the newest items, answers.
+        searchindex::tuning().scanFirst = 1;
+        auto step = [indexEach] {
+            if (indexEach)
+                indexAll();
+        };
+        auto items = [](const char* word, unsigned int cid) {
+            return pkDao.getPKList(QString::fromLatin1(word), cid, 0).size();
+        };
         PK pk;
         pk.cid = 1;
         pk.cont = QStringLiteral("a fresh zzpickedzz text");
         pkDao.add(&pk);
-        QCOMPARE(pkDao.getPKList(QStringLiteral("zzpickedzz"), 1, 0).size(), 1);
+        step();
+        QCOMPARE(items("zzpickedzz", 1), 1);
         pkDao.updatePK(pk.id, QStringLiteral("now zzeditedzz"), 0, 1);
-        QVERIFY(pkDao.getPKList(QStringLiteral("zzpickedzz"), 1, 0).isEmpty());
-        QCOMPARE(pkDao.getPKList(QStringLiteral("zzeditedzz"), 1, 0).size(), 1);
+        step();
+        QCOMPARE(items("zzpickedzz", 1), 0);
+        QCOMPARE(items("zzeditedzz", 1), 1);
         pkDao.updatePK(pk.id, QStringLiteral("Y2lwaGVy"), 1, 2);
+        step();
         pkDao.updateCid(pk.id, 2);
         pkDao.updatePKTags(pk.id, QStringLiteral("#1#"));
         pkDao.updatePK(pk.id, QStringLiteral("plain zzeditedzz again"), 0, 3);
-        QCOMPARE(pkDao.getPKList(QStringLiteral("zzeditedzz"), 2, 0).size(), 1);
+        step();
+        QCOMPARE(items("zzeditedzz", 2), 1);
+        // The same text written again changes nothing the index holds.
+        pkDao.updatePK(pk.id, QStringLiteral("plain zzeditedzz again"), 0, 4);
+        step();
+        QCOMPARE(items("zzeditedzz", 2), 1);
         pkDao.deletePK(pk.id);
-        QVERIFY(pkDao.getPKList(QStringLiteral("zzeditedzz"), 2, 0).isEmpty());
+        step();
+        QCOMPARE(items("zzeditedzz", 2), 0);
+        // An item of an older library changed, then one deleted.
+        pkDao.updatePK(100, QStringLiteral("zzeditedzz"), 0, 5);
+        pkDao.deletePK(101);
+        step();
+        QCOMPARE(items("zzeditedzz", 0) + items("zzeditedzz", 1) + items("zzeditedzz", 2) +
+                     items("zzeditedzz", 3) + items("zzeditedzz", 4),
+                 1);
 
         Note n;
         n.wid = 1;
         n.time = 1700000000;
         n.cont = QStringLiteral("a zznotezz here");
         noteDao.insert(n);
+        step();
         QCOMPARE(noteDao.getWorkList(QStringLiteral("zznotezz"), 0).size(), 1);
         noteDao.updateNote(n.id, 1, 2, QStringLiteral("zzchangedzz"), false);
+        step();
         QVERIFY(noteDao.getWorkList(QStringLiteral("zznotezz"), 0).isEmpty());
         QCOMPARE(noteDao.getNoteList(QStringLiteral("zzchangedzz"), 1, 0, "p").size(), 1);
         noteDao.updateTags(n.id, QStringLiteral("#2#"));
         noteDao.deleteNote(n.id);
+        step();
         QVERIFY(noteDao.getNoteList(QStringLiteral("zzchangedzz"), 1, 0, "p").isEmpty());
+        QCOMPARE(searchindex::queued(Table::Items) > 0, !indexEach);
+        // A batch of notes rolled back leaves the trigger it took away, and queues nothing.
+        const qint64 queuedNotes = searchindex::queued(Table::Notes);
+        QVERIFY(db.transaction());
+        QList<Note> batch{n, n};
+        batch[0].id = batch[1].id = 0;
+        batch[0].time = n.time + 1;
+        batch[1].time = n.time + 2;
+        QVERIFY(noteDao.insert(batch).isEmpty());
+        QVERIFY(db.rollback());
+        QCOMPARE(searchindex::queued(Table::Notes), queuedNotes);
+        Note after = n;
+        after.id = 0;
+        after.time = n.time + 3;
+        after.cont = QStringLiteral("zzafterzz");
+        noteDao.insert(after);
+        QCOMPARE(noteDao.getNoteList(QStringLiteral("zzafterzz"), 1, 0, "p").size(), 1);
+        indexAll();
         QCOMPARE(integrity("pk_fts"), QString());
         QCOMPARE(integrity("note_fts"), QString());
+        QCOMPARE(t.logCount("[ERROR]"), 0);
+    }
+
+    // A file whose triggers wrote to the index directly has them replaced when it is opened:
+    // its writes are queued once, and the index stays equal to the texts.
+    void earlierTriggersAreReplaced() {
+        TestDb t;
+        QVERIFY(t.ok());
+        fillLibrary();
+        indexAll();
+        QSqlQuery q;
+        QVERIFY(q.exec("drop trigger pk_fts_au"));
+        QVERIFY(q.exec("create trigger pk_fts_au after update of id,cont on pk begin insert into "
+                       "pk_fts(pk_fts,rowid,cont) values('delete',old.id,old.cont); insert into "
+                       "pk_fts(rowid,cont) values(new.id,new.cont); end"));
+        QVERIFY(t.reopen());
+        pkDao.updatePK(50, QStringLiteral("zzeditedzz"), 0, 1);
+        QCOMPARE(searchindex::queued(Table::Items), 1);
+        indexAll();
+        QCOMPARE(integrity("pk_fts"), QString());
+        // A second start leaves them as they are.
+        QVERIFY(t.reopen());
+        QCOMPARE(TestDb::scalar("select count(*) from sqlite_master where type='trigger' and "
+                                "name like '%fts%'")
+                     .toInt(),
+                 6);
         QCOMPARE(t.logCount("[ERROR]"), 0);
     }
 
@@ -337,6 +479,8 @@ private slots:
         QVERIFY(steps > 10);
         QVERIFY(searchindex::ready(Table::Items));
         QVERIFY(searchindex::ready(Table::Notes));
+        QCOMPARE(everyPage(QStringLiteral("quokka")), scanned(QStringLiteral("quokka")));
+        indexAll();
         QCOMPARE(integrity("pk_fts"), QString());
         QCOMPARE(integrity("note_fts"), QString());
         QCOMPARE(everyPage(QStringLiteral("quokka")), scanned(QStringLiteral("quokka")));
@@ -398,20 +542,32 @@ private slots:
                                "\"quo",
                                "_uokk_",
                                "%%%"};
-        for (const bool tiny : {false, true})
-            for (const QString& k : keys)
-                QTest::newRow(qPrintable((tiny ? QStringLiteral("steps ") : QString()) + k))
-                    << k << tiny;
+        // The rows marked "queued" come last: their library has writes the index has not taken
+        // in yet, read through the queue.
+        QTest::addColumn<bool>("queued");
+        for (const bool queued : {false, true})
+            for (const bool tiny : {false, true})
+                for (const QString& k : keys)
+                    QTest::newRow(qPrintable((queued ? QStringLiteral("queued ") : QString()) +
+                                             (tiny ? QStringLiteral("steps ") : QString()) + k))
+                        << k << tiny << queued;
     }
     void sameResultsAsTheScan() {
         QFETCH(QString, key);
         QFETCH(bool, tiny);
+        QFETCH(bool, queued);
         if (!library) {
             library = std::make_unique<TestDb>();
             QVERIFY(library->ok());
             fillLibrary();
+            indexAll();
             QVERIFY(searchindex::ready(Table::Items));
             QVERIFY(searchindex::ready(Table::Notes));
+        }
+        if (queued && !searchindex::queued(Table::Items)) {
+            writeUnindexed();
+            QVERIFY(searchindex::queued(Table::Items) > 100);
+            QVERIFY(searchindex::queued(Table::Notes) > 50);
         }
         if (tiny) {
             searchindex::tuning().scanFirst = 3;

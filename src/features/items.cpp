@@ -19,6 +19,10 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <atomic>
+#include <map>
+#include <memory>
+
 namespace {
 
 constexpr int MAX_COL_NAME = 30;
@@ -89,8 +93,11 @@ QString deleteCollect(unsigned int id) {
         .arg(db.lastError());
 }
 
-void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
-    colDao.updateIndex(id, srcIndex, dstIndex);
+QString moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
+    if (colDao.updateIndex(id, srcIndex, dstIndex))
+        return QString();
+    return QCoreApplication::translate("QObject", "The collections were not reordered: %1")
+        .arg(db.lastError());
 }
 
 unsigned int countCollect(unsigned int cid) {
@@ -266,8 +273,10 @@ void App::delCol(uint id, uint cbid) {
 
 void App::sortingCol(uint id, uint srcIndex, uint dstIndex, uint cbid) {
     answerCallback(cbid, [id, srcIndex, dstIndex] {
-        items::moveCollect(id, srcIndex, dstIndex);
-        return CallbackAnswer(qint64(0));
+        const QString error = items::moveCollect(id, srcIndex, dstIndex);
+        if (!error.isEmpty())
+            st(1, error);
+        return CallbackAnswer(qint64(error.isEmpty() ? 0 : -1));
     });
 }
 
@@ -281,7 +290,17 @@ void App::getNewPKList(uint cid, uint fromId, QObject* obj) {
 }
 
 void App::getPKList(const QString& k, uint id, uint fromId, QObject* obj) {
-    answer(obj, "pushPK", [key = k.trimmed(), id, fromId] {
+    // A list asks again only once its earlier requests are stale to it (a search typed key by
+    // key asks once a key): those still queued get an empty answer, which it drops, instead of
+    // a search each (a key of one or two characters reads every item).
+    static std::map<QObject*, std::shared_ptr<std::atomic<quint64>>> asked;
+    std::shared_ptr<std::atomic<quint64>>& latest = asked[obj];
+    if (!latest)
+        latest = std::make_shared<std::atomic<quint64>>(0);
+    const quint64 mine = ++*latest;
+    answer(obj, "pushPK", [key = k.trimmed(), id, fromId, latest, mine] {
+        if (latest->load() != mine)
+            return reply(QVariantList());
         return reply(toVMaps(items::list(key, id, fromId), false));
     });
 }

@@ -3,9 +3,14 @@
 #include "core/async.h"
 #include "core/log.h"
 #include "store/searchindex.h"
+#include "store/sqlite_manager.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
+
+#include <atomic>
 
 #include <map>
 #include <memory>
@@ -55,11 +60,44 @@ void step(const std::shared_ptr<FillRun>& run) {
         st(0, QObject::tr("Search index ready"));
 }
 
+// Whether queued rows are being taken in (steps posted and not yet run out).
+std::atomic<bool> indexing{false};
+
+// Takes the rows written since into the indexes, a batch per closure, until none is left.
+void indexStep(int batch) {
+    for (Table t : {Table::Items, Table::Notes}) {
+        const qint64 n = searchindex::queued(t);
+        if (n <= 0)
+            continue;
+        if (!searchindex::indexQueued(t, batch)) {
+            // Left for the next round; the searches read the queued rows meanwhile.
+            indexing = false;
+            return;
+        }
+        DB_Async.exe([batch] { indexStep(batch); });
+        return;
+    }
+    indexing = false;
+}
+
+void indexQueuedRows(int batch) {
+    if (indexing.exchange(true))
+        return;
+    DB_Async.exe([batch] {
+        if (!db.isOpen()) {
+            indexing = false;
+            return;
+        }
+        indexStep(batch);
+    });
+}
+
 } // namespace
 
 void fillSearchIndexes(int batch) {
     DB_Async.exe([batch] {
-        if (!searchindex::pending(Table::Items) && !searchindex::pending(Table::Notes))
+        if (!db.isOpen() ||
+            (!searchindex::pending(Table::Items) && !searchindex::pending(Table::Notes)))
             return;
         logger.info(QStringLiteral("search index fill begins"));
         auto run = std::make_shared<FillRun>();
@@ -68,4 +106,13 @@ void fillSearchIndexes(int batch) {
         run->shown.start();
         step(run);
     });
+}
+
+void keepSearchIndexes(int everyMs, int batch) {
+    // The written rows are few between two rounds (a pick, an edit) or a whole import; either
+    // way a round is a few closures on the worker, each short.
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [batch] { indexQueuedRows(batch); });
+    timer->start(everyMs);
+    indexQueuedRows(batch);
 }

@@ -6,3 +6,8 @@
 // twice a second, and a last line when the indexes are complete. Until then the searches of the
 // table scan its texts, as before. Does nothing when the indexes are complete.
 void fillSearchIndexes(int batch = 500);
+
+// Takes the rows written since they were indexed (picks, edits, imports, the tool's writes) into
+// the indexes on the database worker: now and then every `everyMs`, `batch` rows per closure.
+// Searches read the rows still queued as candidates, so their results never wait for it.
+void keepSearchIndexes(int everyMs = 2000, int batch = 500);

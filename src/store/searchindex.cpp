@@ -22,10 +22,12 @@ namespace {
 struct Names final {
     const char* table; // the indexed table
     const char* index; // its FTS5 table
+    const char* queue; // its rows written since they were indexed
 };
 
 Names names(Table t) {
-    return t == Table::Items ? Names{"pk", "pk_fts"} : Names{"note", "note_fts"};
+    return t == Table::Items ? Names{"pk", "pk_fts", "pk_fts_queue"}
+                             : Names{"note", "note_fts", "note_fts_queue"};
 }
 
 QString text(const char* s) {
@@ -45,28 +47,40 @@ QString indexTable(Table t) {
         .arg(text(n.index), text(n.table));
 }
 
-// The triggers keep the index in step with every insert, delete and change of the text, for the
-// rows the index holds (all of them, once an older file's fill is done).
+// The rows written since the index last took them in: their ids, and for a row the index holds,
+// the text it was indexed with (an external-content index can only drop a row's entries given
+// the text they came from); null for a row it does not hold. The first write of a row since it
+// was indexed is the one kept.
+QString queueTable(Table t) {
+    return QStringLiteral("create table if not exists %1(id INTEGER not null primary key,old TEXT)")
+        .arg(text(names(t).queue));
+}
+
+// The triggers note every insert, delete and change of the text in the queue, for the rows
+// outside the range an older file's fill has still to index; indexQueued() takes them into the
+// index later, in batches. A write then costs one small insert, whatever the size of the index.
+// The names are those of the triggers that once wrote to the index directly, so that a file's
+// triggers are replaced rather than doubled.
 QStringList triggers(Table t) {
     const Names n = names(t);
-    const QString held = QStringLiteral("when not exists (select 1 from search_fill where "
-                                        "tbl='%1' and %2.id>lo and %2.id<=hi)")
-                             .arg(text(n.table));
-    const QString add =
-        QStringLiteral("insert into %1(rowid,cont) values(new.id,new.cont);").arg(text(n.index));
-    const QString drop = QStringLiteral("insert into %1(%1,rowid,cont) values('delete',old.id,"
-                                        "old.cont);")
-                             .arg(text(n.index));
     const QString table = text(n.table);
     const QString index = text(n.index);
+    const QString queue = text(n.queue);
+    auto note = [&](const char* row, const QString& old) {
+        return QStringLiteral("insert or ignore into %1(id,old) select %2.id,%3 where not exists "
+                              "(select 1 from search_fill where tbl='%4' and %2.id>lo and "
+                              "%2.id<=hi);")
+            .arg(queue, text(row), old, table);
+    };
     return {
-        QStringLiteral("create trigger if not exists %1_ai after insert on %2 %3 begin %4 end")
-            .arg(index, table, held.arg(QStringLiteral("new")), add),
-        QStringLiteral("create trigger if not exists %1_ad after delete on %2 %3 begin %4 end")
-            .arg(index, table, held.arg(QStringLiteral("old")), drop),
-        QStringLiteral(
-            "create trigger if not exists %1_au after update of id,cont on %2 %3 begin %4 %5 end")
-            .arg(index, table, held.arg(QStringLiteral("old")), drop, add),
+        QStringLiteral("create trigger %1_ai after insert on %2 begin %3 end")
+            .arg(index, table, note("new", QStringLiteral("null"))),
+        QStringLiteral("create trigger %1_ad after delete on %2 begin %3 end")
+            .arg(index, table, note("old", QStringLiteral("old.cont"))),
+        QStringLiteral("create trigger %1_au after update of id,cont on %2 when old.id is not "
+                       "new.id or old.cont is not new.cont begin %3 %4 end")
+            .arg(index, table, note("old", QStringLiteral("old.cont")),
+                 note("new", QStringLiteral("null"))),
     };
 }
 
@@ -96,15 +110,30 @@ void createSchema(QSqlQuery& q) {
     run(sql_fill_table);
     for (Table t : {Table::Items, Table::Notes}) {
         const Names n = names(t);
+        run(queueTable(t));
         if (!exists(q, n.index)) {
             run(indexTable(t));
+            // The fill takes in every row; a queue left without its index refers to nothing.
+            run(QStringLiteral("delete from ") + text(n.queue));
             // An older file: its rows are indexed after the first frame (fillStep).
             run(QStringLiteral("insert or ignore into search_fill(tbl,lo,hi,total) select '%1',0,"
                                "max(id),count(*) from %1 having count(*)>0")
                     .arg(text(n.table)));
         }
-        for (const QString& sql : triggers(t))
+        // Triggers of an earlier form (or missing) are made anew.
+        for (const QString& sql : triggers(t)) {
+            const QString name = sql.section(QLatin1Char(' '), 2, 2);
+            q.prepare(QStringLiteral("select sql from sqlite_master where type='trigger' and "
+                                     "name=:n"));
+            q.bindValue(QStringLiteral(":n"), name);
+            const bool found = q.exec() && q.next();
+            if (found && q.value(0).toString() == sql)
+                continue;
+            q.finish();
+            if (found)
+                run(QStringLiteral("drop trigger ") + name);
             run(sql);
+        }
     }
 }
 
@@ -173,7 +202,7 @@ QString usableMatch(Table t, const QString& word) {
     constexpr qint64 RARE = 2048;
     QList<QPair<qint64, QString>> rare;
     for (const QString& term : terms) {
-        Rows r = db.rows(QStringLiteral("select count(*) from (") + candidates(t) +
+        Rows r = db.rows(QStringLiteral("select count(*) from (") + indexed(t) +
                          QStringLiteral(" limit :cap)"));
         r.bind(":m", term);
         r.bind(":cap", RARE);
@@ -193,9 +222,13 @@ QString usableMatch(Table t, const QString& word) {
     return few.join(QStringLiteral(" AND "));
 }
 
-QString candidates(Table t) {
+QString indexed(Table t) {
     const QString index = text(names(t).index);
     return QStringLiteral("select rowid from %1 where %1 match :m").arg(index);
+}
+
+QString candidates(Table t) {
+    return indexed(t) + QStringLiteral(" union all select id from ") + text(names(t).queue);
 }
 
 bool fewCandidates(Table t, const QString& match, qint64 cap) {
@@ -237,41 +270,43 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
         r.bind(":size", PAGE_SIZE - page.size());
         return take(r) ? page : failed(r);
     };
-    const qint64 top = fromId ? qint64(fromId) : maxId(Table::Items) + 1;
+    const qint64 top = fromId ? qint64(fromId) : std::numeric_limits<qint64>::max();
     const Tuning& tune = tuning();
 
-    // 1. The newest items of the collection, read from its index of ids alone, then scanned as
-    // the plain search does (the lower bound is a filter: the index on cid stays the way in).
+    // 1. The newest items of the collection, their ids read from its index alone, scanned as the
+    // plain search does: a common word fills the page here in one statement, as the scan would.
     qint64 hi = top;
     double share = 1;
     {
-        Rows r = db.rows(QStringLiteral("select min(id),count(*) from (select id from pk where "
-                                        "cid=:cid and id<:id order by id desc limit :n)"));
-        r.bind(":cid", cid);
-        r.bind(":id", top);
-        r.bind(":n", tune.scanFirst);
-        if (!r.next())
-            return failed(r);
-        const qint64 oldest = r.integer(0);
-        const qint64 n = r.integer(1);
-        // Few items left: the scan reads no more than the index would.
-        if (n < tune.scanFirst)
-            return scan(top);
-        Rows s = db.rows(select +
-                         QStringLiteral(" where cid=:cid and id<:id and +id>=:from and "
-                                        "cont like :k and jm=0") +
-                         tags + QStringLiteral(" order by id desc limit :size"));
+        const QString newest = QStringLiteral("select id from pk where cid=:cid and id<:id order "
+                                              "by id desc limit :n");
+        Rows s = db.rows(select + QStringLiteral(" where id in (") + newest +
+                         QStringLiteral(") and cont like :k and jm=0") + tags +
+                         QStringLiteral(" order by id desc limit :size"));
         s.bind(":cid", cid);
         s.bind(":id", top);
-        s.bind(":from", oldest);
+        s.bind(":n", tune.scanFirst);
         s.bind(":k", like);
         s.bind(":size", PAGE_SIZE);
         if (!take(s))
             return failed(s);
         if (page.size() >= int(PAGE_SIZE))
             return page;
+        Rows r = db.rows(QStringLiteral("select min(id),max(id),count(*) from (") + newest +
+                         QLatin1Char(')'));
+        r.bind(":cid", cid);
+        r.bind(":id", top);
+        r.bind(":n", tune.scanFirst);
+        if (!r.next())
+            return failed(r);
+        const qint64 oldest = r.integer(0);
+        const qint64 n = r.integer(2);
+        // Every item of the collection below top was read.
+        if (n < tune.scanFirst)
+            return page;
         hi = oldest;
-        share = double(n) / double(std::max<qint64>(1, top - oldest));
+        const qint64 upper = fromId ? qint64(fromId) : r.integer(1) + 1;
+        share = double(n) / double(std::max<qint64>(1, upper - oldest));
     }
 
     // 2. The candidates of the index, newest first, a step at a time.
@@ -287,6 +322,50 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
                                         "and f.rowid>=:lo and p.cid=:cid and p.cont like :k and "
                                         "p.jm=0") +
                          tags + QStringLiteral(" order by f.rowid desc limit :size");
+    // The rows written since they were indexed are candidates too, read by their ids.
+    const QString queued = select +
+                           QStringLiteral(" where id in (select id from pk_fts_queue where id<:hi "
+                                          "and id>=:lo) and cid=:cid and cont like :k and jm=0") +
+                           tags + QStringLiteral(" order by id desc limit :size");
+    bool anyQueued = false;
+    {
+        Rows r = db.rows(QStringLiteral("select exists(select 1 from pk_fts_queue)"));
+        if (!r.next())
+            return failed(r);
+        anyQueued = r.integer(0) != 0;
+    }
+    // The matching rows of ids lo <= id < hi, newest first, from both kinds of candidate.
+    auto between = [&](qint64 lo, qint64 hi, bool inIndex) {
+        const int size = int(PAGE_SIZE) - int(page.size());
+        QList<PK> found;
+        for (const QString* sql : {&hits, &queued}) {
+            if (sql == &hits ? !inIndex : !anyQueued)
+                continue;
+            Rows r = db.rows(*sql);
+            if (sql == &hits)
+                r.bind(":m", match);
+            r.bind(":hi", hi);
+            r.bind(":lo", lo);
+            r.bind(":cid", cid);
+            r.bind(":k", like);
+            r.bind(":size", size);
+            found += PKDao::gets(r);
+            if (!r.ok()) {
+                if (error)
+                    *error = r.error();
+                return false;
+            }
+        }
+        if (anyQueued && inIndex) {
+            std::sort(found.begin(), found.end(),
+                      [](const PK& a, const PK& b) { return a.id > b.id; });
+            found.erase(std::unique(found.begin(), found.end(),
+                                    [](const PK& a, const PK& b) { return a.id == b.id; }),
+                        found.end());
+        }
+        page += found.mid(0, size);
+        return true;
+    };
     qint64 n = tune.firstChunk;
     while (page.size() < int(PAGE_SIZE)) {
         qint64 lo = 0;
@@ -301,18 +380,11 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
             lo = r.integer(0);
             count = r.integer(1);
         }
-        if (count == 0)
-            break;
-        Rows r = db.rows(hits);
-        r.bind(":m", match);
-        r.bind(":hi", hi);
-        r.bind(":lo", count < n ? 0 : lo);
-        r.bind(":cid", cid);
-        r.bind(":k", like);
-        r.bind(":size", PAGE_SIZE - page.size());
-        if (!take(r))
-            return failed(r);
-        if (count < n || page.size() >= int(PAGE_SIZE))
+        // The last step: every candidate below hi.
+        const bool last = count < n;
+        if (!between(last ? 0 : lo, hi, count > 0))
+            return {};
+        if (last || page.size() >= int(PAGE_SIZE))
             break;
         // Far more candidates than items of the collection in the same ids (a common word in a
         // small collection): the scan reads fewer rows from here on.
@@ -322,6 +394,92 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
         n = std::min<qint64>(n * 8, std::numeric_limits<int>::max());
     }
     return page;
+}
+
+qint64 queued(Table t) {
+    Rows r = db.rows(QStringLiteral("select count(*) from ") + text(names(t).queue));
+    return r.next() ? r.integer(0) : -1;
+}
+
+bool indexQueued(Table t, int batch) {
+    const Names n = names(t);
+    const QString queue = text(n.queue);
+    qint64 upto = 0;
+    {
+        Rows r = db.rows(QStringLiteral("select count(*),max(id) from (select id from %1 order by "
+                                        "id limit :n)")
+                             .arg(queue));
+        r.bind(":n", batch);
+        if (!r.next()) {
+            logger.error(QStringLiteral("search index update error %1").arg(r.error()));
+            return false;
+        }
+        if (r.integer(0) == 0)
+            return true;
+        upto = r.integer(1);
+    }
+    if (!db.transaction())
+        return false;
+    // The entries of the rows' earlier texts go first, then the rows as they are now.
+    const QString steps[] = {
+        QStringLiteral("insert into %1(%1,rowid,cont) select 'delete',id,old from %2 where id<=:u "
+                       "and old is not null")
+            .arg(text(n.index), queue),
+        QStringLiteral("insert into %1(rowid,cont) select id,cont from %3 where id in (select id "
+                       "from %2 where id<=:u)")
+            .arg(text(n.index), queue, text(n.table)),
+        QStringLiteral("delete from %1 where id<=:u").arg(queue),
+    };
+    for (const QString& sql : steps) {
+        if (!db.execute(QStringLiteral("search index update"), sql,
+                        [&](QSqlQuery& q) { q.bindValue(QStringLiteral(":u"), upto); })) {
+            db.rollback();
+            return false;
+        }
+    }
+    return db.commit();
+}
+
+QueuedBatch::QueuedBatch(Table t) : table_(t) {
+    const Names n = names(t);
+    before_ = maxId(t);
+    active_ = db.execute(QStringLiteral("search index batch"),
+                         QStringLiteral("drop trigger if exists %1_ai").arg(text(n.index)), {});
+}
+
+QueuedBatch::~QueuedBatch() {
+    finish();
+}
+
+void QueuedBatch::inserted(qint64 id) {
+    if (active_ && id <= before_)
+        earlier_ << id;
+}
+
+void QueuedBatch::finish() {
+    if (!active_)
+        return;
+    active_ = false;
+    const Names n = names(table_);
+    const QString table = text(n.table);
+    // The rows of an older file's fill are left to it, as the trigger leaves them.
+    const QString queue = QStringLiteral("insert or ignore into %1(id,old) select v.id,null from "
+                                         "(%3) v where not exists (select 1 from search_fill "
+                                         "where tbl='%2' and v.id>lo and v.id<=hi)")
+                              .arg(text(n.queue), table);
+    bool ok = db.execute(QStringLiteral("search index batch"),
+                         queue.arg(QStringLiteral("select id from %1 where id>:before").arg(table)),
+                         [this](QSqlQuery& q) { q.bindValue(QStringLiteral(":before"), before_); });
+    for (const qint64 id : earlier_) {
+        if (!ok)
+            break;
+        ok = db.execute(QStringLiteral("search index batch"),
+                        queue.arg(QStringLiteral("select :id as id")),
+                        [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+    }
+    const QString trigger = triggers(table_).first();
+    if (!db.execute(QStringLiteral("search index batch"), trigger, {}) || !ok)
+        db.fail();
 }
 
 Fill fillStep(Table t, int batch) {

@@ -11,7 +11,9 @@ struct KeySearch;
 // The full-text indexes of the searched texts: FTS5 tables with the trigram tokenizer over the
 // items' text (pk_fts) and the notes' text (note_fts), external-content tables (the text is not
 // stored twice) without positions (detail=none: a third of the size; a key's trigrams are looked
-// up together rather than as a phrase), kept in step with every write by triggers.
+// up together rather than as a phrase). Triggers note every write in a queue, which the app takes
+// into the index in batches on its database worker (a write then costs the same whatever the
+// size of the index); the queued rows are candidates of every search until then.
 //
 // A search still decides with its own condition (cont like '%key%', jm=0, del=0, ...): the index
 // only proposes the rows that can match, those holding every three-character run of the key, so
@@ -37,7 +39,10 @@ void createSchema(QSqlQuery& q);
 // Whether fewer than `cap` rows hold every trigram of the match (so the index narrows a search
 // enough to be worth it).
 [[nodiscard]] bool fewCandidates(Table t, const QString& match, qint64 cap);
-// The statement that lists the candidate ids of a table for the match bound to ":m".
+// The statement that lists the ids the index holds for the match bound to ":m".
+[[nodiscard]] QString indexed(Table t);
+// The statement that lists the candidate ids of a table for the match bound to ":m": those of the
+// index and those of the rows written since they were indexed.
 [[nodiscard]] QString candidates(Table t);
 // The cap for searches that read every matching row (counts, the books list): an eighth of the
 // table's ids (Tuning). More candidates than that make the scan the cheaper way.
@@ -81,5 +86,33 @@ struct Fill final {
 Fill fillStep(Table t, int batch);
 // Whether the table's index is complete.
 [[nodiscard]] bool ready(Table t);
+
+// The rows written since they were indexed (inserted, changed or deleted; -1 on a failure).
+// Searches read them as candidates until indexQueued() takes them in.
+[[nodiscard]] qint64 queued(Table t);
+// Takes up to `batch` of the written rows into the index, in one transaction. False on a failure
+// (logged); the rows stay queued.
+bool indexQueued(Table t, int batch);
+
+// The rows a batch inserts (an import of thousands of notes), queued at once when it ends rather
+// than by the trigger row by row. Made inside the batch's transaction: it takes the insert
+// trigger away until finish() queues the new rows and puts it back, all in that transaction (a
+// failure dooms it, so that no file keeps the trigger away).
+class QueuedBatch final {
+public:
+    explicit QueuedBatch(Table t);
+    ~QueuedBatch();
+    QueuedBatch(const QueuedBatch&) = delete;
+    QueuedBatch& operator=(const QueuedBatch&) = delete;
+    // A row the batch inserted with an id of its own choosing.
+    void inserted(qint64 id);
+    void finish();
+
+private:
+    Table table_;
+    bool active_ = false;
+    qint64 before_ = 0;     // the highest id before the batch
+    QList<qint64> earlier_; // inserted ids at or below it
+};
 
 } // namespace searchindex

@@ -33,8 +33,10 @@ struct Stamp {
     [[nodiscard]] bool same(const Stamp& o) const { return hlc == o.hlc && dev == o.dev; }
     // Whether the device that made this change had seen change o.
     [[nodiscard]] bool covers(const Stamp& o) const {
+        // A device's own changes follow one another in the order of its clock (one file may
+        // hold a removal and a later change of the same record).
         if (o.dev == dev)
-            return seq >= o.seq;
+            return hlc >= o.hlc;
         return seen.value(o.dev, 0) >= o.seq;
     }
     [[nodiscard]] QJsonObject toJson() const;

@@ -358,6 +358,7 @@ public:
     bool readOthers(QString* error);
     bool compactIfDue(qint64 limit, QString* error);
     bool resolveReferences(QString* error);
+    bool dropEmptied(QString* error);
 
 private:
     qint64 tick() {
@@ -728,7 +729,41 @@ bool Round::readOthers(QString* error) {
             applied = d.seq;
         }
     }
-    return resolveReferences(error);
+    return resolveReferences(error) && dropEmptied(error);
+}
+
+// A removed collection or book kept only for what another computer put into it goes once that
+// has gone or moved out, here or elsewhere: the same outcome whatever came first.
+bool Round::dropEmptied(QString* error) {
+    QList<QPair<QString, QString>> kept;
+    {
+        QSqlQuery q(QStringLiteral("select distinct t.tbl, t.uid from sync_tomb t where t.tbl in "
+                                   "('col', 'work') and exists (select 1 from col where "
+                                   "t.tbl='col' and col.uid=t.uid union all select 1 from work "
+                                   "where t.tbl='work' and work.uid=t.uid)"));
+        while (q.next())
+            kept << qMakePair(q.value(0).toString(), q.value(1).toString());
+    }
+    if (kept.isEmpty())
+        return true;
+    if (!db.transaction()) {
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
+        return false;
+    }
+    placeDue_ = false;
+    bool ok = exec(QStringLiteral("insert into sync_mute(x) values(1)"));
+    for (const auto& [tbl, uid] : kept)
+        ok = ok && dropIfGone(*table(tbl), uid);
+    ok = ok && (!placeDue_ || placeCollections()) && exec(QStringLiteral("delete from sync_mute"));
+    if (!ok)
+        db.rollback();
+    if (!ok || !db.commit()) {
+        *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
+                     .arg(db.lastError());
+        return false;
+    }
+    return true;
 }
 
 bool Round::applyFile(const QString& dev, const Decoded& d, QString* error) {
