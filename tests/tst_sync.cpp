@@ -358,15 +358,16 @@ struct Run {
             QVERIFY(items::renameCollect(cols[pick(cols.size())].id, text("renamed")).isEmpty());
         } else if (op == 10) {
             const Collect& c = cols[pick(cols.size())];
-            items::moveCollect(c.id, c.i, unsigned(pick(cols.size())));
+            QVERIFY(items::moveCollect(c.id, c.i, unsigned(pick(cols.size()))).isEmpty());
         } else if (op == 11) {
             const Collect& c = cols[pick(cols.size())];
             if (c.i != 0 && pkDao.countCol(c.id) == 0 && cols.size() > 2)
                 QVERIFY(items::deleteCollect(c.id).isEmpty());
         } else if (op == 12) {
-            const tags::Added t = tags::add(QStringLiteral("tag%1").arg(pick(4)));
+            const Result<tags::Added> t = tags::add(QStringLiteral("tag%1").arg(pick(4)));
+            QVERIFY(t.ok());
             const PK& p = pks[pick(pks.size())];
-            tags::setItemTags(p.id, QStringLiteral("#%1#").arg(t.tag.id));
+            QVERIFY(tags::setItemTags(p.id, QStringLiteral("#%1#").arg(t.value.tag.id)).isEmpty());
         } else if (op == 13) {
             // Locked and unlocked again: text, flag and image change together.
             const PK& p = pks[pick(pks.size())];

@@ -42,9 +42,10 @@ bool use(const QString& root) {
 // A folder with a tagged item in it.
 void someRecords(const QString& prefix) {
     const Result<Collect> c = items::addCollect(prefix + QStringLiteral(" folder"));
-    const tags::Added t = tags::add(prefix + QStringLiteral(" tag"));
-    tags::setItemTags(items::add(c.value.id, prefix + QStringLiteral(" item")).value.id,
-                      QStringLiteral("#%1#").arg(t.tag.id));
+    const Result<tags::Added> t = tags::add(prefix + QStringLiteral(" tag"));
+    static_cast<void>(
+        tags::setItemTags(items::add(c.value.id, prefix + QStringLiteral(" item")).value.id,
+                          QStringLiteral("#%1#").arg(t.value.tag.id)));
 }
 
 void ackRound(const crash::Ack& ack) {
