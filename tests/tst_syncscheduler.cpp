@@ -21,6 +21,8 @@ struct Fake {
     int overlapping = 0;
     QList<qint64> startedAt;
     QElapsedTimer clock;
+    // The rounds' and counts' timers go with the fake.
+    QObject context;
 
     Fake() { clock.start(); }
 
@@ -29,7 +31,7 @@ struct Fake {
             startedAt << clock.elapsed();
             if (++running > 1)
                 ++overlapping;
-            QTimer::singleShot(roundMs, [this, done] {
+            QTimer::singleShot(roundMs, &context, [this, done] {
                 --running;
                 // A round that succeeds has written what was pending.
                 if (ok)
@@ -40,7 +42,7 @@ struct Fake {
     }
     SyncScheduler::CountPending count() {
         return [this](std::function<void(int)> done) {
-            QTimer::singleShot(0, [this, done] { done(pending); });
+            QTimer::singleShot(0, &context, [this, done] { done(pending); });
         };
     }
 };

@@ -36,9 +36,13 @@ Run cli(const TestHome& home, const QStringList& args, const QByteArray& input =
     p.closeWriteChannel();
     p.waitForFinished(60000);
     Run r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.status = p.error() == QProcess::UnknownError && p.exitStatus() == QProcess::NormalExit
+                   ? p.exitCode()
+                   : -1;
     r.out = QString::fromUtf8(p.readAllStandardOutput());
     r.err = QString::fromUtf8(p.readAllStandardError());
+    if (r.status == -1)
+        r.err += p.errorString();
     return r;
 }
 
@@ -92,7 +96,7 @@ private slots:
         QVERIFY(img.save(picture));
 
         Run r = cli(laptop, {"add", "Written on the laptop"});
-        QCOMPARE(r.status, 0);
+        QVERIFY2(r.status == 0, qPrintable(QString::number(r.status) + " " + r.err));
         const QString laptopItem = r.out.trimmed();
         QCOMPARE(cli(laptop, {"add", "--image", picture, "A picture from the laptop"}).status, 0);
         QCOMPARE(cli(laptop, {"import-kindle", clippings}).status, 0);
