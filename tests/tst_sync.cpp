@@ -49,6 +49,8 @@ struct Home {
     QString name;
     qint64 offset = 0;
     QString dev;
+    // Where the first-run items come from; none unless a test asks for them.
+    QString firstRun;
     QString data() const { return dir.path() + QStringLiteral("/vesperly/vesperly"); }
     QString sync() const { return dir.path() + QStringLiteral("/sync"); }
     Where where() const {
@@ -75,7 +77,8 @@ void enter(Home& h) {
     QDir().mkpath(cfg.img_dir);
     QDir().mkpath(cfg.tmp_dir);
     QDir().mkpath(cfg.file_dir);
-    QVERIFY(openDatabase(h.dir.path() + QStringLiteral("/no-res")));
+    QVERIFY(
+        openDatabase(h.firstRun.isEmpty() ? h.dir.path() + QStringLiteral("/no-res") : h.firstRun));
     // Durability is not what this test is about: commits need not wait for the disk.
     QSqlQuery(QStringLiteral("pragma synchronous=off")).exec();
     current = &h;
@@ -602,6 +605,39 @@ private slots:
         QVERIFY(run.settle());
         enter(*run.homes[0]);
         QCOMPARE(colDao.count(), 2u);
+        QCOMPARE(dump(run.homes[0]->data()), (enter(*run.homes[1]), dump(run.homes[1]->data())));
+    }
+
+    // Two new homes made at different moments hold the same first-run items: joining them keeps
+    // one of each and makes no conflict copy.
+    void firstRunItemsAreShared() {
+        Run run(2);
+        // Fresh data folders seeded from the real first-run items, a second apart.
+        std::vector<std::unique_ptr<Home>> fresh;
+        for (int i = 0; i < 2; ++i) {
+            auto h = std::make_unique<Home>();
+            h->name = QStringLiteral("new%1").arg(i);
+            h->firstRun = QStringLiteral(VESPERLY_SOURCE_DIR "/res_init");
+            h->dev = deviceId(h->data());
+            enter(*h);
+            if (i == 0)
+                QTest::qWait(1100);
+            fresh.push_back(std::move(h));
+        }
+        run.homes.clear();
+        run.rep.homes.clear();
+        for (auto& h : fresh) {
+            run.rep.homes << h.get();
+            run.homes.push_back(std::move(h));
+        }
+        QVERIFY(run.settle());
+        for (auto& h : run.homes) {
+            enter(*h);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from col where name='Conflicts'")),
+                     0);
+            QCOMPARE(TestDbValue(QStringLiteral("select count(*) from pk where uid like 'cf-%'")),
+                     0);
+        }
         QCOMPARE(dump(run.homes[0]->data()), (enter(*run.homes[1]), dump(run.homes[1]->data())));
     }
 

@@ -38,6 +38,14 @@ constexpr int FORMAT_VERSION = 1;
 const QString MAGIC = QStringLiteral("vesperly-sync");
 const QString DEVICE_FILE = QStringLiteral("sync-device");
 const QString CONFLICTS_UID = QStringLiteral("col-conflicts");
+
+// Whether two versions of an item's or a note's text say the same. The moment of the last change
+// alone is no conflict: two new homes seed the same welcome item at different times.
+bool sameContent(QJsonObject a, QJsonObject b) {
+    a.remove(QStringLiteral("lst"));
+    b.remove(QStringLiteral("lst"));
+    return a == b;
+}
 // This device's change files are folded into a snapshot once together they pass this size.
 constexpr qint64 COMPACT_BYTES = 4 * 1024 * 1024;
 // Records in one change file or snapshot part at most (VESPERLY_SYNC_FILE_RECORDS for tests).
@@ -910,7 +918,8 @@ bool Round::applyGroups(const Table& t, const QString& uid, qint64 id, const QJs
             continue;
         const bool wins = !known || v.after(fs.stamp);
         const QJsonObject mine = current.value(gname).values;
-        if (g.keepsLoser && known && mine != values && !v.covers(fs.stamp) && !fs.stamp.covers(v)) {
+        if (g.keepsLoser && known && !sameContent(mine, values) && !v.covers(fs.stamp) &&
+            !fs.stamp.covers(v)) {
             // Both changed it without seeing the other's change: the later stands, the other
             // is kept beside it.
             if (!keepLoser(t, uid, id, wins ? mine : values, wins ? fs.stamp : v))
