@@ -1222,6 +1222,18 @@
         <source>The tag was not deleted: %1</source>
         <translation>The tag was not deleted: %1</translation>
     </message>
+    <message>
+        <source>The books could not be read: %1</source>
+        <translation>The books could not be read: %1</translation>
+    </message>
+    <message>
+        <source>The notes could not be read: %1</source>
+        <translation>The notes could not be read: %1</translation>
+    </message>
+    <message>
+        <source>The tags could not be read: %1</source>
+        <translation>The tags could not be read: %1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

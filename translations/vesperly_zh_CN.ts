@@ -1218,6 +1218,18 @@
         <source>The tag was not deleted: %1</source>
         <translation>标签未删除：%1</translation>
     </message>
+    <message>
+        <source>The books could not be read: %1</source>
+        <translation>无法读取书籍：%1</translation>
+    </message>
+    <message>
+        <source>The notes could not be read: %1</source>
+        <translation>无法读取笔记：%1</translation>
+    </message>
+    <message>
+        <source>The tags could not be read: %1</source>
+        <translation>无法读取标签：%1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>
