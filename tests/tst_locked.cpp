@@ -342,6 +342,14 @@ QMap<QString, Write> recordWrites() {
                               o.stored = win.failures().isEmpty() && said.startsWith("Imported 2");
                           },
                           importedNotes};
+    // The change check that imports the last imported file again when it changed.
+    w["automatic kindle import"] = {[](const Records&, Window& win, Outcome& o) {
+                                        setRootObject(&win);
+                                        app->checkImport();
+                                        win.settle();
+                                        o.stored = win.failures().isEmpty();
+                                    },
+                                    importedNotes};
     w["tool import-kindle"] = {[](const Records& r, Window&, Outcome& o) {
                                    const Captured c = tool({"import-kindle", r.clippings});
                                    o.stored = c.status == 0;
@@ -568,7 +576,7 @@ private slots:
         r.folder = emptyCollection();
         r.otherFolder = emptyCollection();
         QVERIFY(r.folder && r.otherFolder);
-        QVERIFY(runOnDb([&r] {
+        QVERIFY(runOnDb([&r, this] {
             Work w;
             w.name = QStringLiteral("Book of ") + r.marker;
             workDao.add(w);
@@ -597,6 +605,10 @@ private slots:
             r.item = pk.id;
             envDao.set(ENV_K_WALLPAPER_CID, r.folder);
             envDao.set(ENV_K_WALLPAPER_PKID, 0u);
+            // The row's clippings file as the last one imported, changed since.
+            envDao.set(ENV_K_LAST_IMP_PATH, home.path() + QStringLiteral("/%1.txt").arg(r.marker));
+            envDao.set(ENV_K_LAST_IMP_SIZE, QStringLiteral("0"));
+            envDao.set(ENV_K_LAST_IMP_MTIME, QStringLiteral("0"));
             r.folderAt = colDao.getCollect(r.folder)->i;
             r.otherFolderAt = colDao.getCollect(r.otherFolder)->i;
         }));

@@ -1234,6 +1234,10 @@
         <source>The tags could not be read: %1</source>
         <translation>The tags could not be read: %1</translation>
     </message>
+    <message>
+        <source>The clippings file imported last was not checked for changes: %1</source>
+        <translation>The clippings file imported last was not checked for changes: %1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -1230,6 +1230,10 @@
         <source>The tags could not be read: %1</source>
         <translation>无法读取标签：%1</translation>
     </message>
+    <message>
+        <source>The clippings file imported last was not checked for changes: %1</source>
+        <translation>未能检查上次导入的剪贴文件是否有变化：%1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>
