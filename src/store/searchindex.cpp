@@ -145,7 +145,8 @@ QStringList trigramTerms(const QString& word) {
     // ASCII letters in either case (the tokenizer folds case, so the index proposes them all).
     QStringList grams;
     QSet<QString> seen;
-    for (const QString& run : word.split(QRegularExpression(QStringLiteral("[%_]")))) {
+    static const QRegularExpression wildcards(QStringLiteral("[%_]"));
+    for (const QString& run : word.split(wildcards)) {
         const QVector<uint> chars = run.toUcs4();
         for (int i = 0; i + 3 <= chars.size(); ++i) {
             const QString g = QString::fromUcs4(chars.constData() + i, 3);
@@ -207,7 +208,8 @@ QString usableMatch(Table t, const QString& word) {
         r.bind(":m", term);
         r.bind(":cap", RARE);
         if (!r.next()) {
-            logger.error(QStringLiteral("search index error %1").arg(r.error()));
+            if (!db.cancelled())
+                logger.error(QStringLiteral("search index error %1").arg(r.error()));
             return QString();
         }
         if (r.integer(0) < RARE)

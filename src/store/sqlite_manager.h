@@ -99,8 +99,15 @@ public:
     [[nodiscard]] bool inTransaction() const;
     void close();
     [[nodiscard]] bool isOpen() const;
+    // Runs read, which only reads, asking stop() now and then while its statements run: once it
+    // holds, the statement running ends with a failure and cancelled() is true until read returns
+    // (its stores then keep the failure out of the log). For a search the window no longer wants.
+    void cancellable(const std::function<bool()>& stop, const std::function<void()>& read);
+    [[nodiscard]] bool cancelled() const { return cancelled_; }
 
 private:
+    bool cancelled_ = false;
+    const std::function<bool()>* stop_ = nullptr;
     QString openError_;
     bool openBusy_ = false;
     QString lastError_;
