@@ -198,29 +198,36 @@ QString usableMatch(Table t, const QString& word) {
     const QStringList terms = trigramTerms(word);
     if (terms.isEmpty() || !ready(t))
         return QString();
-    // Reading the rows of a trigram found in most texts costs more than it narrows: the rarest
-    // trigrams of the word (each counted up to a bound) are asked alone when it has some.
-    constexpr qint64 RARE = 2048;
+    // Reading the rows of a trigram found in most texts costs more than it narrows (newest first,
+    // FTS5 reads each term's whole list): the four rarest trigrams of the word are asked alone.
+    // Each is counted up to a bound, which is, once four are known, the count of the fourth
+    // rarest so far: a trigram at least as common changes nothing.
+    constexpr qint64 COMMON = 8192;
+    constexpr int FEW = 4;
     QList<QPair<qint64, QString>> rare;
     for (const QString& term : terms) {
+        const qint64 cap = rare.size() >= FEW ? rare.last().first : COMMON;
         Rows r = db.rows(QStringLiteral("select count(*) from (") + indexed(t) +
                          QStringLiteral(" limit :cap)"));
         r.bind(":m", term);
-        r.bind(":cap", RARE);
+        r.bind(":cap", cap);
         if (!r.next()) {
             if (!db.cancelled())
                 logger.error(QStringLiteral("search index error %1").arg(r.error()));
             return QString();
         }
-        if (r.integer(0) < RARE)
-            rare << qMakePair(r.integer(0), term);
+        if (r.integer(0) >= cap)
+            continue;
+        rare << qMakePair(r.integer(0), term);
+        std::sort(rare.begin(), rare.end());
+        if (rare.size() > FEW)
+            rare.removeLast();
     }
     if (rare.isEmpty())
         return terms.join(QStringLiteral(" AND "));
-    std::sort(rare.begin(), rare.end());
     QStringList few;
-    for (int i = 0; i < std::min(4, int(rare.size())); ++i)
-        few << rare.at(i).second;
+    for (const auto& counted : rare)
+        few << counted.second;
     return few.join(QStringLiteral(" AND "));
 }
 
