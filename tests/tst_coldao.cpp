@@ -106,6 +106,23 @@ private slots:
         QCOMPARE(order(), result);
     }
 
+    // A move that the database refuses halfway (here its second statement) changes nothing: the
+    // shift of the collections in between is undone with it, and the caller hears of it.
+    void refusedMoveChangesNothing() {
+        TestDb t;
+        fiveCollections();
+        QVERIFY(QSqlQuery().exec(
+            QStringLiteral(
+                "create trigger refuse before update of i on col when new.id=%1 begin select "
+                "raise(abort, 'refused'); end")
+                .arg(idOf("b"))));
+        QVERIFY(!colDao.updateIndex(idOf("b"), 1, 3));
+        QCOMPARE(order(), QStringLiteral("a:0 b:1 c:2 d:3 e:4"));
+        QVERIFY(QSqlQuery().exec("drop trigger refuse"));
+        QVERIFY(colDao.updateIndex(idOf("b"), 1, 3));
+        QCOMPARE(order(), QStringLiteral("a:0 c:1 d:2 b:3 e:4"));
+    }
+
     // Positions are closed up after a deletion, so that a move always does what the user sees
     // in the list; a new collection then takes the next place.
     void deletionClosesUpPositions() {

@@ -5,6 +5,7 @@
 #include "core/cfg.h"
 #include "crashtable.h"
 #include "features/items.h"
+#include "features/kindle/import.h"
 #include "features/pick.h"
 #include "store/coldao.h"
 #include "store/pkdao.h"
@@ -103,6 +104,40 @@ void lockRun(const crash::Ack& ack) {
     }
 }
 
+// A Kindle clippings file imported over an earlier import of its first part: one transaction
+// keeps the import whole or leaves the earlier state, and importing the file again afterwards
+// adds exactly what is missing.
+const QString CLIPPINGS = QStringLiteral(VESPERLY_FIXTURES_DIR "/kindle/merge.txt");
+QString partOfClippings() {
+    return QDir::homePath() + QStringLiteral("/part.txt");
+}
+void kindlePrepare() {
+    QFile full(CLIPPINGS);
+    if (!full.open(QIODevice::ReadOnly))
+        qFatal("no fixture %s", qPrintable(CLIPPINGS));
+    const QByteArray clippings = full.readAll();
+    int at = 0;
+    for (int i = 0; i < 10 && at >= 0; ++i)
+        at = clippings.indexOf("==========", at + 1);
+    QFile part(partOfClippings());
+    if (at < 0 || !part.open(QIODevice::WriteOnly) ||
+        part.write(clippings.left(at) + "==========\n") < 0)
+        qFatal("cannot write the first clippings");
+    part.close();
+    if (!kindle::importClippings(partOfClippings()).ok)
+        qFatal("the first clippings were not imported");
+}
+void kindleRun(const crash::Ack& ack) {
+    const kindle::ImportStats s = kindle::importClippings(CLIPPINGS);
+    if (s.ok)
+        ack(QStringLiteral("import"),
+            QStringLiteral(
+                "select (select count(*) from work)=4 and (select count(*) from note)=23 "
+                "and (select count(*) from note where del=0)=17 and (select count(*) "
+                "from env where k='LAST_IMP_PATH' and v=%1)=1")
+                .arg(quoted(CLIPPINGS)));
+}
+
 } // namespace
 
 class TstCrash : public QObject {
@@ -140,6 +175,15 @@ private slots:
                                                      .arg(n)
                                                      .arg(steps)
                                                      .arg(wrong.join('\n'))));
+            if (!c->again)
+                continue;
+            const crash::Run after = crash::run(*c, home, 0);
+            QVERIFY2(!after.killed && !after.acks.isEmpty(), qPrintable(after.output));
+            const QStringList wrongAfter = crash::problems(*c, home, after);
+            QVERIFY2(wrongAfter.isEmpty(),
+                     qPrintable(QStringLiteral("run again after the kill at step %1:\n%2")
+                                    .arg(n)
+                                    .arg(wrongAfter.join('\n'))));
         }
     }
 };
@@ -163,6 +207,15 @@ int main(int argc, char** argv) {
                 lockRun,
                 {QStringLiteral("select count(*)=1 from pk where (jm=1 and cont like 'vy2:%') or "
                                 "(jm=0 and cont='locked in the crash table')")}});
+    // The earlier import or the whole one, never a part, and its settings with it.
+    crash::add({QStringLiteral("kindle import"),
+                kindlePrepare,
+                kindleRun,
+                {QStringLiteral("select (select count(*) from note) in (10, 23) and (select "
+                                "count(*) from work) in (1, 4)"),
+                 QStringLiteral("select ((select count(*) from note)=23) = (select count(*)=1 "
+                                "from env where k='LAST_IMP_PATH' and v like '%merge.txt')")},
+                true});
     crash::runChildIfAsked(argc, argv);
     QGuiApplication application(argc, argv);
     TstCrash t;

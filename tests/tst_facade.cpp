@@ -52,7 +52,7 @@ QtObject {
     function pushNote(list) { rec("pushNote", arguments) }
     function onAddWork(m) { rec("onAddWork", arguments) }
     function onUpdateWork(m) { rec("onUpdateWork", arguments) }
-    function onDeletedNote() { rec("onDeletedNote", arguments) }
+    function onDeletedNote(ok) { rec("onDeletedNote", arguments) }
     function done() { rec("done", arguments) }
 }
 )";
@@ -384,7 +384,10 @@ private slots:
         js("$app.addWork('Title', 'Author', 100, root); $app.updateWork(999999, 'x', 'y', 1, "
            "root)");
         QVariantList r = settle();
-        QCOMPARE(r.size(), 1); // a missing book gets no answer
+        // A missing book gets no answer; the status line says it is gone.
+        QCOMPARE(r.size(), 2);
+        QCOMPARE(name(r[1]), QStringLiteral("setStat"));
+        QCOMPARE(args(r[1])[1].toString(), QStringLiteral("This book no longer exists."));
         const QVariantMap w = args(r[0])[0].toMap();
         QCOMPARE(w.value("t").toUInt(), 1u);
         QCOMPARE(w.value("total").toUInt(), 0u);
@@ -406,10 +409,14 @@ private slots:
                .arg(wid));
         r = settle();
         QCOMPARE(args(r[0])[1].toMap(), (QVariantMap{{"tags", "#1#"}}));
-        QCOMPARE(args(r[1])[1].toMap(), QVariantMap());
-        QCOMPARE(args(r[2])[0].toUInt(), 5u);
+        // Tags of a missing note: said so, and an empty answer.
+        QCOMPARE(name(r[1]), QStringLiteral("setStat"));
+        QCOMPARE(args(r[1])[1].toString(), QStringLiteral("This note no longer exists."));
+        QCOMPARE(args(r[2])[0].toUInt(), 4u);
         QCOMPARE(args(r[2])[1].toMap(), QVariantMap());
-        QCOMPARE(args(r[3])[0].toList().size(), 2);
+        QCOMPARE(args(r[3])[0].toUInt(), 5u);
+        QCOMPARE(args(r[3])[1].toMap(), QVariantMap());
+        QCOMPARE(args(r[4])[0].toList().size(), 2);
 
         js(QString("$app.deleteNote(%1, root); $app.getNoteList('', %2, 0, 'p', root);"
                    "$app.delWork(%2, 8); $app.getWorkList('', 0, root)")
@@ -417,6 +424,7 @@ private slots:
                .arg(wid));
         r = settle();
         QCOMPARE(name(r[0]), QStringLiteral("onDeletedNote"));
+        QCOMPARE(args(r[0]).value(0).toBool(), true);
         QCOMPARE(args(r[1])[0].toList().size(), 1);
         QCOMPARE(args(r[2])[1].toInt(), 0);
         for (const QVariant& book : args(r[3])[0].toList())

@@ -11,9 +11,14 @@
 #include "dblock.h"
 #include "features/items.h"
 #include "features/pick.h"
+#include "features/vyops.h"
 #include "store/coldao.h"
+#include "store/envdao.h"
+#include "store/notedao.h"
 #include "store/pkdao.h"
 #include "store/sqlite_manager.h"
+#include "store/tagdao.h"
+#include "store/workdao.h"
 #include "testenv.h"
 #include "util/ut.h"
 
@@ -68,6 +73,292 @@ Captured tool(const QStringList& args, QString input = QString()) {
     CliIo io{out, err, in, false};
     c.status = runCommand(args, io, [](CliNeed) { return true; });
     return c;
+}
+
+// The window as the facade sees it: every answer and status line that reaches it, in order.
+class Window final : public QObject {
+    Q_OBJECT
+public:
+    struct Call {
+        QString method;
+        QVariantList args;
+    };
+    QList<Call> calls;
+
+    // Waits for what the database worker has to do and for its answers to arrive.
+    void settle() {
+        QVERIFY(runOnDb([] {}));
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    // The first answer by this name, or an empty call.
+    [[nodiscard]] Call first(const QString& method) const {
+        for (const Call& c : calls)
+            if (c.method == method)
+                return c;
+        return {};
+    }
+    // The status lines that report a failure.
+    [[nodiscard]] QStringList failures() const {
+        QStringList out;
+        for (const Call& c : calls)
+            if (c.method == QLatin1String("setStat") && c.args.value(0).toUInt() != 0)
+                out << c.args.value(1).toString();
+        return out;
+    }
+
+    // The window counts a job it is told of.
+    Q_INVOKABLE QVariant startPK() { return true; }
+    Q_INVOKABLE void setStat(const QVariant& code, const QVariant& text) {
+        calls << Call{QStringLiteral("setStat"), {code, text}};
+    }
+    Q_INVOKABLE void onCallback(const QVariant& id, const QVariant& value) {
+        calls << Call{QStringLiteral("onCallback"), {id, value}};
+    }
+    Q_INVOKABLE void onAddWork(const QVariant& w) {
+        calls << Call{QStringLiteral("onAddWork"), {w}};
+    }
+    Q_INVOKABLE void onUpdateWork(const QVariant& w) {
+        calls << Call{QStringLiteral("onUpdateWork"), {w}};
+    }
+    Q_INVOKABLE void onDeletedNote(const QVariant& ok) {
+        calls << Call{QStringLiteral("onDeletedNote"), {ok}};
+    }
+    Q_INVOKABLE void onAddTag(const QVariant& existed, const QVariant& tag) {
+        calls << Call{QStringLiteral("onAddTag"), {existed, tag}};
+    }
+    Q_INVOKABLE void onDelete(const QVariant& tid, const QVariant& refs) {
+        calls << Call{QStringLiteral("onDelete"), {tid, refs}};
+    }
+    Q_INVOKABLE void onInit(const QVariant& settings) {
+        calls << Call{QStringLiteral("onInit"), {settings}};
+    }
+    Q_INVOKABLE void onFinished(const QVariant& type, const QVariant& done, const QVariant& total,
+                                const QVariant& param) {
+        calls << Call{QStringLiteral("onFinished"), {type, done, total, param}};
+    }
+};
+
+// The records a row's write works on, made afresh for each row.
+struct Records {
+    unsigned int book = 0, note = 0, tag = 0, item = 0, folder = 0, otherFolder = 0;
+    // The two folders' places in the list.
+    unsigned int folderAt = 0, otherFolderAt = 0;
+    // A text no other row uses.
+    QString marker;
+    QString clippings, exchange;
+};
+
+// One write of the window or the tool: how it is made, whether its answer says it was stored,
+// and a statement whose first column is 1 exactly when it was stored once.
+struct Write {
+    std::function<void(const Records&, Window&, Outcome&)> run;
+    std::function<QString(const Records&)> stored;
+};
+
+// Everything a write may change, to compare before and after one that failed.
+QString snapshot() {
+    return onDb([] {
+        QStringList parts;
+        for (const char* sql :
+             {"select group_concat(id||name||author||time, ',') from work",
+              "select group_concat(id||wid||pos0||pos1||time||cont||tags||del, ',') from note",
+              "select group_concat(id||tag, ',') from tag",
+              "select group_concat(id||cid||cont||tags, ',') from (select * from pk order by id)",
+              "select group_concat(id||i, ',') from col",
+              "select group_concat(k||v, ',') from env where k not like 'LAST_IMP_TIME'"}) {
+            Rows r = db.rows(QString::fromLatin1(sql));
+            parts << (r.next() ? r.text(0) : QStringLiteral("<failed: %1>").arg(r.error()));
+        }
+        return parts.join(QLatin1Char('\n'));
+    });
+}
+
+// The writes of the books screen, the tags, the settings, the wallpaper and the imports.
+QMap<QString, Write> recordWrites() {
+    QMap<QString, Write> w;
+    const auto answered = [](Window& win, const char* method) {
+        win.settle();
+        return win.first(QString::fromLatin1(method));
+    };
+    const auto callback = [](Window& win) {
+        win.settle();
+        return win.first(QStringLiteral("onCallback")).args.value(1);
+    };
+    w["book add"] = {
+        [=](const Records& r, Window& win, Outcome& o) {
+            app->addWork(r.marker, QStringLiteral("Author"), 100, &win);
+            o.stored = !answered(win, "onAddWork").method.isEmpty();
+        },
+        [](const Records& r) {
+            return QStringLiteral("select count(*)=1 from work where name='%1'").arg(r.marker);
+        }};
+    w["book edit"] = {[=](const Records& r, Window& win, Outcome& o) {
+                          app->updateWork(r.book, r.marker, QStringLiteral("Author"), 200, &win);
+                          o.stored = !answered(win, "onUpdateWork").method.isEmpty();
+                      },
+                      [](const Records& r) {
+                          return QStringLiteral(
+                                     "select count(*)=1 from work where id=%1 and name='%2'")
+                              .arg(r.book)
+                              .arg(r.marker);
+                      }};
+    w["book delete"] = {
+        [=](const Records& r, Window& win, Outcome& o) {
+            app->delWork(r.book, 7);
+            o.stored = callback(win) == QVariant(qint64(0));
+        },
+        [](const Records& r) {
+            return QStringLiteral("select count(*)=0 from work where id=%1").arg(r.book);
+        }};
+    w["note add"] = {[=](const Records& r, Window& win, Outcome& o) {
+                         app->addNote(r.book, r.marker, 1, 2, 1, 7);
+                         o.stored = callback(win).toMap().value("id").toUInt() != 0;
+                     },
+                     [](const Records& r) {
+                         return QStringLiteral(
+                                    "select count(*)=1 from note where wid=%1 and cont='%2'")
+                             .arg(r.book)
+                             .arg(r.marker);
+                     }};
+    w["note edit"] = {[=](const Records& r, Window& win, Outcome& o) {
+                          app->updateNote(r.note, r.marker, 3, 4, 0, 7);
+                          o.stored = callback(win).toMap().value("cont").toString() == r.marker;
+                      },
+                      [](const Records& r) {
+                          return QStringLiteral("select count(*)=1 from note where id=%1 and "
+                                                "cont='%2' and pos0=3")
+                              .arg(r.note)
+                              .arg(r.marker);
+                      }};
+    w["note delete"] = {[=](const Records& r, Window& win, Outcome& o) {
+                            app->deleteNote(r.note, &win);
+                            o.stored = answered(win, "onDeletedNote").args.value(0).toBool();
+                        },
+                        [](const Records& r) {
+                            return QStringLiteral("select count(*)=1 from note where id=%1 and "
+                                                  "del=1")
+                                .arg(r.note);
+                        }};
+    w["note tag"] = {[=](const Records& r, Window& win, Outcome& o) {
+                         app->updateNoteTags(r.note, QStringLiteral("#%1#").arg(r.tag), 7);
+                         o.stored = callback(win).toMap().contains("tags");
+                     },
+                     [](const Records& r) {
+                         return QStringLiteral("select count(*)=1 from note where id=%1 and "
+                                               "tags='#%2#'")
+                             .arg(r.note)
+                             .arg(r.tag);
+                     }};
+    w["item tag"] = {[=](const Records& r, Window& win, Outcome& o) {
+                         app->updatePKTags(r.item, QStringLiteral("#%1#").arg(r.tag), 7);
+                         o.stored = callback(win).toMap().contains("tags");
+                     },
+                     [](const Records& r) {
+                         return QStringLiteral("select count(*)=1 from pk where id=%1 and "
+                                               "tags='#%2#'")
+                             .arg(r.item)
+                             .arg(r.tag);
+                     }};
+    w["tag add"] = {
+        [=](const Records& r, Window& win, Outcome& o) {
+            app->addTag(r.marker, &win);
+            o.stored = !answered(win, "onAddTag").method.isEmpty();
+        },
+        [](const Records& r) {
+            return QStringLiteral("select count(*)=1 from tag where tag='%1'").arg(r.marker);
+        }};
+    w["tag delete"] = {
+        [=](const Records& r, Window& win, Outcome& o) {
+            app->delTag(r.tag, &win);
+            o.stored = answered(win, "onDelete").args.value(1).toUInt() == 0 &&
+                       !win.first("onDelete").method.isEmpty();
+        },
+        [](const Records& r) {
+            return QStringLiteral("select count(*)=0 from tag where id=%1").arg(r.tag);
+        }};
+    w["setting"] = {
+        [=](const Records& r, Window& win, Outcome& o) {
+            setRootObject(&win);
+            app->set(ENV_K_LAST_SORT, r.marker, true);
+            o.stored =
+                answered(win, "onInit").args.value(0).toMap().value(ENV_K_LAST_SORT).toString() ==
+                r.marker;
+        },
+        [](const Records& r) {
+            return QStringLiteral("select count(*)=1 from env where k='%1' and v='%2'")
+                .arg(ENV_K_LAST_SORT, r.marker);
+        }};
+    w["collection reorder"] = {[=](const Records& r, Window& win, Outcome& o) {
+                                   app->sortingCol(r.folder, r.folderAt, r.otherFolderAt, 7);
+                                   o.stored = callback(win) == QVariant(qint64(0));
+                               },
+                               [](const Records& r) {
+                                   return QStringLiteral(
+                                              "select (select i from col where id=%1)=%3 and "
+                                              "(select i from col where id=%2)=%4")
+                                       .arg(r.folder)
+                                       .arg(r.otherFolder)
+                                       .arg(r.otherFolderAt)
+                                       .arg(r.folderAt);
+                               }};
+    w["wallpaper change"] = {[=](const Records& r, Window& win, Outcome& o) {
+                                 QVERIFY(runOnDb([&r] {
+                                     app->checkWallpaper0(true, 1700000000);
+                                     Q_UNUSED(r);
+                                 }));
+                                 win.settle();
+                                 o.stored = true;
+                                 for (const QString& f : win.failures())
+                                     if (f.contains("wallpaper was") || f.contains("not saved"))
+                                         o.stored = false;
+                             },
+                             [](const Records& r) {
+                                 return QStringLiteral("select count(*)=1 from env where k='%1' "
+                                                       "and v='%2'")
+                                     .arg(ENV_K_WALLPAPER_PKID)
+                                     .arg(r.item);
+                             }};
+    const auto importedNotes = [](const Records& r) {
+        return QStringLiteral("select count(*)=2 from note where wid in (select id from work "
+                              "where name='%1')")
+            .arg(r.marker);
+    };
+    w["kindle import"] = {[=](const Records& r, Window& win, Outcome& o) {
+                              app->import(r.clippings, &win);
+                              win.settle();
+                              const QString said = win.calls.isEmpty()
+                                                       ? QString()
+                                                       : win.calls.last().args.value(1).toString();
+                              o.stored = win.failures().isEmpty() && said.startsWith("Imported 2");
+                          },
+                          importedNotes};
+    w["tool import-kindle"] = {[](const Records& r, Window&, Outcome& o) {
+                                   const Captured c = tool({"import-kindle", r.clippings});
+                                   o.stored = c.status == 0;
+                                   o.message = c.err;
+                               },
+                               importedNotes};
+    const auto importedItem = [](const Records& r) {
+        return QStringLiteral("select count(*)=2 from pk where cont='%1'").arg(r.marker);
+    };
+    w["vy import"] = {[](const Records& r, Window& win, Outcome& o) {
+                          setRootObject(&win);
+                          Result<PK> preview =
+                              onDb([&r] { return openExchangeFile(r.exchange, QString()); });
+                          QVERIFY2(preview.ok(), qPrintable(preview.error));
+                          app->importVY(preview.value.toVMap(true));
+                          win.settle();
+                          o.stored = win.failures().isEmpty();
+                      },
+                      importedItem};
+    w["tool import-vy"] = {[](const Records& r, Window&, Outcome& o) {
+                               const Captured c = tool({"import-vy", r.exchange});
+                               o.stored = c.status == 0;
+                               o.message = c.err;
+                           },
+                           importedItem};
+    return w;
 }
 
 } // namespace
@@ -245,6 +536,115 @@ private slots:
             db.execute(QStringLiteral("clean up"),
                        QStringLiteral("delete from col where name in ('renamed', 'added folder')"));
         }));
+    }
+
+    // The writes of the books screen, the tags, the settings, the wallpaper and the imports,
+    // made as the window and the tool make them, under a lock held longer than the wait: the
+    // answer says it failed, the status line (or the tool's error, with exit 1) says why, and
+    // nothing is changed. The lock gone, the same write is stored once and answered as stored.
+    void recordWritesUnderALock_data() {
+        QTest::addColumn<QString>("write");
+        QTest::addColumn<int>("kind");
+        for (const QString& w : recordWrites().keys())
+            for (DbLock::Kind k : {DbLock::Exclusive, DbLock::Shared})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2 lock").arg(w, lockName(k))))
+                    << w << int(k);
+    }
+    void recordWritesUnderALock() {
+        QFETCH(QString, write);
+        QFETCH(int, kind);
+        static int rows = 0;
+        Records r;
+        r.marker = QStringLiteral("marker%1").arg(++rows);
+        r.folder = emptyCollection();
+        r.otherFolder = emptyCollection();
+        QVERIFY(r.folder && r.otherFolder);
+        QVERIFY(runOnDb([&r] {
+            Work w;
+            w.name = QStringLiteral("Book of ") + r.marker;
+            workDao.add(w);
+            r.book = w.id;
+            Note n;
+            n.wid = w.id;
+            n.cont = QStringLiteral("a highlight");
+            n.time = 1600000000 + unsigned(rows);
+            noteDao.insert(n);
+            r.note = n.id;
+            Tag t;
+            t.tag = QStringLiteral("tag of ") + r.marker;
+            tagDao.add(&t);
+            r.tag = t.id;
+            // An item with an image in a folder that is the wallpaper's.
+            const QString img = QStringLiteral("2024/%1.6.5.png").arg(r.marker);
+            QDir().mkpath(cfg.img_dir + QStringLiteral("/2024"));
+            QImage image(6, 5, QImage::Format_RGB32);
+            image.fill(Qt::green);
+            image.save(cfg.img_dir + QLatin1Char('/') + img, "PNG");
+            PK pk;
+            pk.cid = r.folder;
+            pk.cont = r.marker;
+            pk.img = img;
+            pkDao.add(&pk);
+            r.item = pk.id;
+            envDao.set(ENV_K_WALLPAPER_CID, r.folder);
+            envDao.set(ENV_K_WALLPAPER_PKID, 0u);
+            r.folderAt = colDao.getCollect(r.folder)->i;
+            r.otherFolderAt = colDao.getCollect(r.otherFolder)->i;
+        }));
+        QVERIFY(r.book && r.note && r.tag && r.item);
+        // A clippings file of two notes in a book of the row's own, and an exchange file of the
+        // row's item.
+        r.clippings = home.path() + QStringLiteral("/%1.txt").arg(r.marker);
+        const QString clipping =
+            QStringLiteral("%1 (Ann Author)\n- Your Highlight on Location %2 | Added on Monday, "
+                           "March 6, 2023 %2:%3:00 AM\n\nText %2 of %1\n==========\n");
+        const QString minute = QStringLiteral("%1").arg(rows % 60, 2, 10, QLatin1Char('0'));
+        QVERIFY(ut::file::writeData(r.clippings,
+                                    (clipping.arg(r.marker).arg(10).arg(minute) +
+                                     clipping.arg(r.marker).arg(11).arg(minute))
+                                        .toUtf8(),
+                                    ut::PERM_DATA)
+                    .isEmpty());
+        const Captured exported = tool({"export", "vy", "--item", QString::number(r.item), "--out",
+                                        home.path() + QStringLiteral("/vy")});
+        QCOMPARE(exported.status, 0);
+        r.exchange = exported.out.trimmed();
+        QVERIFY2(QFile::exists(r.exchange), qPrintable(r.exchange));
+
+        const Write w = recordWrites().value(write);
+        const QString stored = w.stored(r);
+        const QString before = snapshot();
+        QCOMPARE(count(stored), 0u);
+        {
+            Window win;
+            setRootObject(&win);
+            Outcome o;
+            {
+                DbLock lock(cfg.db_file, DbLock::Kind(kind));
+                QVERIFY(lock.held());
+                w.run(r, win, o);
+                win.settle();
+            }
+            setRootObject(nullptr);
+            QVERIFY2(!o.stored, qPrintable(write));
+            const QString said = o.message + win.failures().join(QLatin1Char('\n'));
+            QVERIFY2(said.contains("locked") || said.contains("not be stored") ||
+                         said.contains("nothing of it was stored") ||
+                         said.contains("nothing was imported"),
+                     qPrintable(said));
+        }
+        QCOMPARE(snapshot(), before);
+        QCOMPARE(count(stored), 0u);
+
+        Window win;
+        setRootObject(&win);
+        Outcome again;
+        w.run(r, win, again);
+        win.settle();
+        setRootObject(nullptr);
+        QVERIFY2(again.stored, qPrintable(again.message + win.failures().join('\n')));
+        QVERIFY2(count(stored) == 1u, qPrintable(stored));
+        QVERIFY(runOnDb([] { envDao.set(ENV_K_WALLPAPER_CID, 0u); }));
     }
 
     // A lock shorter than the wait is waited out: the write is stored once and says so.

@@ -141,8 +141,8 @@ private slots:
         addItem("");
         QCOMPARE(tagDao.countTag(TagDao::TARGET_PK),
                  (QMap<unsigned int, unsigned int>{{1, 3}, {2, 4}}));
-        QCOMPARE(tagDao.countTag(2, TagDao::TARGET_PK), 4u);
-        QCOMPARE(tagDao.countTag(9, TagDao::TARGET_PK), 0u);
+        QCOMPARE(tagDao.countTag(2, TagDao::TARGET_PK).value, 4u);
+        QCOMPARE(tagDao.countTag(9, TagDao::TARGET_PK).value, 0u);
         addNote("#1#");
         const unsigned int gone = addNote("#1#12#");
         addNote("#12#");
@@ -151,9 +151,9 @@ private slots:
         noteDao.deleteNote(gone);
         QCOMPARE(tagDao.countTag(TagDao::TARGET_NOTE),
                  (QMap<unsigned int, unsigned int>{{1, 1}, {12, 1}}));
-        QCOMPARE(tagDao.countTag(1, TagDao::TARGET_NOTE), 1u);
+        QCOMPARE(tagDao.countTag(1, TagDao::TARGET_NOTE).value, 1u);
         // Tag 1 is not tag 12.
-        QCOMPARE(tagDao.countTag(2, TagDao::TARGET_NOTE), 0u);
+        QCOMPARE(tagDao.countTag(2, TagDao::TARGET_NOTE).value, 0u);
         QCOMPARE(tagDao.countTag(TagDao::TARGET_PK).value(1), 3u);
     }
 };

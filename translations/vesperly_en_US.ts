@@ -126,6 +126,18 @@
         <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
         <translation>The clipboard holds neither text nor a picture: nothing was picked.</translation>
     </message>
+    <message>
+        <source>The setting was not saved: %1</source>
+        <translation>The setting was not saved: %1</translation>
+    </message>
+    <message>
+        <source>The wallpaper was not changed: %1</source>
+        <translation>The wallpaper was not changed: %1</translation>
+    </message>
+    <message>
+        <source>The wallpaper changed, but which one it is was not saved: %1</source>
+        <translation>The wallpaper changed, but which one it is was not saved: %1</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
@@ -1185,6 +1197,30 @@
     <message>
         <source>This file is not a readable exchange file.</source>
         <translation>This file is not a readable exchange file.</translation>
+    </message>
+    <message>
+        <source>This book no longer exists.</source>
+        <translation>This book no longer exists.</translation>
+    </message>
+    <message>
+        <source>This note no longer exists.</source>
+        <translation>This note no longer exists.</translation>
+    </message>
+    <message>
+        <source>The book was not deleted: %1</source>
+        <translation>The book was not deleted: %1</translation>
+    </message>
+    <message>
+        <source>The note was not deleted: %1</source>
+        <translation>The note was not deleted: %1</translation>
+    </message>
+    <message>
+        <source>The collections were not reordered: %1</source>
+        <translation>The collections were not reordered: %1</translation>
+    </message>
+    <message>
+        <source>The tag was not deleted: %1</source>
+        <translation>The tag was not deleted: %1</translation>
     </message>
 </context>
 <context>

@@ -122,6 +122,18 @@
         <source>The clipboard holds neither text nor a picture: nothing was picked.</source>
         <translation>剪贴板中没有文字也没有图片：未摘录任何内容。</translation>
     </message>
+    <message>
+        <source>The setting was not saved: %1</source>
+        <translation>设置未保存：%1</translation>
+    </message>
+    <message>
+        <source>The wallpaper was not changed: %1</source>
+        <translation>壁纸未更换：%1</translation>
+    </message>
+    <message>
+        <source>The wallpaper changed, but which one it is was not saved: %1</source>
+        <translation>壁纸已更换，但未能记下是哪一张：%1</translation>
+    </message>
 </context>
 <context>
     <name>Book</name>
@@ -1181,6 +1193,30 @@
     <message>
         <source>This file is not a readable exchange file.</source>
         <translation>这不是有效的VY文件。</translation>
+    </message>
+    <message>
+        <source>This book no longer exists.</source>
+        <translation>这本书已不存在。</translation>
+    </message>
+    <message>
+        <source>This note no longer exists.</source>
+        <translation>这条笔记已不存在。</translation>
+    </message>
+    <message>
+        <source>The book was not deleted: %1</source>
+        <translation>书未删除：%1</translation>
+    </message>
+    <message>
+        <source>The note was not deleted: %1</source>
+        <translation>笔记未删除：%1</translation>
+    </message>
+    <message>
+        <source>The collections were not reordered: %1</source>
+        <translation>收藏夹的顺序未改变：%1</translation>
+    </message>
+    <message>
+        <source>The tag was not deleted: %1</source>
+        <translation>标签未删除：%1</translation>
     </message>
 </context>
 <context>

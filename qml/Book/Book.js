@@ -294,8 +294,9 @@ function delWork() {
         return
     }
     var id = w.id
-    $app.delWork(id, Com.putFunc(function () {
-        if (workRowById(id) < 0)
+    // -1: the store refused, and the status line says why; the book stays.
+    $app.delWork(id, Com.putFunc(function (r) {
+        if (Number(r) !== 0 || workRowById(id) < 0)
             return
         root.loading_works = true
         root.workRows.removeId(id)
@@ -628,9 +629,10 @@ function onSure(y) {
         })
 }
 
-function onDeletedNote() {
-    var d = root.noteRows.deleted(true)
-    if (d)
+// ok false: the store refused, and the status line says why; the note stays.
+function onDeletedNote(ok) {
+    var d = root.noteRows.deleted(!!ok)
+    if (d && ok)
         workTotal(d.wid, -1)
 }
 

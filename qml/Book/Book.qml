@@ -260,8 +260,8 @@ Rectangle {
         function pushNote(list) {
             Book.pushNote(list)
         }
-        function onDeletedNote() {
-            Book.onDeletedNote()
+        function onDeletedNote(ok) {
+            Book.onDeletedNote(ok)
         }
         // The detail view's steps start from the note it shows; a picked item it reached by a
         // link is not one of the notes.

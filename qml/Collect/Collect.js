@@ -303,8 +303,11 @@ function sortCol(srcRow, dstRow) {
     var dstI = Number(dst.i)
     var dstId = dst.id
     var currentId = currentCol() ? currentCol().id : 0
-    $app.sortingCol(id, srcI, dstI, Com.putFunc(function () {
+    $app.sortingCol(id, srcI, dstI, Com.putFunc(function (r) {
         root.sorting_col_index = 0
+        // -1: the store changed nothing, and the status line says why.
+        if (Number(r) !== 0)
+            return
         var from = rows.byId(id)
         var to = rows.byId(dstId)
         if (from < 0 || to < 0)

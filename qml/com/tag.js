@@ -394,7 +394,10 @@ ListTagDelegate.prototype.updateTags = function (id, tags) {
     var self = this
     $app[this.store](id, tags, Com.putFunc(function (r) {
         if (Com.isDebug)
-            Com.trace("tags stored", self.store, "id", id, "tags", r.tags)
+            Com.trace("tags stored", self.store, "id", id, "tags", r ? r.tags : "")
+        // Not stored (an empty answer): the status line says why, and the item keeps its tags.
+        if (!r || r.tags === undefined)
+            return
         var stored = Com.text(r.tags)
         self.rows().setById(id, {
                                 "tags": stored

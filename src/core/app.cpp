@@ -13,6 +13,7 @@
 #include "platform/globalhotkey.h"
 #include "platform/tray.h"
 #include "store/envdao.h"
+#include "store/sqlite_manager.h"
 #include "util/ut.h"
 
 #include <QCoreApplication>
@@ -122,7 +123,11 @@ void App::init0() {
 
 void App::set(const QString& k, const QString& v, bool init) {
     DB_Async.exe([this, k, v, init] {
-        envDao.set(k, v);
+        // Not stored: the window keeps what it shows, which is what is stored.
+        if (!envDao.set(k, v)) {
+            st(1, tr("The setting was not saved: %1").arg(db.lastError()));
+            return;
+        }
         if (init)
             init0();
     });

@@ -6,9 +6,11 @@
 #include "features/kindle/typednotes.h"
 #include "features/result.h"
 #include "store/notedao.h"
+#include "store/sqlite_manager.h"
 #include "store/workdao.h"
 #include "util/ut.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 
@@ -24,31 +26,87 @@ std::unique_ptr<Work> work(unsigned int id) {
     return workDao.get(id);
 }
 
-Work addWork(const QString& name, const QString& author, unsigned int time) {
-    Work w;
-    w.name = name;
-    w.author = author;
-    w.time = time;
-    w.t = 1;
-    workDao.add(w);
-    return w;
+namespace {
+
+QString notSaved(const QString& why) {
+    return QCoreApplication::translate("QObject", "Not saved: %1").arg(why);
 }
 
-std::unique_ptr<Work> updateWork(unsigned int id, const QString& name, const QString& author,
-                                 unsigned int time) {
-    std::unique_ptr<Work> w = workDao.get(id);
-    if (!w)
-        return nullptr;
-    w->name = name;
-    w->author = author;
-    w->time = time;
-    w->t = 1;
-    workDao.update(*w);
-    return w;
+QString bookGone() {
+    return QCoreApplication::translate("QObject", "This book no longer exists.");
 }
 
-void deleteWork(unsigned int id) {
-    workDao.del(id);
+QString noteGone() {
+    return QCoreApplication::translate("QObject", "This note no longer exists.");
+}
+
+// The note as stored now: read back, or, when the read fails after the write went through, the
+// record as it was written.
+Result<Note> storedNote(const Note& written) {
+    Result<Note> r;
+    const Stored<Note> n = noteDao.find(written.id);
+    if (n.found)
+        r.value = n.value;
+    else if (n.failed())
+        r.value = written;
+    else
+        r.error = noteGone();
+    return r;
+}
+
+// The note to change: found, or the answer that it cannot be.
+Result<Note> noteToChange(unsigned int id) {
+    Result<Note> r;
+    const Stored<Note> n = noteDao.find(id);
+    if (n.failed())
+        r.error = notSaved(n.error);
+    else if (!n.found)
+        r.error = noteGone();
+    else
+        r.value = n.value;
+    return r;
+}
+
+} // namespace
+
+Result<Work> addWork(const QString& name, const QString& author, unsigned int time) {
+    Result<Work> r;
+    r.value.name = name;
+    r.value.author = author;
+    r.value.time = time;
+    r.value.t = 1;
+    if (!workDao.add(r.value))
+        r.error = notSaved(db.lastError());
+    return r;
+}
+
+Result<Work> updateWork(unsigned int id, const QString& name, const QString& author,
+                        unsigned int time) {
+    Result<Work> r;
+    const Stored<Work> w = workDao.find(id);
+    if (w.failed()) {
+        r.error = notSaved(w.error);
+        return r;
+    }
+    if (!w.found) {
+        r.error = bookGone();
+        return r;
+    }
+    r.value = w.value;
+    r.value.name = name;
+    r.value.author = author;
+    r.value.time = time;
+    r.value.t = 1;
+    if (!workDao.update(r.value))
+        r.error = notSaved(db.lastError());
+    return r;
+}
+
+QString deleteWork(unsigned int id) {
+    if (workDao.del(id))
+        return QString();
+    return QCoreApplication::translate("QObject", "The book was not deleted: %1")
+        .arg(db.lastError());
 }
 
 QList<Note> notes(const QString& k, unsigned int wid, unsigned int page, const QString& sort) {
@@ -59,8 +117,8 @@ std::unique_ptr<Note> note(unsigned int id) {
     return noteDao.get(id);
 }
 
-std::unique_ptr<Note> addNote(unsigned int wid, const QString& cont, unsigned int pos0,
-                              unsigned int pos1, bool bj) {
+Result<Note> addNote(unsigned int wid, const QString& cont, unsigned int pos0, unsigned int pos1,
+                     bool bj) {
     Note n;
     n.wid = wid;
     n.cont = cont;
@@ -73,23 +131,47 @@ std::unique_ptr<Note> addNote(unsigned int wid, const QString& cont, unsigned in
     NoteDao::Lookup taken;
     while (taken.idByTime(n.time) != 0)
         ++n.time;
-    noteDao.insert(n);
-    return n.id ? noteDao.get(n.id) : nullptr;
+    if (!noteDao.insert(n)) {
+        Result<Note> r;
+        r.error = notSaved(db.lastError());
+        return r;
+    }
+    return storedNote(n);
 }
 
-std::unique_ptr<Note> updateNote(unsigned int id, const QString& cont, unsigned int pos0,
-                                 unsigned int pos1, bool bj) {
-    noteDao.updateNote(id, pos0, pos1, cont, bj);
-    return noteDao.get(id);
+Result<Note> updateNote(unsigned int id, const QString& cont, unsigned int pos0, unsigned int pos1,
+                        bool bj) {
+    Result<Note> r = noteToChange(id);
+    if (!r.ok())
+        return r;
+    if (!noteDao.updateNote(id, pos0, pos1, cont, bj)) {
+        r.error = notSaved(db.lastError());
+        return r;
+    }
+    r.value.cont = cont;
+    r.value.pos0 = pos0;
+    r.value.pos1 = pos1;
+    r.value.bj = bj;
+    return storedNote(r.value);
 }
 
-std::unique_ptr<Note> updateNoteTags(unsigned int id, const QString& tags) {
-    noteDao.updateTags(id, tags);
-    return noteDao.get(id);
+Result<Note> updateNoteTags(unsigned int id, const QString& tags) {
+    Result<Note> r = noteToChange(id);
+    if (!r.ok())
+        return r;
+    if (!noteDao.updateTags(id, tags)) {
+        r.error = notSaved(db.lastError());
+        return r;
+    }
+    r.value.tags = tags;
+    return storedNote(r.value);
 }
 
-void deleteNote(unsigned int id) {
-    noteDao.deleteNote(id);
+QString deleteNote(unsigned int id) {
+    if (noteDao.deleteNote(id))
+        return QString();
+    return QCoreApplication::translate("QObject", "The note was not deleted: %1")
+        .arg(db.lastError());
 }
 
 QVariantList noteMaps(QList<Note> notes) {
@@ -140,10 +222,14 @@ QVariantList noteMaps(QList<Note> notes) {
 
 namespace {
 
-// The note's map, or an empty map when there is none: the window forgets a callback only when
-// it is answered, so a missing note still gets an answer.
-CallbackAnswer noteAnswer(const std::unique_ptr<Note>& n) {
-    return n ? books::noteMaps({*n}).value(0).toMap() : QVariantMap();
+// The note's map, or, when it was not stored, an empty map with the reason on the status line:
+// the window forgets a callback only when it is answered, so a failure still gets an answer.
+CallbackAnswer noteAnswer(const Result<Note>& n) {
+    if (!n.ok()) {
+        st(1, n.error);
+        return QVariantMap();
+    }
+    return books::noteMaps({n.value}).value(0).toMap();
 }
 
 } // namespace
@@ -154,25 +240,38 @@ void App::getWorkList(const QString& k, ulong fromTime, QObject* obj) {
     });
 }
 
+// A book that was not stored gets no answer: its form stays open with what was typed, and the
+// status line says why.
 void App::addWork(const QString& name, const QString& author, uint time, QObject* obj) {
-    answer(obj, "onAddWork",
-           [name, author, time] { return reply(books::addWork(name, author, time).toVMap()); });
+    answer(obj, "onAddWork", [name, author, time]() -> Answer {
+        const Result<Work> w = books::addWork(name, author, time);
+        if (!w.ok()) {
+            st(1, w.error);
+            return std::nullopt;
+        }
+        return QVariantList{w.value.toVMap()};
+    });
 }
 
 void App::updateWork(uint bid, const QString& name, const QString& author, uint time,
                      QObject* obj) {
     answer(obj, "onUpdateWork", [bid, name, author, time]() -> Answer {
-        const std::unique_ptr<Work> w = books::updateWork(bid, name, author, time);
-        if (!w)
+        const Result<Work> w = books::updateWork(bid, name, author, time);
+        if (!w.ok()) {
+            st(1, w.error);
             return std::nullopt;
-        return QVariantList{w->toVMap()};
+        }
+        return QVariantList{w.value.toVMap()};
     });
 }
 
+// 0 when deleted, -1 when not (the status line says why).
 void App::delWork(uint id, uint cbid) {
     answerCallback(cbid, [id] {
-        books::deleteWork(id);
-        return CallbackAnswer(qint64(0));
+        const QString error = books::deleteWork(id);
+        if (!error.isEmpty())
+            st(1, error);
+        return CallbackAnswer(qint64(error.isEmpty() ? 0 : -1));
     });
 }
 
@@ -194,21 +293,31 @@ void App::updateNote(uint id, const QString& cont, uint pos0, uint pos1, uint bj
     });
 }
 
+// {"tags"} as stored, or an empty map when they were not (the status line says why).
 void App::updateNoteTags(uint id, const QString& tags, uint cbid) {
     answerCallback(cbid, [id, tags] {
-        const std::unique_ptr<Note> n = books::updateNoteTags(id, tags);
-        return CallbackAnswer(n ? ut::col::createMap(QStringLiteral("tags"), n->tags)
-                                : QVariantMap());
+        const Result<Note> n = books::updateNoteTags(id, tags);
+        if (!n.ok()) {
+            st(1, n.error);
+            return CallbackAnswer(QVariantMap());
+        }
+        return CallbackAnswer(ut::col::createMap(QStringLiteral("tags"), n.value.tags));
     });
 }
 
+// "onDeletedNote" with whether the note was deleted (the status line says why not).
 void App::deleteNote(uint id, QObject* obj) {
     answer(obj, "onDeletedNote", [id] {
-        books::deleteNote(id);
-        return reply();
+        const QString error = books::deleteNote(id);
+        if (!error.isEmpty())
+            st(1, error);
+        return reply(error.isEmpty());
     });
 }
 
 void App::getNote(uint id, uint cbid) {
-    answerCallback(cbid, [id] { return noteAnswer(books::note(id)); });
+    answerCallback(cbid, [id]() -> CallbackAnswer {
+        const std::unique_ptr<Note> n = books::note(id);
+        return n ? books::noteMaps({*n}).value(0).toMap() : QVariantMap();
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/result.h"
 #include "store/note.h"
 #include "store/work.h"
 
@@ -14,12 +15,15 @@ namespace books {
 // A page of books, newest first, below fromTime (0: from the newest).
 [[nodiscard]] QList<Work> works(const QString& k, unsigned int fromTime);
 [[nodiscard]] std::unique_ptr<Work> work(unsigned int id);
+// The writes answer the record as stored, or why not in the user's words: the database's
+// refusal ("Not saved: database is locked") or that the record is no longer there.
 // A book made by the user (type 1), with its new id.
-[[nodiscard]] Work addWork(const QString& name, const QString& author, unsigned int time);
-// The book as changed, or null when there is none.
-[[nodiscard]] std::unique_ptr<Work> updateWork(unsigned int id, const QString& name,
-                                               const QString& author, unsigned int time);
-void deleteWork(unsigned int id);
+[[nodiscard]] Result<Work> addWork(const QString& name, const QString& author, unsigned int time);
+// The book as changed.
+[[nodiscard]] Result<Work> updateWork(unsigned int id, const QString& name, const QString& author,
+                                      unsigned int time);
+// Empty when deleted (or already gone), else why not.
+[[nodiscard]] QString deleteWork(unsigned int id);
 
 // A page of a book's notes ("p" book order, "t" newest first).
 [[nodiscard]] QList<Note> notes(const QString& k, unsigned int wid, unsigned int page,
@@ -31,13 +35,14 @@ void deleteWork(unsigned int id);
 // "remarks" (for a highlight the texts of its typed notes, oldest first, as a list).
 [[nodiscard]] QVariantList noteMaps(QList<Note> notes);
 // A typed note at a time of its own (a second note within the same second takes the next free
-// one); the stored note, or null.
-[[nodiscard]] std::unique_ptr<Note> addNote(unsigned int wid, const QString& cont,
-                                            unsigned int pos0, unsigned int pos1, bool bj);
-// The note as stored afterwards, or null.
-[[nodiscard]] std::unique_ptr<Note> updateNote(unsigned int id, const QString& cont,
-                                               unsigned int pos0, unsigned int pos1, bool bj);
-[[nodiscard]] std::unique_ptr<Note> updateNoteTags(unsigned int id, const QString& tags);
-void deleteNote(unsigned int id);
+// one), as stored.
+[[nodiscard]] Result<Note> addNote(unsigned int wid, const QString& cont, unsigned int pos0,
+                                   unsigned int pos1, bool bj);
+// The note as stored afterwards.
+[[nodiscard]] Result<Note> updateNote(unsigned int id, const QString& cont, unsigned int pos0,
+                                      unsigned int pos1, bool bj);
+[[nodiscard]] Result<Note> updateNoteTags(unsigned int id, const QString& tags);
+// Empty when deleted (or already gone), else why not.
+[[nodiscard]] QString deleteNote(unsigned int id);
 
 } // namespace books

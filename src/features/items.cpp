@@ -93,8 +93,11 @@ QString deleteCollect(unsigned int id) {
         .arg(db.lastError());
 }
 
-void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
-    colDao.updateIndex(id, srcIndex, dstIndex);
+QString moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
+    if (colDao.updateIndex(id, srcIndex, dstIndex))
+        return QString();
+    return QCoreApplication::translate("QObject", "The collections were not reordered: %1")
+        .arg(db.lastError());
 }
 
 unsigned int countCollect(unsigned int cid) {
@@ -270,8 +273,10 @@ void App::delCol(uint id, uint cbid) {
 
 void App::sortingCol(uint id, uint srcIndex, uint dstIndex, uint cbid) {
     answerCallback(cbid, [id, srcIndex, dstIndex] {
-        items::moveCollect(id, srcIndex, dstIndex);
-        return CallbackAnswer(qint64(0));
+        const QString error = items::moveCollect(id, srcIndex, dstIndex);
+        if (!error.isEmpty())
+            st(1, error);
+        return CallbackAnswer(qint64(error.isEmpty() ? 0 : -1));
     });
 }
 

@@ -22,7 +22,8 @@ namespace items {
 [[nodiscard]] QString renameCollect(unsigned int id, const QString& name);
 // Empty, or why the database refused it (nothing changed then).
 [[nodiscard]] QString deleteCollect(unsigned int id);
-void moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
+// Empty when moved (the ones in between shifted with it), else why nothing changed.
+[[nodiscard]] QString moveCollect(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
 [[nodiscard]] unsigned int countCollect(unsigned int cid);
 [[nodiscard]] bool collectExists(unsigned int id);
 

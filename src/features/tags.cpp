@@ -6,8 +6,11 @@
 #include "core/log.h"
 #include "features/result.h"
 #include "store/pkdao.h"
+#include "store/sqlite_manager.h"
 #include "store/tagdao.h"
 #include "util/ut.h"
+
+#include <QCoreApplication>
 
 namespace tags {
 
@@ -20,28 +23,55 @@ QList<Tag> list(const QString& k, unsigned int target) {
     return out;
 }
 
-Added add(const QString& name) {
-    Added r;
-    if (std::unique_ptr<Tag> existing = tagDao.getByName(name)) {
-        r.existed = true;
-        r.tag = *existing;
+namespace {
+
+QString notSaved(const QString& why) {
+    return QCoreApplication::translate("QObject", "Not saved: %1").arg(why);
+}
+
+QString notDeleted(const QString& why) {
+    return QCoreApplication::translate("QObject", "The tag was not deleted: %1").arg(why);
+}
+
+} // namespace
+
+Result<Added> add(const QString& name) {
+    Result<Added> r;
+    const Stored<Tag> existing = tagDao.findByName(name);
+    if (existing.failed()) {
+        r.error = notSaved(existing.error);
         return r;
     }
-    r.tag.tag = name;
-    tagDao.add(&r.tag);
+    if (existing.found) {
+        r.value.existed = true;
+        r.value.tag = existing.value;
+        return r;
+    }
+    r.value.tag.tag = name;
+    if (!tagDao.add(&r.value.tag))
+        r.error = notSaved(db.lastError());
     return r;
 }
 
-unsigned int remove(unsigned int tid) {
-    const unsigned int n =
-        tagDao.countTag(tid, TagDao::TARGET_PK) + tagDao.countTag(tid, TagDao::TARGET_NOTE);
-    if (n == 0)
-        tagDao.del(tid);
-    return n;
+Result<unsigned int> remove(unsigned int tid) {
+    Result<unsigned int> r;
+    const Stored<unsigned int> items = tagDao.countTag(tid, TagDao::TARGET_PK);
+    const Stored<unsigned int> notes =
+        items.failed() ? items : tagDao.countTag(tid, TagDao::TARGET_NOTE);
+    if (notes.failed()) {
+        r.error = notDeleted(notes.error);
+        return r;
+    }
+    r.value = items.value + notes.value;
+    if (r.value == 0 && !tagDao.del(tid))
+        r.error = notDeleted(db.lastError());
+    return r;
 }
 
-void setItemTags(unsigned int pkid, const QString& tags) {
-    pkDao.updatePKTags(pkid, tags);
+QString setItemTags(unsigned int pkid, const QString& tags) {
+    if (pkDao.updatePKTags(pkid, tags))
+        return QString();
+    return notSaved(db.lastError());
 }
 
 } // namespace tags
@@ -51,20 +81,38 @@ void App::tagList(const QString& k, uint target, QObject* obj) {
            [k, target] { return reply(k.isEmpty(), toVMaps(tags::list(k, target))); });
 }
 
+// A tag that was not stored gets no answer: the panel keeps what was typed, and the status line
+// says why.
 void App::addTag(const QString& tag, QObject* obj) {
-    answer(obj, "onAddTag", [tag] {
-        const tags::Added r = tags::add(tag);
-        return reply(r.existed ? 1 : 0, r.tag.toVMap());
+    answer(obj, "onAddTag", [tag]() -> Answer {
+        const Result<tags::Added> r = tags::add(tag);
+        if (!r.ok()) {
+            st(1, r.error);
+            return std::nullopt;
+        }
+        return reply(r.value.existed ? 1 : 0, r.value.tag.toVMap());
     });
 }
 
 void App::delTag(uint tid, QObject* obj) {
-    answer(obj, "onDelete", [tid] { return reply(tid, tags::remove(tid)); });
+    answer(obj, "onDelete", [tid]() -> Answer {
+        const Result<unsigned int> r = tags::remove(tid);
+        if (!r.ok()) {
+            st(1, r.error);
+            return std::nullopt;
+        }
+        return reply(tid, r.value);
+    });
 }
 
+// {"pkid", "tags"} as stored, or an empty map when they were not (the status line says why).
 void App::updatePKTags(uint pkid, const QString& tags, uint cbid) {
     answerCallback(cbid, [pkid, tags] {
-        tags::setItemTags(pkid, tags);
+        const QString error = tags::setItemTags(pkid, tags);
+        if (!error.isEmpty()) {
+            st(1, error);
+            return CallbackAnswer(QVariantMap());
+        }
         return CallbackAnswer(
             ut::col::createMap(QStringLiteral("pkid"), pkid, QStringLiteral("tags"), tags));
     });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/result.h"
 #include "store/tag.h"
 
 #include <QList>
@@ -10,14 +11,17 @@ namespace tags {
 
 // The tags matching k, each with how many items (target 0) or notes (1) carry it.
 [[nodiscard]] QList<Tag> list(const QString& k, unsigned int target);
-// The tag of that name: the stored one (existed true) or a new one.
+// The tag of that name: the stored one (existed true) or a new one; or why it could not be
+// (the database's refusal, in the user's words).
 struct Added {
     bool existed = false;
     Tag tag;
 };
-[[nodiscard]] Added add(const QString& name);
-// How many items and notes carry the tag; it is deleted only when that is 0.
-[[nodiscard]] unsigned int remove(unsigned int tid);
-void setItemTags(unsigned int pkid, const QString& tags);
+[[nodiscard]] Result<Added> add(const QString& name);
+// How many items and notes carry the tag; it is deleted only when that is 0. Or why the counts
+// could not be read or the tag not deleted.
+[[nodiscard]] Result<unsigned int> remove(unsigned int tid);
+// Empty when stored, else why not.
+[[nodiscard]] QString setItemTags(unsigned int pkid, const QString& tags);
 
 } // namespace tags

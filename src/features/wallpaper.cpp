@@ -8,6 +8,7 @@
 #include "platform/desktop.h"
 #include "store/envdao.h"
 #include "store/pkdao.h"
+#include "store/sqlite_manager.h"
 #include "util/ut.h"
 
 #include <QCoreApplication>
@@ -56,28 +57,56 @@ void App::checkWallpaper(bool now) {
 }
 
 void App::checkWallpaper0(bool now, unsigned int t) {
-    const unsigned int cid = envDao.getUInt(ENV_K_WALLPAPER_CID);
-    if (cid == 0)
+    // A store that cannot be read or written leaves the wallpaper and its place as they were, and
+    // says so: each time for a change asked for, once for the timer's.
+    const auto failed = [now](const QString& text) {
+        logger.warn(QStringLiteral("wallpaper: %1").arg(text));
+        QMutexLocker lock(&reportedMutex);
+        if (!now && text == reported)
+            return;
+        reported = text;
+        st(1, text);
+    };
+    const auto notChanged = [&failed](const QString& why) {
+        failed(QCoreApplication::translate("App", "The wallpaper was not changed: %1").arg(why));
+    };
+    const Stored<unsigned int> cid = envDao.findUInt(ENV_K_WALLPAPER_CID);
+    const Stored<unsigned int> lst = envDao.findUInt(ENV_K_WALLPAPER_LST);
+    const Stored<unsigned int> shown = envDao.findUInt(ENV_K_WALLPAPER_PKID);
+    for (const Stored<unsigned int>* read : {&cid, &lst, &shown})
+        if (read->failed())
+            return notChanged(read->error);
+    if (cid.value == 0)
         return;
-    const unsigned int lst = envDao.getUInt(ENV_K_WALLPAPER_LST);
     if (!now) {
         if (cfg.wallpaper_duration == 0)
             return;
-        if (t - lst <= cfg.wallpaper_duration * 60u)
+        if (t - lst.value <= cfg.wallpaper_duration * 60u)
             return;
     }
-    unsigned int current = envDao.getUInt(ENV_K_WALLPAPER_PKID);
+    unsigned int current = shown.value;
     for (int step = 0; step < 1000; ++step) {
-        current = pkDao.getNextID(cid, current);
+        const Stored<unsigned int> next = pkDao.findNextID(cid.value, current);
+        if (next.failed())
+            return notChanged(next.error);
+        current = next.value;
         logger.debug(QStringLiteral("set wallpaper pkid %1").arg(current));
         if (current == 0)
             return;
-        const std::unique_ptr<PK> pk = pkDao.getPK(current);
-        if (!pk || pk->img.isEmpty())
+        const Stored<PK> pk = pkDao.find(current);
+        if (pk.failed())
+            return notChanged(pk.error);
+        if (!pk.found || pk.value.img.isEmpty())
             continue;
-        applyWallpaper(QDir::cleanPath(cfg.img_dir + QLatin1Char('/') + pk->img));
-        envDao.set(ENV_K_WALLPAPER_LST, t);
-        envDao.set(ENV_K_WALLPAPER_PKID, pk->id);
+        applyWallpaper(QDir::cleanPath(cfg.img_dir + QLatin1Char('/') + pk.value.img));
+        // Both or neither: the next change goes on from the image shown.
+        bool stored = db.transaction();
+        stored = stored && envDao.set(ENV_K_WALLPAPER_LST, t);
+        stored = stored && envDao.set(ENV_K_WALLPAPER_PKID, pk.value.id);
+        if (!db.commit() || !stored)
+            failed(QCoreApplication::translate(
+                       "App", "The wallpaper changed, but which one it is was not saved: %1")
+                       .arg(db.lastError()));
         return;
     }
 }

@@ -119,9 +119,9 @@ bool ColDao::updateName(unsigned int id, const QString& name) {
                       });
 }
 
-void ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
+bool ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex) {
     if (srcIndex == dstIndex)
-        return;
+        return true;
     QString shift =
         srcIndex < dstIndex
             ? QStringLiteral("update col set i=i-1 where i > #srcIndex and i <=#dstIndex")
@@ -132,10 +132,12 @@ void ColDao::updateIndex(unsigned int id, unsigned int srcIndex, unsigned int ds
         sql->replace(QStringLiteral("#dstIndex"), QString::number(dstIndex));
         sql->replace(QStringLiteral("#id"), QString::number(id));
     }
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.exec(shift);
-    q.exec(place);
+    // Both or neither: a shift without its placing would leave two collections at one place.
+    if (!db.transaction())
+        return false;
+    db.execute(QStringLiteral("shift col"), shift);
+    db.execute(QStringLiteral("place col"), place);
+    return db.commit();
 }
 
 unsigned int ColDao::getMaxI() const {

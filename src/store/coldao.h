@@ -25,8 +25,9 @@ public:
     // False when the database refused it (nothing changed then).
     bool del(unsigned int id);
     bool updateName(unsigned int id, const QString& name);
-    // Moves a collection from position srcIndex to dstIndex, shifting the ones in between.
-    void updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
+    // Moves a collection from position srcIndex to dstIndex, shifting the ones in between, in one
+    // transaction. False when nothing was changed (db.lastError() says why).
+    bool updateIndex(unsigned int id, unsigned int srcIndex, unsigned int dstIndex);
     [[nodiscard]] unsigned int getMaxI() const;
     [[nodiscard]] std::unique_ptr<Collect> getCollect(unsigned int id) const;
     [[nodiscard]] std::unique_ptr<Collect> getCollectByIndex(unsigned int i) const;

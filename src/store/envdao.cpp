@@ -9,29 +9,38 @@
 
 EnvDao envDao;
 
-namespace {
-
-// The stored row for k: whether there is one, and its value.
-bool lookup(const QString& k, QString* value) {
+Stored<QString> EnvDao::find(const QString& k) const {
     QSqlQuery q;
+    q.setForwardOnly(true);
     q.prepare(QStringLiteral("select v from env where k=:k"));
     q.bindValue(QStringLiteral(":k"), k);
-    if (!q.exec()) {
-        logger.error(QStringLiteral("get env error %1").arg(q.lastError().text()));
-        return false;
-    }
-    if (!q.next())
-        return false;
-    *value = q.value(0).toString();
-    return true;
+    const auto failed = [&q] {
+        const QString why = q.lastError().text();
+        logger.error(QStringLiteral("get env error %1").arg(why));
+        return Stored<QString>::failure(why.isEmpty() ? QStringLiteral("unknown error") : why);
+    };
+    if (!q.exec())
+        return failed();
+    if (q.next())
+        return Stored<QString>::of(q.value(0).toString());
+    if (q.lastError().isValid())
+        return failed();
+    return Stored<QString>::none();
 }
 
-} // namespace
+Stored<unsigned int> EnvDao::findUInt(const QString& k) const {
+    const Stored<QString> v = find(k);
+    if (v.failed())
+        return Stored<unsigned int>::failure(v.error);
+    if (!v.found)
+        return Stored<unsigned int>::none();
+    bool ok = false;
+    const unsigned int n = v.value.toUInt(&ok);
+    return ok ? Stored<unsigned int>::of(n) : Stored<unsigned int>::none();
+}
 
 QString EnvDao::get(const QString& k) const {
-    QString v;
-    lookup(k, &v);
-    return v;
+    return find(k).value;
 }
 
 QString EnvDao::get(const QString& k, const QString& def) const {
@@ -40,21 +49,21 @@ QString EnvDao::get(const QString& k, const QString& def) const {
 }
 
 unsigned int EnvDao::getUInt(const QString& k) const {
-    bool ok = false;
-    const unsigned int n = get(k).toUInt(&ok);
-    return ok ? n : 0;
+    return findUInt(k).value;
 }
 
-void EnvDao::set(const QString& k, const QString& v) {
-    QString old;
-    const QString sql = lookup(k, &old) ? QStringLiteral("update env set v=:v where k=:k")
-                                        : QStringLiteral("insert into env(k,v) values(:k,:v)");
-    db.execute(QStringLiteral("set env"), sql, [&](QSqlQuery& q) {
-        q.bindValue(QStringLiteral(":k"), k);
-        q.bindValue(QStringLiteral(":v"), v);
-    });
+bool EnvDao::set(const QString& k, const QString& v) {
+    // One statement: a value read first and written after could meet another program's lock in
+    // between.
+    return db.execute(QStringLiteral("set env"),
+                      QStringLiteral("insert into env(k,v) values(:k,:v) on conflict(k) do update "
+                                     "set v=excluded.v"),
+                      [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":k"), k);
+                          q.bindValue(QStringLiteral(":v"), notNull(v));
+                      });
 }
 
-void EnvDao::set(const QString& k, unsigned int n) {
-    set(k, QString::number(n));
+bool EnvDao::set(const QString& k, unsigned int n) {
+    return set(k, QString::number(n));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/basedao.h"
+
 #include <QString>
 
 inline const QString ENV_K_LAST_IMP_PATH = QStringLiteral("LAST_IMP_PATH");
@@ -22,11 +24,17 @@ inline const QString ENV_K_WALLPAPER_LST = QStringLiteral("WALLPAPER_LST");
 // Key/value settings in the table env.
 class EnvDao final {
 public:
+    // The stored value, not found, or the database's failure.
+    [[nodiscard]] Stored<QString> find(const QString& k) const;
+    // The same as a number: not found also for a value that is none.
+    [[nodiscard]] Stored<unsigned int> findUInt(const QString& k) const;
+    // The value, empty when there is none or it could not be read.
     [[nodiscard]] QString get(const QString& k) const;
     [[nodiscard]] QString get(const QString& k, const QString& def) const;
     [[nodiscard]] unsigned int getUInt(const QString& k) const;
-    void set(const QString& k, const QString& v);
-    void set(const QString& k, unsigned int n);
+    // False when it was not stored (db.lastError() says why).
+    bool set(const QString& k, const QString& v);
+    bool set(const QString& k, unsigned int n);
 };
 
 extern EnvDao envDao;

@@ -127,27 +127,28 @@ unsigned int NoteDao::getIdByTime(unsigned int time) const {
     return Lookup().idByTime(time);
 }
 
-void NoteDao::insert(Note& note) {
+bool NoteDao::insert(Note& note) {
     if (note.id == 0)
         note.id = increID();
     fillRefs(note);
-    db.execute(QStringLiteral("insert note"),
-               QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
-                              "refids,refimgids,page) values(:id,:wid,:pos0,:pos1,:time,:cont, "
-                              ":tags,:bj,:refids,:refimgids,:page);"),
-               [&note](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), note.id);
-                   q.bindValue(QStringLiteral(":wid"), note.wid);
-                   q.bindValue(QStringLiteral(":pos0"), note.pos0);
-                   q.bindValue(QStringLiteral(":pos1"), note.pos1);
-                   q.bindValue(QStringLiteral(":time"), note.time);
-                   q.bindValue(QStringLiteral(":cont"), notNull(note.cont));
-                   q.bindValue(QStringLiteral(":tags"), notNull(note.tags));
-                   q.bindValue(QStringLiteral(":bj"), note.bj);
-                   q.bindValue(QStringLiteral(":refids"), notNull(note.refids));
-                   q.bindValue(QStringLiteral(":refimgids"), notNull(note.refimgids));
-                   q.bindValue(QStringLiteral(":page"), notNull(note.page));
-               });
+    return db.execute(
+        QStringLiteral("insert note"),
+        QStringLiteral("insert into note(id, wid, pos0, pos1, time, cont, tags, bj, "
+                       "refids,refimgids,page) values(:id,:wid,:pos0,:pos1,:time,:cont, "
+                       ":tags,:bj,:refids,:refimgids,:page);"),
+        [&note](QSqlQuery& q) {
+            q.bindValue(QStringLiteral(":id"), note.id);
+            q.bindValue(QStringLiteral(":wid"), note.wid);
+            q.bindValue(QStringLiteral(":pos0"), note.pos0);
+            q.bindValue(QStringLiteral(":pos1"), note.pos1);
+            q.bindValue(QStringLiteral(":time"), note.time);
+            q.bindValue(QStringLiteral(":cont"), notNull(note.cont));
+            q.bindValue(QStringLiteral(":tags"), notNull(note.tags));
+            q.bindValue(QStringLiteral(":bj"), note.bj);
+            q.bindValue(QStringLiteral(":refids"), notNull(note.refids));
+            q.bindValue(QStringLiteral(":refimgids"), notNull(note.refimgids));
+            q.bindValue(QStringLiteral(":page"), notNull(note.page));
+        });
 }
 
 QList<Note> NoteDao::insert(QList<Note>& notes, const std::function<void(int)>& progress) {
@@ -428,16 +429,16 @@ bool NoteDao::updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, 
         });
 }
 
-void NoteDao::updateTags(unsigned int id, const QString& tags) {
-    db.execute(QStringLiteral("updateTags"),
-               QStringLiteral("update note set tags=:tags where id=:id"), [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":tags"), notNull(tags));
-               });
+bool NoteDao::updateTags(unsigned int id, const QString& tags) {
+    return db.execute(QStringLiteral("updateTags"),
+                      QStringLiteral("update note set tags=:tags where id=:id"), [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), id);
+                          q.bindValue(QStringLiteral(":tags"), notNull(tags));
+                      });
 }
 
-void NoteDao::deleteNote(unsigned int id) {
-    db.execute(
+bool NoteDao::deleteNote(unsigned int id) {
+    return db.execute(
         QStringLiteral("deleteNote"),
         QStringLiteral("update note set del=1,pos0=0,pos1=0,cont='',bj=0,page='' where id=:id"),
         [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });

@@ -47,8 +47,9 @@ public:
     [[nodiscard]] Stored<Note> find(unsigned int id) const;
     // The id of the note (live or deleted) with this time, 0 when none.
     [[nodiscard]] unsigned int getIdByTime(unsigned int time) const;
-    // A note with id 0 gets the next id; empty reference lists are computed from the text.
-    void insert(Note& note);
+    // A note with id 0 gets the next id; empty reference lists are computed from the text. False
+    // when it was not stored (db.lastError() says why).
+    bool insert(Note& note);
     // All notes in one transaction, calling progress(i) after note i. Returns the notes whose
     // time was already taken (they are not stored); any other failure stores none of them (nor
     // anything else of an enclosing transaction).
@@ -64,10 +65,11 @@ public:
     // False when it was not stored (db.lastError() says why).
     bool updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
                     bool bj);
-    void updateTags(unsigned int id, const QString& tags);
+    // False when it was not stored (db.lastError() says why).
+    bool updateTags(unsigned int id, const QString& tags);
     // Empties the note and marks it deleted; its row and time stay, so that an import does not
-    // bring it back.
-    void deleteNote(unsigned int id);
+    // bring it back. False when it was not stored (db.lastError() says why).
+    bool deleteNote(unsigned int id);
     // Puts the live notes with these ids out of sight as superseded.
     void hideMerged(const QList<unsigned int>& ids);
     // The notes at these times: live ones out of sight as superseded (hidden), or superseded

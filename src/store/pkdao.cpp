@@ -256,12 +256,12 @@ bool PKDao::updateCid(unsigned int id, unsigned int cid) {
                       });
 }
 
-void PKDao::updatePKTags(unsigned int id, const QString& tags) {
-    db.execute(QStringLiteral("updatePKTags"),
-               QStringLiteral("update pk set tags=:tags where id=:id"), [&](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), id);
-                   q.bindValue(QStringLiteral(":tags"), notNull(tags));
-               });
+bool PKDao::updatePKTags(unsigned int id, const QString& tags) {
+    return db.execute(QStringLiteral("updatePKTags"),
+                      QStringLiteral("update pk set tags=:tags where id=:id"), [&](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), id);
+                          q.bindValue(QStringLiteral(":tags"), notNull(tags));
+                      });
 }
 
 unsigned int PKDao::countCol(unsigned int cid) const {
@@ -292,19 +292,24 @@ Stored<unsigned int> PKDao::imgRefrences(const QString& s, unsigned int owner) c
     return firstValue(q, "countImgRefrence error %1");
 }
 
-unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
+Stored<unsigned int> PKDao::findNextID(unsigned int cid, unsigned int id) const {
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select id from pk where cid=:cid and id>:id order by id limit 1"));
     q.bindValue(QStringLiteral(":cid"), cid);
     q.bindValue(QStringLiteral(":id"), id);
-    if (const unsigned int next = firstUInt(q, "getNextID error %1"))
+    const Stored<unsigned int> next = firstValue(q, "getNextID error %1");
+    if (next.found || next.failed())
         return next;
     QSqlQuery first;
     first.setForwardOnly(true);
     first.prepare(QStringLiteral("select id from pk where cid=:cid order by id limit 1"));
     first.bindValue(QStringLiteral(":cid"), cid);
-    return firstUInt(first, "getNextID error %1");
+    return firstValue(first, "getNextID error %1");
+}
+
+unsigned int PKDao::getNextID(unsigned int cid, unsigned int id) const {
+    return findNextID(cid, id).value;
 }
 
 unsigned int PKDao::countImg(const QString& img) const {

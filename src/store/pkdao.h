@@ -36,7 +36,8 @@ public:
     bool updateCid(unsigned int id, unsigned int cid);
     // A new name of the main image (its file renamed by the caller).
     void updateImg(unsigned int id, const QString& img);
-    void updatePKTags(unsigned int id, const QString& tags);
+    // False when it was not stored (db.lastError() says why).
+    bool updatePKTags(unsigned int id, const QString& tags);
     [[nodiscard]] unsigned int countCol(unsigned int cid) const;
     // Number of texts that show s, the image link of item `owner`: plain item texts and live
     // notes of existing books containing s, and encrypted items whose kept reference list
@@ -44,7 +45,10 @@ public:
     [[nodiscard]] unsigned int countImgRefrence(const QString& s, unsigned int owner) const;
     // The same count, or the database's failure.
     [[nodiscard]] Stored<unsigned int> imgRefrences(const QString& s, unsigned int owner) const;
-    // The next item of the collection after id, wrapping to the oldest; 0 when it is empty.
+    // The next item of the collection after id, wrapping to the oldest; not found when it is
+    // empty, or the database's failure.
+    [[nodiscard]] Stored<unsigned int> findNextID(unsigned int cid, unsigned int id) const;
+    // findNextID's id, 0 both when it is empty and when it could not be read.
     [[nodiscard]] unsigned int getNextID(unsigned int cid, unsigned int id) const;
     // Number of items whose main image is exactly img.
     [[nodiscard]] unsigned int countImg(const QString& img) const;

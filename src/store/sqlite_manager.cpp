@@ -469,8 +469,10 @@ bool SQLiteManager::transaction() {
         ++nesting.depth;
         return true;
     }
-    if (!QSqlDatabase::database().transaction())
+    if (!QSqlDatabase::database().transaction()) {
+        lastError_ = QSqlDatabase::database().lastError().text();
         return false;
+    }
     nesting = Nesting{1, false};
     return true;
 }
@@ -490,7 +492,14 @@ bool SQLiteManager::commit() {
         QSqlDatabase::database().rollback();
         return false;
     }
-    return QSqlDatabase::database().commit();
+    if (QSqlDatabase::database().commit())
+        return true;
+    // A commit that the lock of another program refuses leaves the transaction open: it is
+    // undone here, so that nothing of it lingers for the next statement to commit.
+    lastError_ = QSqlDatabase::database().lastError().text();
+    logger.error(QStringLiteral("commit error %1").arg(lastError_));
+    QSqlDatabase::database().rollback();
+    return false;
 }
 
 bool SQLiteManager::rollback() {

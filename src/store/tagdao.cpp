@@ -37,14 +37,15 @@ unsigned int TagDao::getMaxId() const {
     return firstUInt(QStringLiteral("select max(id) as maxid from tag"), "getMaxId error %1");
 }
 
-void TagDao::add(Tag* t) {
+bool TagDao::add(Tag* t) {
     if (t->id == 0)
         t->id = increID();
-    db.execute(QStringLiteral("add tag"),
-               QStringLiteral("insert into tag(id, tag) values(:id,:tag)"), [t](QSqlQuery& q) {
-                   q.bindValue(QStringLiteral(":id"), t->id);
-                   q.bindValue(QStringLiteral(":tag"), notNull(t->tag));
-               });
+    return db.execute(QStringLiteral("add tag"),
+                      QStringLiteral("insert into tag(id, tag) values(:id,:tag)"),
+                      [t](QSqlQuery& q) {
+                          q.bindValue(QStringLiteral(":id"), t->id);
+                          q.bindValue(QStringLiteral(":tag"), notNull(t->tag));
+                      });
 }
 
 std::unique_ptr<Tag> TagDao::get(unsigned int id) const {
@@ -57,16 +58,25 @@ std::unique_ptr<Tag> TagDao::get(unsigned int id) const {
     return readTag(q);
 }
 
-std::unique_ptr<Tag> TagDao::getByName(const QString& name) const {
+Stored<Tag> TagDao::findByName(const QString& name) const {
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("select * from tag where tag=:tag"));
     q.bindValue(QStringLiteral(":tag"), notNull(name));
     if (!q.exec()) {
-        logger.error(QStringLiteral("getByName error %1").arg(q.lastError().text()));
-        return nullptr;
+        const QString why = q.lastError().text();
+        logger.error(QStringLiteral("getByName error %1").arg(why));
+        return Stored<Tag>::failure(why.isEmpty() ? QStringLiteral("unknown error") : why);
     }
-    return readTag(q);
+    const std::unique_ptr<Tag> t = readTag(q);
+    if (!t && q.lastError().isValid())
+        return Stored<Tag>::failure(q.lastError().text());
+    return t ? Stored<Tag>::of(*t) : Stored<Tag>::none();
+}
+
+std::unique_ptr<Tag> TagDao::getByName(const QString& name) const {
+    Stored<Tag> t = findByName(name);
+    return t.found ? std::make_unique<Tag>(t.value) : nullptr;
 }
 
 QList<Tag> TagDao::list(const QString& k) const {
@@ -92,9 +102,9 @@ QList<Tag> TagDao::list(const QString& k) const {
     return tags;
 }
 
-void TagDao::del(unsigned int id) {
-    db.execute(QStringLiteral("del tag"), QStringLiteral("delete from tag where id=:id"),
-               [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
+bool TagDao::del(unsigned int id) {
+    return db.execute(QStringLiteral("del tag"), QStringLiteral("delete from tag where id=:id"),
+                      [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
 }
 
 QMap<unsigned int, unsigned int> TagDao::countTag(unsigned int target) const {
@@ -116,7 +126,7 @@ QMap<unsigned int, unsigned int> TagDao::countTag(unsigned int target) const {
     return counts;
 }
 
-unsigned int TagDao::countTag(unsigned int tid, unsigned int target) const {
+Stored<unsigned int> TagDao::countTag(unsigned int tid, unsigned int target) const {
     QString sql = QStringLiteral("select count(*) as n from ") + tableOf(target) +
                   QStringLiteral(" where tags like :tid #del");
     sql.replace(QStringLiteral("#del"), delCondOf(target));
@@ -125,11 +135,11 @@ unsigned int TagDao::countTag(unsigned int tid, unsigned int target) const {
     q.prepare(sql);
     q.bindValue(QStringLiteral(":tid"),
                 QStringLiteral("%#") + QString::number(tid) + QStringLiteral("#%"));
-    if (!q.exec()) {
-        logger.error(QStringLiteral("countTag error %1").arg(q.lastError().text()));
-        return 0;
-    }
-    return q.next() ? q.value(0).toUInt() : 0;
+    const Stored<unsigned int> n = firstValue(q, "countTag error %1");
+    // A count has a row; none is as much a failure as the error.
+    if (!n.failed() && !n.found)
+        return Stored<unsigned int>::failure(QStringLiteral("no count"));
+    return n;
 }
 
 QList<unsigned int> TagDao::findTagIdByTag(const QString& name) const {

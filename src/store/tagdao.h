@@ -27,17 +27,20 @@ public:
     static constexpr unsigned int TARGET_NOTE = 1;
 
     [[nodiscard]] unsigned int getMaxId() const override;
-    // A record with id 0 gets the next id first.
-    void add(Tag* t);
+    // A record with id 0 gets the next id first. False when it was not stored (db.lastError()
+    // says why).
+    bool add(Tag* t);
     [[nodiscard]] std::unique_ptr<Tag> get(unsigned int id) const;
-    // The tag with exactly this name (case-sensitive).
+    // The tag with exactly this name (case-sensitive), not found, or the database's failure.
+    [[nodiscard]] Stored<Tag> findByName(const QString& name) const;
     [[nodiscard]] std::unique_ptr<Tag> getByName(const QString& name) const;
     // All tags, or those whose name contains k, by id.
     [[nodiscard]] QList<Tag> list(const QString& k) const;
-    void del(unsigned int id);
+    // False when it was not deleted (db.lastError() says why).
+    bool del(unsigned int id);
     // Tag id -> number of records (items or live notes) carrying it.
     [[nodiscard]] QMap<unsigned int, unsigned int> countTag(unsigned int target) const;
-    [[nodiscard]] unsigned int countTag(unsigned int tid, unsigned int target) const;
+    [[nodiscard]] Stored<unsigned int> countTag(unsigned int tid, unsigned int target) const;
     // Ids of the tags whose name contains name (ASCII letters in any case).
     [[nodiscard]] QList<unsigned int> findTagIdByTag(const QString& name) const;
     // "and (tags like '%#3#%' or ... ) " per name, names combined with AND; "and 0=1" when a

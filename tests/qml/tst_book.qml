@@ -217,6 +217,23 @@ TestCase {
         compare(detail.pk.tags, "#1#")
     }
 
+    // Tags that the store refused (an empty answer, the reason on the status line) leave the
+    // row and the detail view with the tags they had.
+    function test_refusedTagsChangeNothing() {
+        open()
+        page.tagManager.answerTo().onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
+        press(Qt.Key_Space)
+        var detail = win.detailView
+        tryVerify(function () { return detail.visible })
+        page.tagManager.tagDelegate.updateTags(10, "#1#")
+        win.onCallback(win.cbid - 1, {"tags": "#1#"})
+        compare(detail.pk.tags, "#1#")
+        page.tagManager.tagDelegate.updateTags(10, "")
+        win.onCallback(win.cbid - 1, {})
+        compare(noteView.model.get(0).tags, "#1#")
+        compare(detail.pk.tags, "#1#")
+    }
+
     // A highlight shows its page and positions in its row and its typed notes under its text in
     // the detail view; the detail view of a typed note names its highlight.
     function test_typedNotesWithTheirHighlight() {
@@ -415,7 +432,7 @@ TestCase {
         verify(!ensure.visible)
         // The selection moves before the answer: the note asked about goes.
         noteView.currentIndex = 0
-        noteList.onDeletedNote()
+        noteList.onDeletedNote(true)
         compare(noteIds(), [10])
         compare(workView.model.get(0).total, 1)
     }

@@ -33,6 +33,9 @@ struct Case {
     std::function<void(const Ack& ack)> run;
     // Statements whose first column must be non-zero after every kill.
     QStringList invariants;
+    // After each kill, run is started once more and runs to its end on what the kill left (an
+    // import made again): its acknowledged writes and the invariants must hold then too.
+    bool again = false;
 };
 
 void add(const Case& c);
