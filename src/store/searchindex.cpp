@@ -282,19 +282,22 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
     const qint64 top = fromId ? qint64(fromId) : std::numeric_limits<qint64>::max();
     const Tuning& tune = tuning();
 
-    // 1. The newest items of the collection, their ids read from its index alone, scanned as the
-    // plain search does: a common word fills the page here in one statement, as the scan would.
+    // 1. The newest items of the collection (those from the id of the scanFirst-th newest, read
+    // from its index alone), scanned as the plain search does: a common word fills the page here
+    // in one statement, at the scan's own cost.
     qint64 hi = top;
     double share = 1;
     {
         const QString newest = QStringLiteral("select id from pk where cid=:cid and id<:id order "
                                               "by id desc limit :n");
-        Rows s = db.rows(select + QStringLiteral(" where id in (") + newest +
-                         QStringLiteral(") and cont like :k and jm=0") + tags +
-                         QStringLiteral(" order by id desc limit :size"));
+        Rows s = db.rows(select +
+                         QStringLiteral(" where cid=:cid and id<:id and id>=coalesce((select id "
+                                        "from pk where cid=:cid and id<:id order by id desc limit "
+                                        "1 offset :n1),0) and cont like :k and jm=0") +
+                         tags + QStringLiteral(" order by id desc limit :size"));
         s.bind(":cid", cid);
         s.bind(":id", top);
-        s.bind(":n", tune.scanFirst);
+        s.bind(":n1", tune.scanFirst - 1);
         s.bind(":k", like);
         s.bind(":size", PAGE_SIZE);
         if (!take(s))

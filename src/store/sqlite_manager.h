@@ -62,6 +62,7 @@ public:
     [[nodiscard]] bool openBusy() const { return openBusy_; }
     // The lock wait of this connection and of the next ones (tests shorten it).
     void setBusyTimeout(int ms);
+    [[nodiscard]] int busyTimeout() const { return busyTimeoutMs_; }
     // SQLite's reason for the last statement of execute() that failed, or the one a store gave
     // to failed(); cleared by nothing, so read it right after the failure.
     [[nodiscard]] const QString& lastError() const { return lastError_; }
