@@ -433,9 +433,22 @@ private slots:
         for (const char* c : {"import-kindle", "books", "notes", "collections", "items", "show",
                               "tags", "add", "export", "open-vy", "import-vy"})
             QVERIFY2(r.out.contains(QLatin1String(c)), c);
+        // The descriptions fit a terminal of 80 columns; only a command's synopsis may not.
+        const auto wide = [](const QString& help) {
+            QStringList lines;
+            for (const QString& l : help.split(QLatin1Char('\n')))
+                if (l.size() > 79 && !l.trimmed().startsWith(QLatin1String("export")) &&
+                    !l.startsWith(QLatin1String("Usage:")))
+                    lines << l;
+            return lines;
+        };
+        QCOMPARE(wide(r.out), QStringList());
         r = cli(home, {"notes", "--help"});
         QCOMPARE(r.status, 0);
         QVERIFY(r.out.contains("--sort p|t"));
+        r = cli(home, {"export", "--help"});
+        QCOMPARE(r.status, 0);
+        QCOMPARE(wide(r.out), QStringList());
     }
 
     // While the app runs it takes the commands that change data; one that cannot reach it (its

@@ -75,6 +75,13 @@ void TestViewer::detailAndViewer() {
     ui.moveTo(ui.origin() + QPoint(70 + 10 + 10 + 30, 10 + 10));
     ui.button(QStringLiteral("click"), 1);
     QVERIFY(ui.shows(first));
+    // Return shows its picture; once the picture closes, the keys work the detail view again.
+    ui.keys({QStringLiteral("Return")});
+    QVERIFY(waitFor([&] { return !ui.otherWindow().isEmpty(); }));
+    QThread::msleep(300);
+    ui.keys({QStringLiteral("Escape")});
+    QVERIFY(waitFor([&] { return ui.otherWindow().isEmpty(); }, 3000));
+    QThread::msleep(300);
     ui.keys({QStringLiteral("Left")});
     QVERIFY(ui.shows(second));
     ui.keys({QStringLiteral("Escape")});
@@ -127,7 +134,12 @@ void TestViewer::detailAndViewer() {
                     3000));
     ui.keys({QStringLiteral("Escape")});
     QVERIFY(waitFor([&] { return ui.otherWindow().isEmpty(); }, 3000));
-    ui.focus();
+    // The keyboard is the window's again.
+    QVERIFY(waitFor([&] {
+        QByteArray out;
+        ui.x.run(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")}, {}, &out);
+        return QString::fromLatin1(out).trimmed() == ui.win;
+    }));
     QCOMPARE(ui.copyCurrent(), QStringLiteral("first with a picture"));
 }
 

@@ -476,7 +476,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    WideMenu {
         id: menu_work_right
         objectName: "menu_work_right"
         MenuItem {
@@ -518,7 +518,7 @@ Rectangle {
             text: qsTr("Export as JSON")
             onTriggered: Book.exportWork("json")
         }
-        Menu {
+        WideMenu {
             title: qsTr("Export all books…")
             MenuItem {
                 text: qsTr("Markdown")
@@ -541,7 +541,7 @@ Rectangle {
     }
 
     // Entries whose overlay (detail view, image viewer, editor) is missing stay hidden.
-    Menu {
+    WideMenu {
         id: menu_right_note
         objectName: "menu_right_note"
         MenuItem {

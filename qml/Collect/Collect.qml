@@ -510,7 +510,7 @@ Rectangle {
 
     Component {
         id: col_menu_com
-        Menu {
+        WideMenu {
             objectName: "col_menu"
             MenuItem {
                 text: qsTr("Edit")
@@ -578,18 +578,8 @@ Rectangle {
 
     Component {
         id: pk_menu_com
-        Menu {
+        WideMenu {
             objectName: "menu_right_pk"
-            // As wide as its widest entry, so no text with its key is cut.
-            width: {
-                var w = 0
-                for (var i = 0; i < count; i++) {
-                    var it = itemAt(i)
-                    if (it && it.visible)
-                        w = Math.max(w, it.implicitWidth)
-                }
-                return Math.max(implicitWidth, w)
-            }
             // Each entry and the separator above it follow the row the menu was opened on.
             MenuItem {
                 text: qsTr("Detail") + " (Space)"
@@ -615,7 +605,7 @@ Rectangle {
                 onTriggered: Collect.openOutEdit()
             }
             // What a stroke over a folder row and dragging tags do, from the menu.
-            Menu {
+            WideMenu {
                 id: move_menu
                 objectName: "move_menu"
                 title: qsTr("Move to")

@@ -171,7 +171,11 @@ Rectangle {
         var v = window.viewer()
         v.delegate = {
             "setIndex": function (i) {},
-            "onClose": function () {},
+            // Back from the pictures, the keys work the detail view again.
+            "onClose": function () {
+                if (root.visible)
+                    scroll.forceActiveFocus()
+            },
             "getCurrentIndex": function () {
                 return 0
             },
@@ -551,7 +555,7 @@ Rectangle {
         }
     }
 
-    Menu {
+    WideMenu {
         id: menu_right
         objectName: "detail_menu"
         MenuItem {

@@ -130,6 +130,9 @@ Window {
         curIndex = 0
         img.source = ""
         hide()
+        // The keyboard goes back to the window that was covered.
+        if (host && host.visible)
+            host.requestActivate()
         if (delegate)
             delegate.onClose()
     }
@@ -534,7 +537,7 @@ Window {
         }
     }
 
-    Menu {
+    WideMenu {
         id: menu
         objectName: "viewer_menu"
         MenuItem {

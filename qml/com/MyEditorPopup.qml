@@ -320,7 +320,7 @@ Popup {
         onClicked: menu_right.popup()
     }
 
-    Menu {
+    WideMenu {
         id: menu_right
         MenuItem {
             text: qsTr("Close") + " (Ctrl+W)"

@@ -5,7 +5,7 @@ import "ui.js" as UI
 // "Tags ▸" of an item's menu: the item's tags (checked; choosing one takes it off), the most used
 // of the others (choosing one attaches it) and "Add tag…", which opens the tag panel to make a
 // new one. What dragging tags does, from the menu.
-Menu {
+WideMenu {
     id: root
     objectName: "tags_menu"
 

@@ -113,6 +113,8 @@ var viewer_font_size = pick(12, 10)
 var viewer_margin = 16
 // The room of a prompt's panel around its field.
 var popup_padding = 14
+// The widest a menu grows to show its entries whole.
+var menu_max_width = 480
 // The most tags an item's menu offers besides the item's own.
 var menu_max_tags = 20
 var field_min_width = 320

@@ -1109,6 +1109,22 @@ const QList<Command>& commands() {
     return list;
 }
 
+// A text in lines of at most 79 columns, each after the indent.
+QString wrapped(const QString& text, int indent) {
+    const QString pad(indent, QLatin1Char(' '));
+    QString out, line;
+    for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent + line.size() + 1 + word.size() > 79) {
+            out += pad + line + QLatin1Char('\n');
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty())
+        out += pad + line + QLatin1Char('\n');
+    return out;
+}
+
 void printUsage(QTextStream& s) {
     s << "Usage: vesperly-cli [--json] [--verbose] COMMAND [ARGS]\n\n"
          "Works on the same data as the Vesperly app (~/vesperly.cfg decides where).\n"
@@ -1116,13 +1132,13 @@ void printUsage(QTextStream& s) {
          "window shows the result at once); reading commands read the data directly.\n\n"
          "Commands:\n";
     for (const Command& c : commands())
-        s << "  " << c.usage << "\n      " << c.summary << '\n';
+        s << "  " << c.usage << '\n' << wrapped(QString::fromUtf8(c.summary), 6);
     s << "\nOptions:\n  --json     machine-readable output (one JSON document; errors as\n"
          "             {\"error\": MESSAGE} on standard error)\n"
          "  --verbose  also show the log's lines on standard error\n"
          "  --help     show this help, or a command's help with COMMAND --help\n\n"
-         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running but cannot\n"
-         "be reached.\n";
+         "Exit status: 0 success, 1 failure, 2 usage error, 3 the app is running but\n"
+         "cannot be reached.\n";
     s.flush();
 }
 
@@ -1257,7 +1273,8 @@ int runParsed(Ctx& c, QStringList raw, const CliStart& start) {
         return usageFailure(c, e.message);
     }
     if (c.args.flags.contains(QStringLiteral("help"))) {
-        c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n" << c.cmd->summary << '\n';
+        c.out << "Usage: vesperly-cli " << c.cmd->usage << "\n\n"
+              << wrapped(QString::fromUtf8(c.cmd->summary), 0);
         return StatusOk;
     }
     if (start && !start(c.cmd->need)) {

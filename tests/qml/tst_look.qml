@@ -122,4 +122,30 @@ TestCase {
         v.close()
         verify(!backdrop.visible)
     }
+    // A menu grows with its entries, so that an entry and its keys show whole in any language
+    // (the English "Edit in external editor (Ctrl+Alt+Enter)" once ended in "(Ctrl…").
+    function test_menusShowTheirEntriesWhole() {
+        var win = mainWindow()
+        var wide = "Edit in external editor (Ctrl+Alt+Enter)"
+        var check = function (menu, name) {
+            verify(menu, name)
+            menu.open()
+            tryVerify(function () {
+                return menu.opened
+            })
+            var entry = null
+            for (var i = 0; i < menu.count && !entry; i++) {
+                var it = menu.itemAt(i)
+                if (it && it.visible && it.text !== undefined && it.text !== "")
+                    entry = it
+            }
+            verify(entry, name)
+            entry.text = wide
+            verify(menu.width >= entry.implicitWidth, name + " " + menu.width + " < "
+                   + entry.implicitWidth)
+            menu.close()
+        }
+        check(findChild(win.detail(), "detail_menu"), "detail")
+        check(findChild(win.viewer().contentItem, "viewer_menu"), "viewer")
+    }
 }
