@@ -29,8 +29,11 @@ Popup {
     height: parent ? parent.height : 400
     padding: 0
     focus: true
+    // Opaque, so no text of the page runs through the tags or the field.
     background: Rectangle {
-        color: UI.c_btn_mask
+        objectName: "tag_view_bg"
+        color: UI.c_tag_panel_bg
+        border.color: UI.c_panel_border
     }
     onClosed: {
         if (tagManager)
@@ -67,8 +70,10 @@ Popup {
         color: UI.c_text_light
         selectByMouse: true
         focus: true
+        placeholderTextColor: UI.c_placeholder
         background: Rectangle {
-            color: UI.c_btn_mask
+            objectName: "tag_view_field_bg"
+            color: UI.c_field_bg
         }
         onTextChanged: {
             if (root.tagManager)

@@ -169,6 +169,7 @@ var c_btn_pressed = "#D50023"
 var c_danger = "#D50023"
 var c_danger_mask = "#552233"
 var c_tag_bg = "#1A1A1A" // a tag in the tag panel
+var c_tag_panel_bg = "#3C3C3C" // the tag panel, the tags darker on it
 var c_tag_selected_bg = "#FFFFFF"
 var c_tag_selected_text = "#1A1A1A"
 var c_tag_count = "#B0B0B0"

@@ -424,6 +424,11 @@ TestCase {
         compare(page.tagManager.tag_view, panel)
         compare(panel.flows.children.length, 2)
         compare(panel.flows.children[0].tag.tag, "red")
+        // The panel and its field are opaque: the list behind does not run through them.
+        compare(panel.background.color.a, 1)
+        var field = findChild(panel.contentItem, "tag_view_field_bg")
+        verify(field)
+        compare(field.color.a, 1)
         panel.close()
         page.tagManager.openTagView()
         compare(page.tagPanel, panel)
