@@ -772,6 +772,14 @@ function toggleView() {
     $app.set($app.ENV_K_LAST_VIEW_TYPE, String(root.view_type))
 }
 
+// The tags of the books screen: its panel is made with the screen; the store answers tag_answers.
+function makeTagManager() {
+    var m = new Tag.TagManager(root.tagCom, Com.type_book, search_bar, tag_view, work_list_view,
+                               makeTagDelegate())
+    m.answers = tag_answers
+    return m
+}
+
 // The tag side of the notes.
 function makeTagDelegate() {
     return new Tag.ListTagDelegate(function () {

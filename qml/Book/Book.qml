@@ -3,7 +3,6 @@ import QtQuick.Controls 2.15
 import "../com"
 import "../com/com.js" as Com
 import "../com/ui.js" as UI
-import "../com/tag.js" as Tag
 import "Book.js" as Book
 
 // The books screen: books by month on the left, the notes of the current book on the right.
@@ -12,8 +11,7 @@ Rectangle {
     id: root
 
     property var tagCom: Qt.createComponent(Qt.resolvedUrl("../com/Tag.qml"))
-    property var tagManager: new Tag.TagManager(tagCom, Com.type_book, search_bar, tag_view,
-                                                work_list_view, Book.makeTagDelegate())
+    property var tagManager: Book.makeTagManager()
     // The two lists (rows.js): the books and the notes of the current book.
     readonly property var workRows: Book.makeWorkRows()
     readonly property var noteRows: Book.makeNoteRows()
@@ -591,16 +589,15 @@ Rectangle {
         id: tag_view
         objectName: "tag_view"
         tagManager: root.tagManager
-        function onTagList(all, list) {
-            tagManager.loadTagList(all, list)
+    }
+
+    // The books are listed once the tags are known.
+    TagAnswers {
+        id: tag_answers
+        manager: root.tagManager
+        onListed: {
             if (work_list_model.count === 0 && !root.workRows.busy())
                 Book.loadWork()
-        }
-        function onAddTag(st, tag) {
-            clearInput()
-        }
-        function onDelete(tid, ref) {
-            tagManager.delTagInView(tid, ref)
         }
     }
 

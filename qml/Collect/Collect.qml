@@ -736,20 +736,13 @@ Rectangle {
         }
     }
 
-    // The store's answers about tags, also while the tag panel is not made.
-    QtObject {
+    // The folders are listed once the tags are known.
+    TagAnswers {
         id: tag_answers
-        function onTagList(all, list) {
-            root.tagManager.loadTagList(all, list)
+        manager: root.tagManager
+        onListed: {
             if (col_list_model.count === 0 && !Collect.cols.busy())
                 Collect.loadCollects()
-        }
-        function onAddTag(st, tag) {
-            if (root.tagPanel)
-                root.tagPanel.clearInput()
-        }
-        function onDelete(tid, ref) {
-            root.tagManager.delTagInView(tid, ref)
         }
     }
 

@@ -190,6 +190,7 @@ Rectangle {
             }
 
             TagLine {
+                objectName: "pk_tag_line"
                 width: col.width - time_text.width - 20
                 layoutDirection: Qt.RightToLeft
                 delegate: pkRow.tagDelegate

@@ -60,6 +60,7 @@ Popup {
 
     TextField {
         id: input
+        objectName: "tag_input"
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom

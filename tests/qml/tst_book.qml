@@ -130,7 +130,7 @@ TestCase {
             loader.sourceComponent = fakeEditor
         tryVerify(function () { return loader.item !== null })
         editor = loader.item.popup
-        pageObject("tag_view").onTagList(true, [])
+        page.tagManager.answerTo().onTagList(true, [])
         if (books === false)
             return
         page.pushWork(books || [work(1, "War and Peace", "Tolstoy", at(5), 2),
@@ -190,6 +190,16 @@ TestCase {
         compare(detail.pk.extra, "War and Peace / Tolstoy / 7-9")
         verify(!findChild(detail, "detail_import").visible)
         verify(!findChild(detail, "detail_remarks").visible)
+    }
+
+    // A tag made in the books screen's panel empties its field.
+    function test_newTagEmptiesTheField() {
+        open()
+        var field = findChild(pageObject("tag_view").contentItem, "tag_input")
+        verify(field)
+        field.text = "red"
+        page.tagManager.answerTo().onAddTag(true, {"id": 1, "tag": "red"})
+        compare(field.text, "")
     }
 
     // A note's stored tag set reaches its row, and the detail view only while that view shows the

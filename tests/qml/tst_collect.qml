@@ -436,6 +436,29 @@ TestCase {
         panel.close()
     }
 
+    // A tag put on the current item is drawn on its row and in the detail view that shows the
+    // item, once the store has answered; the other row keeps its tags.
+    function test_storedTagIsDrawn() {
+        open()
+        page.tagManager.answerTo().onTagList(true, [{"id": 1, "tag": "red", "n": 1}])
+        pkList.pushPK([pk(10, 1), pk(9, 1)])
+        pkView.currentIndex = 0
+        page.onKeysPressed({"key": Qt.Key_Space, "modifiers": Qt.NoModifier, "text": " "})
+        win.onCallback(win.cbid - 1, pk(10, 1))
+        var detail = win.detailView
+        verify(detail && detail.visible)
+        page.tagManager.tagDelegate.rightClick({"id": 1, "tag": "red"})
+        win.onCallback(win.cbid - 1, {"tags": "#1#"})
+        compare(pkView.model.get(0).tags, "#1#")
+        compare(pkView.model.get(1).tags, "")
+        compare(detail.pk.tags, "#1#")
+        compare(detail.tagLine.tagObjs.length, 1)
+        var line = findChild(pkView.currentItem, "pk_tag_line")
+        verify(line)
+        tryVerify(function () { return line.tagObjs.length === 1 })
+        compare(line.tagObjs[0].tag.tag, "red")
+    }
+
     // The item menu offers what the row it was opened on allows.
     function test_menuFollowsTheRow() {
         open()

@@ -73,7 +73,7 @@ TestCase {
             listView = findChild(page, "work_list_view")
             var loader = findChild(page, "note_editor")
             tryVerify(function () { return loader.item !== null })
-            pageObject("tag_view").onTagList(true, [])
+            page.tagManager.answerTo().onTagList(true, [])
             page.pushWork([{"id": 1, "name": "Walden", "author": "Thoreau",
                             "time": 1600000000, "total": 2, "t": 0}])
             noteList.pushNote([note(10), note(9)])
