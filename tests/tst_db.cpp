@@ -41,11 +41,13 @@ private slots:
         QCOMPARE(names("select name from sqlite_master where type='table' and name not like "
                        "'%_fts_%' order by name"),
                  (QStringList{"col", "env", "note", "note_fts", "pk", "pk_fts", "search_fill",
-                              "tag", "work"}));
-        QCOMPARE(
-            names("select name from sqlite_master where type='index' and name not like "
-                  "'sqlite_%'"),
-            (QStringList{"note_time_uindex", "pk_cid_index", "pk_tags_index", "note_wid_index"}));
+                              "sync_dirty", "sync_field", "sync_mute", "sync_peer", "sync_state",
+                              "sync_tomb", "sync_unres", "tag", "work"}));
+        QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
+                       "'sqlite_%'"),
+                 (QStringList{"note_time_uindex", "pk_cid_index", "pk_tags_index", "note_wid_index",
+                              "col_uid_index", "tag_uid_index", "work_uid_index", "pk_uid_index",
+                              "note_uid_index"}));
         QCOMPARE(names("select id||':'||name||':'||i from col order by id"),
                  (QStringList{"1:Default:0", "2:resources:1"}));
         // One item per text and image, numbered in name order; texts in Default, images in
@@ -118,10 +120,11 @@ private slots:
         QVERIFY(QSqlQuery().exec("drop index pk_tags_index"));
         QVERIFY(QSqlQuery().exec("drop index note_wid_index"));
         QVERIFY(t.reopen(resInit));
-        QCOMPARE(
-            names("select name from sqlite_master where type='index' and name not like "
-                  "'sqlite_%' order by name"),
-            (QStringList{"note_time_uindex", "note_wid_index", "pk_cid_index", "pk_tags_index"}));
+        QCOMPARE(names("select name from sqlite_master where type='index' and name not like "
+                       "'sqlite_%' order by name"),
+                 (QStringList{"col_uid_index", "note_time_uindex", "note_uid_index",
+                              "note_wid_index", "pk_cid_index", "pk_tags_index", "pk_uid_index",
+                              "tag_uid_index", "work_uid_index"}));
         // The tag counts of the items, asked on every start, are read from an index and not
         // from every item's text.
         QSqlQuery plan;

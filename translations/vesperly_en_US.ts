@@ -1222,6 +1222,58 @@
         <source>The tag was not deleted: %1</source>
         <translation>The tag was not deleted: %1</translation>
     </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>Cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>Cannot read %1: %2</translation>
+    </message>
+    <message>
+        <source>The database could not be written: %1</source>
+        <translation>The database could not be written: %1</translation>
+    </message>
+    <message>
+        <source>Changes of %1 could not be applied: %2</source>
+        <translation>Changes of %1 could not be applied: %2</translation>
+    </message>
+    <message>
+        <source>Conflicts</source>
+        <translation>Conflicts</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a device id</source>
+        <translation>%1 does not hold a device id</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is the data folder or inside it</source>
+        <translation>The sync folder %1 is the data folder or inside it</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 contains the data folder</source>
+        <translation>The sync folder %1 contains the data folder</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 cannot be made</source>
+        <translation>The sync folder %1 cannot be made</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is not writable</source>
+        <translation>The sync folder %1 is not writable</translation>
+    </message>
+    <message>
+        <source>Sync is off: no sync folder is set</source>
+        <translation>Sync is off: no sync folder is set</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>The database is not open</translation>
+    </message>
+    <message>
+        <source>Synced: %1 changes written, %2 applied</source>
+        <translation>Synced: %1 changes written, %2 applied</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -1218,6 +1218,58 @@
         <source>The tag was not deleted: %1</source>
         <translation>标签未删除：%1</translation>
     </message>
+    <message>
+        <source>Cannot write %1: %2</source>
+        <translation>无法写入 %1：%2</translation>
+    </message>
+    <message>
+        <source>Cannot read %1: %2</source>
+        <translation>无法读取 %1：%2</translation>
+    </message>
+    <message>
+        <source>The database could not be written: %1</source>
+        <translation>无法写入数据库：%1</translation>
+    </message>
+    <message>
+        <source>Changes of %1 could not be applied: %2</source>
+        <translation>无法应用 %1 的更改：%2</translation>
+    </message>
+    <message>
+        <source>Conflicts</source>
+        <translation>冲突</translation>
+    </message>
+    <message>
+        <source>%1 does not hold a device id</source>
+        <translation>%1 中没有设备 ID</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is the data folder or inside it</source>
+        <translation>同步文件夹 %1 是数据文件夹或位于其中</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 contains the data folder</source>
+        <translation>同步文件夹 %1 包含数据文件夹</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 cannot be made</source>
+        <translation>无法创建同步文件夹 %1</translation>
+    </message>
+    <message>
+        <source>The sync folder %1 is not writable</source>
+        <translation>同步文件夹 %1 不可写</translation>
+    </message>
+    <message>
+        <source>Sync is off: no sync folder is set</source>
+        <translation>同步已关闭：未设置同步文件夹</translation>
+    </message>
+    <message>
+        <source>The database is not open</source>
+        <translation>数据库未打开</translation>
+    </message>
+    <message>
+        <source>Synced: %1 changes written, %2 applied</source>
+        <translation>已同步：写入 %1 项更改，应用 %2 项</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

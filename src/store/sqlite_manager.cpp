@@ -5,6 +5,7 @@
 #include "store/coldao.h"
 #include "store/pkdao.h"
 #include "store/searchindex.h"
+#include "store/syncschema.h"
 #include "util/ut.h"
 
 #include <QDir>
@@ -301,6 +302,7 @@ void SQLiteManager::createSchema() {
         logger.error(QStringLiteral("init db error %1").arg(q.lastError().text()));
     q.finish();
     searchindex::createSchema(q);
+    syncschema::createSchema(q);
     if (inOne && !d.commit())
         logger.error(QStringLiteral("init db error %1").arg(d.lastError().text()));
 }
@@ -330,10 +332,17 @@ bool SQLiteManager::seed(const QString& resDir) {
         colDao.add(&res);
         resourcesCid = 2;
         seeded = true;
+        // Every new home has these two: the same identity everywhere, so that homes joined by a
+        // sync folder share one "Default" folder, not one each.
+        execute(QStringLiteral("seed"),
+                QStringLiteral("update col set uid=case id when 1 then 'col-default' else "
+                               "'col-resources' end where id in (1, 2) and uid=''"));
     }
     if (items.value == 0) {
         seedItems(resDir, resourcesCid);
         seeded = seeded || pkDao.getMaxId() > 0;
+        execute(QStringLiteral("seed"),
+                QStringLiteral("update pk set uid='seed-'||id where uid=''"));
     }
     return seeded;
 }
