@@ -166,6 +166,20 @@ ApplicationWindow {
         pageCall("reload")
     }
 
+    // A sync round applied changes from other computers: the page lists them afresh (the
+    // kinds are those of features/sync/sync.h: 1 collections, 2 items, 4 tags, 8 books,
+    // 16 notes).
+    function onSynced(kinds, applied) {
+        var k = Number(kinds)
+        if (k & (1 | 2 | 4))
+            pageCall("synced")
+        if (k & (4 | 8 | 16))
+            pageCall("loadWork")
+        Com.st(Com.st_brief, qsTr("Synced"), {
+                   "text": Number(applied) === 1 ? qsTr("1 change from another computer") : qsTr("%1 changes from other computers").arg(applied)
+               })
+    }
+
     function onUpdatedPK(pk) {
         if (Com.isDebug)
             Com.trace("onUpdatedPK id", pk.id, "len", Com.text(pk.cont).length)

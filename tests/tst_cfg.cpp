@@ -61,6 +61,15 @@ private slots:
         QTest::newRow("data_dir relative") << "data_dir=Sync/./notes"
                                            << "data_dir"
                                            << "$HOME/Sync/notes";
+        QTest::newRow("sync off by default") << ""
+                                             << "sync_dir"
+                                             << "";
+        QTest::newRow("sync_dir ~/") << "sync_dir=~/Sync/vesperly"
+                                     << "sync_dir"
+                                     << "$HOME/Sync/vesperly";
+        QTest::newRow("sync_dir empty is off") << "sync_dir="
+                                               << "sync_dir"
+                                               << "";
         QTest::newRow("clipboard emptied by default") << ""
                                                       << "keep_clipboard"
                                                       << "false";
@@ -154,6 +163,14 @@ private slots:
                                                          << "data_dir"
                                                          << "Sync"
                                                          << "data_dir=$HOME/Sync\n";
+        QTest::newRow("sync_dir ~ made absolute") << "sync_dir=/old"
+                                                  << "sync_dir"
+                                                  << "~/Sync"
+                                                  << "sync_dir=$HOME/Sync\n";
+        QTest::newRow("sync_dir cleared") << "sync_dir=/old"
+                                          << "sync_dir"
+                                          << ""
+                                          << "sync_dir=\n";
     }
     void writing() {
         QFETCH(QString, before);
@@ -176,9 +193,11 @@ private slots:
         QVERIFY(writeCfg("editor", "vi"));
         QVERIFY(writeCfg("wallpaper_duration", "5"));
         QVERIFY(writeCfg("data_dir", "/elsewhere"));
+        QVERIFY(writeCfg("sync_dir", "~/Sync"));
         QCOMPARE(cfg.editor, QStringLiteral("vi"));
         QCOMPARE(cfg.wallpaper_duration, 5u);
-        QCOMPARE(cfg.data_dir, home.path()); // next start only
+        QCOMPARE(cfg.sync_dir, home.path() + "/Sync"); // at once: the app follows it
+        QCOMPARE(cfg.data_dir, home.path());           // next start only
         initCfg();
         QCOMPARE(cfg.data_dir, QStringLiteral("/elsewhere"));
     }
@@ -208,7 +227,7 @@ private slots:
         QCOMPARE(a.property("pageSize").toUInt(), 50u);
         QCOMPARE(a.property("maxTag").toUInt(), 6u);
         QCOMPARE(a.property("dataDir").toString(), home.path() + "/vesperly");
-        QCOMPARE(cfg.toVMap().size(), 14);
+        QCOMPARE(cfg.toVMap().size(), 15);
     }
 };
 

@@ -121,8 +121,9 @@ void TestPicking::settingsHotkey() {
         ui.moveTo(ui.origin() + QPoint(35, h - 25));
         ui.button(QStringLiteral("click"), 1);
         QThread::msleep(600);
-        // The settings open on the data folder; Tab goes to the editor, then to the hotkey.
-        ui.keys({QStringLiteral("Tab"), QStringLiteral("Tab")});
+        // The settings open on the data folder; Tab goes to the sync folder, the editor, then
+        // to the hotkey.
+        ui.keys({QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")});
         QThread::msleep(200);
     };
     auto count = [&] { return ui.one(QStringLiteral("select count(*) from pk")).toInt(); };

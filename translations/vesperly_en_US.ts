@@ -87,6 +87,50 @@
         <source>Keep the clipboard after a pick</source>
         <translation>Keep the clipboard after a pick</translation>
     </message>
+    <message>
+        <source>never</source>
+        <translation>never</translation>
+    </message>
+    <message>
+        <source>Off. Choose a folder that Syncthing, Nextcloud, Dropbox or a network share keeps the same on your computers; Vesperly keeps its own files there, never the database.</source>
+        <translation>Off. Choose a folder that Syncthing, Nextcloud, Dropbox or a network share keeps the same on your computers; Vesperly keeps its own files there, never the database.</translation>
+    </message>
+    <message>
+        <source>This computer: %1</source>
+        <translation>This computer: %1</translation>
+    </message>
+    <message>
+        <source>Last sync: %1</source>
+        <translation>Last sync: %1</translation>
+    </message>
+    <message>
+        <source>Changes waiting to be written: %1</source>
+        <translation>Changes waiting to be written: %1</translation>
+    </message>
+    <message>
+        <source>No other computer has written to the folder yet.</source>
+        <translation>No other computer has written to the folder yet.</translation>
+    </message>
+    <message>
+        <source>Other computer %1, seen %2</source>
+        <translation>Other computer %1, seen %2</translation>
+    </message>
+    <message>
+        <source>Sync Folder</source>
+        <translation>Sync Folder</translation>
+    </message>
+    <message>
+        <source>Choose a folder…</source>
+        <translation>Choose a folder…</translation>
+    </message>
+    <message>
+        <source>Sync Now</source>
+        <translation>Sync Now</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Clear</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -137,6 +181,10 @@
     <message>
         <source>The wallpaper changed, but which one it is was not saved: %1</source>
         <translation>The wallpaper changed, but which one it is was not saved: %1</translation>
+    </message>
+    <message>
+        <source>A folder name cannot hold a line break.</source>
+        <translation>A folder name cannot hold a line break.</translation>
     </message>
 </context>
 <context>
@@ -771,6 +819,18 @@
         <source>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</source>
         <translation>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</translation>
     </message>
+    <message>
+        <source>Synced</source>
+        <translation>Synced</translation>
+    </message>
+    <message>
+        <source>1 change from another computer</source>
+        <translation>1 change from another computer</translation>
+    </message>
+    <message>
+        <source>%1 changes from other computers</source>
+        <translation>%1 changes from other computers</translation>
+    </message>
 </context>
 <context>
     <name>MoreBtn</name>
@@ -1273,6 +1333,10 @@
     <message>
         <source>Synced: %1 changes written, %2 applied</source>
         <translation>Synced: %1 changes written, %2 applied</translation>
+    </message>
+    <message>
+        <source>Sync failed: %1</source>
+        <translation>Sync failed: %1</translation>
     </message>
 </context>
 <context>

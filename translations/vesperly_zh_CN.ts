@@ -83,6 +83,50 @@
         <source>Keep the clipboard after a pick</source>
         <translation>摘录后保留剪贴板内容</translation>
     </message>
+    <message>
+        <source>never</source>
+        <translation>从未</translation>
+    </message>
+    <message>
+        <source>Off. Choose a folder that Syncthing, Nextcloud, Dropbox or a network share keeps the same on your computers; Vesperly keeps its own files there, never the database.</source>
+        <translation>未开启。选择一个由 Syncthing、Nextcloud、Dropbox 或网络共享在各台电脑间保持一致的文件夹；Vesperly 只在其中存放自己的同步文件，从不存放数据库。</translation>
+    </message>
+    <message>
+        <source>This computer: %1</source>
+        <translation>本机：%1</translation>
+    </message>
+    <message>
+        <source>Last sync: %1</source>
+        <translation>上次同步：%1</translation>
+    </message>
+    <message>
+        <source>Changes waiting to be written: %1</source>
+        <translation>等待写出的改动：%1</translation>
+    </message>
+    <message>
+        <source>No other computer has written to the folder yet.</source>
+        <translation>还没有其他电脑写入这个文件夹。</translation>
+    </message>
+    <message>
+        <source>Other computer %1, seen %2</source>
+        <translation>其他电脑 %1，最近一次 %2</translation>
+    </message>
+    <message>
+        <source>Sync Folder</source>
+        <translation>同步文件夹</translation>
+    </message>
+    <message>
+        <source>Choose a folder…</source>
+        <translation>选择文件夹…</translation>
+    </message>
+    <message>
+        <source>Sync Now</source>
+        <translation>立即同步</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>清除</translation>
+    </message>
 </context>
 <context>
     <name>App</name>
@@ -133,6 +177,10 @@
     <message>
         <source>The wallpaper changed, but which one it is was not saved: %1</source>
         <translation>壁纸已更换，但未能记下是哪一张：%1</translation>
+    </message>
+    <message>
+        <source>A folder name cannot hold a line break.</source>
+        <translation>文件夹名不能包含换行。</translation>
     </message>
 </context>
 <context>
@@ -767,6 +815,18 @@
         <source>Cannot read %1: it is not a Vesperly exchange file, or it is damaged.</source>
         <translation>无法读取 %1：它不是 Vesperly 交换文件，或已损坏。</translation>
     </message>
+    <message>
+        <source>Synced</source>
+        <translation>已同步</translation>
+    </message>
+    <message>
+        <source>1 change from another computer</source>
+        <translation>来自另一台电脑的 1 处改动</translation>
+    </message>
+    <message>
+        <source>%1 changes from other computers</source>
+        <translation>来自其他电脑的 %1 处改动</translation>
+    </message>
 </context>
 <context>
     <name>MoreBtn</name>
@@ -1269,6 +1329,10 @@
     <message>
         <source>Synced: %1 changes written, %2 applied</source>
         <translation>已同步：写入 %1 项更改，应用 %2 项</translation>
+    </message>
+    <message>
+        <source>Sync failed: %1</source>
+        <translation>同步失败：%1</translation>
     </message>
 </context>
 <context>

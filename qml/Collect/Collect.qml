@@ -127,6 +127,11 @@ Rectangle {
     function reload() {
         Collect.loadCollects()
     }
+    // Another computer's changes arrived: the folders and items afresh, the current folder and
+    // item kept where they are still there.
+    function synced() {
+        Collect.refreshAll(true)
+    }
     function onUpdatePK(pk) {
         var row = pkRows.byId(pk.id)
         if (row >= 0 && pkRows.get(row).jm_ensure) {

@@ -2,6 +2,8 @@
 // database worker and prints their results as a table or as JSON.
 #include "cli/cli.h"
 
+#include "cli/clisync.h"
+
 #include "content/encrypt.h"
 #include "content/export.h"
 #include "content/exportkit.h"
@@ -952,6 +954,13 @@ int cmdImportVy(Ctx& c) {
     return StatusOk;
 }
 
+int cmdSync(Ctx& c) {
+    const QString what = c.args.positional.value(0);
+    if (what != QLatin1String("status") && what != QLatin1String("now"))
+        throw UsageError(QStringLiteral("sync is \"sync status\" or \"sync now\""));
+    return runSyncCommand(what, c.json, c.io);
+}
+
 const QList<Command>& commands() {
     static const QList<Command> list = {
         {"import-kindle",
@@ -1088,6 +1097,17 @@ const QList<Command>& commands() {
          1,
          1,
          cmdDecrypt},
+        {"sync",
+         CliNeed::Write,
+         "sync status|now",
+         "The sync folder (sync_dir, see the settings): status shows the folder, this "
+         "computer's device id, the other computers seen and when, and the last error; now "
+         "writes this computer's changes and applies the others' at once.",
+         {},
+         {},
+         1,
+         1,
+         cmdSync},
         {"export",
          CliNeed::Read,
          "export html|pdf|vy (--item ID | --collection ID [--batch] | --note ID | --book ID) "

@@ -217,6 +217,16 @@ public:
     Q_INVOKABLE void closeVYPreview(const QString& uuid);
     Q_INVOKABLE void openVYFile(const QString& file, const QString& pwd, unsigned int cbid);
     Q_INVOKABLE void importVY(const QVariantMap& pkdata);
+    // The sync folder (features/syncops.cpp). The state as "onSyncState" on obj (a map of
+    // autosync::statusMap, "problem" when the folder cannot be used).
+    Q_INVOKABLE void getSyncState(QObject* obj);
+    // Makes `dir` the sync folder ("" turns sync off) and syncs with it from now on; returns
+    // why it cannot be one (nothing changes then), or "".
+    Q_INVOKABLE QString setSyncDir(const QString& dir);
+    // A round now.
+    Q_INVOKABLE void syncNow();
+    // Starts watching and polling the configured sync folder (after the first-run data).
+    void startSync();
 
 private:
     // Edit files whose text is on its way to the database worker: not read again meanwhile.

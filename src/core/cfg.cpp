@@ -37,6 +37,7 @@ QVariantMap Cfg::toVMap() const {
     m.insert(QStringLiteral("keep_clipboard"), keep_clipboard);
     m.insert(QStringLiteral("ui_highlight_color"), ui_highlight_color);
     m.insert(QStringLiteral("kindle_merge"), kindle_merge);
+    m.insert(QStringLiteral("sync_dir"), sync_dir);
     return m;
 }
 
@@ -108,6 +109,8 @@ void applyEntry(Cfg& c, const QString& k, const QString& v) {
         c.wallpaper_duration = toUInt(v);
     else if (k == QLatin1String("lang"))
         c.lang = v;
+    else if (k == QLatin1String("sync_dir"))
+        c.sync_dir = absoluteDataDir(v);
     else if (k == QLatin1String("tray"))
         c.tray = v != QLatin1String("0");
     else if (k == QLatin1String("vy_legacy_cipher"))
@@ -151,8 +154,8 @@ bool writeCfg(const QString& k, const QString& v) {
     if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
         return false;
     // The folder is stored as the absolute path it stands for, so the file says where the data is.
-    const QString value =
-        k == QLatin1String("data_dir") ? absoluteDataDir(v.trimmed()) : QString(v);
+    const bool path = k == QLatin1String("data_dir") || k == QLatin1String("sync_dir");
+    const QString value = path ? absoluteDataDir(v.trimmed()) : QString(v);
     QString out;
     bool found = false;
     for (const QString& line : cfgFileLines(cfg.cfg_file)) {
@@ -181,5 +184,7 @@ bool writeCfg(const QString& k, const QString& v) {
         cfg.keep_clipboard = value.trimmed() == QLatin1String("1");
     else if (k == QLatin1String("kindle_merge"))
         cfg.kindle_merge = value.trimmed() != QLatin1String("0");
+    else if (k == QLatin1String("sync_dir"))
+        cfg.sync_dir = value;
     return true;
 }

@@ -30,6 +30,8 @@ struct Cfg final {
     QString hot_key_change_wallpaper = QStringLiteral("Ctrl+Alt+`");
     unsigned int wallpaper_duration = 30;
     QString lang;
+    // The folder a file-sync tool keeps in step between computers (features/sync); empty: off.
+    QString sync_dir;
     // Closing the window leaves the program running in the tray (where there is one).
     bool tray = true;
     // Exchange files of encrypted items carry the old cipher, for readers that know only it.
@@ -79,9 +81,9 @@ struct CfgEntry {
 void initCfg();
 
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
-// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard", "kindle_merge");
-// "data_dir" is written as an absolute path. Returns false, leaving the file and the record
-// unchanged, when the value holds a line break.
+// ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard", "kindle_merge",
+// "sync_dir"); "data_dir" and "sync_dir" are written as absolute paths. Returns false, leaving the
+// file and the record unchanged, when the value holds a line break.
 bool writeCfg(const QString& k, const QString& v);
 
 // The language of the interface: "lang" of the configuration, else the system locale's name

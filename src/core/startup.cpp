@@ -281,6 +281,8 @@ int initGui(QGuiApplication& application) {
         // An older file's text indexes, behind everything the first frame asked for.
         fillSearchIndexes();
         keepSearchIndexes();
+        // The sync folder's rounds begin behind the first-run data.
+        app->startSync();
         // Behind the first-run data, which gives a new home its first collection.
         if (pick)
             app->pickFromClipboard();
