@@ -295,6 +295,24 @@ private slots:
         }
     }
 
+    // With --json every failure is one JSON object on a line of its own, as scripts read it.
+    void jsonErrorsAreLines() {
+        for (const QStringList& args : {QStringList{"--json", "show", "999"},
+                                        QStringList{"--json", "import-kindle", "/nonexistent.txt"},
+                                        QStringList{"--json", "frobnicate"}}) {
+            const Captured c = run(args);
+            QVERIFY2(c.status != 0, qPrintable(args.join(' ')));
+            QVERIFY2(c.err.endsWith(QLatin1Char('\n')) && c.err.count(QLatin1Char('\n')) == 1,
+                     qPrintable(c.err));
+            QVERIFY2(!QJsonDocument::fromJson(c.err.toUtf8())
+                          .object()
+                          .value("error")
+                          .toString()
+                          .isEmpty(),
+                     qPrintable(c.err));
+        }
+    }
+
     void cleanupTestCase() {
         DB_Async.close();
         DB_Async.wait(5000);

@@ -563,6 +563,10 @@
         <source>Delete this item?</source>
         <translation>Delete this item?</translation>
     </message>
+    <message>
+        <source>Nothing was changed: the item is stored as before.</source>
+        <translation>Nothing was changed: the item is stored as before.</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>

@@ -559,6 +559,10 @@
         <source>Delete this item?</source>
         <translation>删除此条目？</translation>
     </message>
+    <message>
+        <source>Nothing was changed: the item is stored as before.</source>
+        <translation>未做任何更改：条目保持原样。</translation>
+    </message>
 </context>
 <context>
     <name>ComponentCol</name>

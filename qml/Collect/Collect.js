@@ -1079,6 +1079,8 @@ function ensureNo(row) {
     var jm = p.jm
     // The step's copy (a decrypted image, perhaps) goes at once.
     $app.discardEncryptOrDecrypt(Number(id))
+    // The question in the status area is answered.
+    Com.st(Com.st_brief, qsTr("Nothing was changed: the item is stored as before."))
     $app.getPK(id, Com.putFunc(function (s) {
         var q = root.pkRows.item(id)
         if (!q)

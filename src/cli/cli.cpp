@@ -565,14 +565,8 @@ int cmdImportKindle(Ctx& c) {
     draw();
     if (bar)
         c.err << '\n';
-    if (!s.ok) {
-        const QString& error = s.error;
-        if (c.json)
-            c.err << QJsonDocument(QJsonObject{{"error", error}}).toJson(QJsonDocument::Compact);
-        else
-            c.err << "vesperly-cli: " << error << '\n';
-        return StatusFailure;
-    }
+    if (!s.ok)
+        return fail(c, StatusFailure, s.error);
     if (c.json) {
         QVariantMap m{{"file", path},
                       {"dry_run", s.dryRun},

@@ -369,11 +369,13 @@ TestCase {
         compare(pkView.model.get(0).jm, 0)
         verify(pkView.model.get(0).jm_ensure)
         compare(pkView.itemAtIndex(0).shownText, "the secret")
-        // "no" puts the stored item back.
+        // "no" puts the stored item back, and the question in the status area is answered.
+        verify(win.statusBar.text.indexOf("yes or no") >= 0, win.statusBar.text)
         page.logic.ensureNo(0)
         win.onCallback(win.cbid - 1, enc)
         compare(pkView.model.get(0).jm, 1)
         verify(!pkView.model.get(0).jm_ensure)
+        compare(win.statusBar.text, "Nothing was changed: the item is stored as before.")
     }
 
     // The item menu offers what the row allows, also the entries that follow another's visibility.
