@@ -687,6 +687,8 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     // Small, so that the runs fold change files into snapshots and read them.
     qputenv("VESPERLY_SYNC_COMPACT_BYTES", "6000");
+    // And few records to a file, so that rounds write several and snapshots come in parts.
+    qputenv("VESPERLY_SYNC_FILE_RECORDS", "4");
     TestHome home;
     home.enter();
     TstSync t;

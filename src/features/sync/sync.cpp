@@ -40,8 +40,11 @@ const QString DEVICE_FILE = QStringLiteral("sync-device");
 const QString CONFLICTS_UID = QStringLiteral("col-conflicts");
 // This device's change files are folded into a snapshot once together they pass this size.
 constexpr qint64 COMPACT_BYTES = 4 * 1024 * 1024;
-// Records in one change file at most.
-constexpr int RECORDS_PER_FILE = 2000;
+// Records in one change file or snapshot part at most (VESPERLY_SYNC_FILE_RECORDS for tests).
+int recordsPerFile() {
+    static const int n = qEnvironmentVariableIntValue("VESPERLY_SYNC_FILE_RECORDS");
+    return n > 0 ? n : 2000;
+}
 
 std::function<QString()>& idMaker() {
     static std::function<QString()> maker;
@@ -86,8 +89,14 @@ bool validDevice(const QString& id) {
 QString changeName(qint64 seq) {
     return QStringLiteral("%1.change").arg(seq, 10, 10, QLatin1Char('0'));
 }
-QString snapshotName(qint64 seq) {
-    return QStringLiteral("snapshot-%1.snap").arg(seq, 10, 10, QLatin1Char('0'));
+// Part `part` of the snapshot up to change `seq`.
+QString snapshotName(qint64 seq, int part) {
+    return QStringLiteral("snapshot-%1-%2.snap").arg(seq, 10, 10, QLatin1Char('0')).arg(part);
+}
+
+const QRegularExpression& snapshotPattern() {
+    static const QRegularExpression re(QStringLiteral("^snapshot-(\\d{10})-(\\d+)\\.snap$"));
+    return re;
 }
 
 // Writes a file whole or not at all: a temporary name, synced, then renamed.
@@ -157,6 +166,27 @@ bool decodeFile(const QString& path, Decoded* d, QString* why) {
     d->device = head[3];
     d->seq = head[4].toLongLong();
     d->body = doc.object();
+    return true;
+}
+
+// The snapshot up to change `seq` of a device, all its parts, or why it cannot be read now.
+bool readSnapshot(const QDir& dir, const QString& dev, qint64 seq, QList<Decoded>* parts,
+                  QString* why) {
+    parts->clear();
+    int count = 1;
+    for (int part = 1; part <= count; ++part) {
+        Decoded d;
+        if (!decodeFile(dir.filePath(snapshotName(seq, part)), &d, why))
+            return false;
+        if (d.kind != QLatin1String("snapshot") || d.device != dev || d.seq != seq ||
+            d.body.value(QStringLiteral("part")).toInt() != part) {
+            *why = QStringLiteral("not part %1 of the snapshot").arg(part);
+            return false;
+        }
+        if (part == 1)
+            count = std::max(1, d.body.value(QStringLiteral("parts")).toInt());
+        *parts << d;
+    }
     return true;
 }
 
@@ -374,7 +404,7 @@ private:
     bool placeCollections();
     bool putBlob(const QString& name, QJsonObject* blobs, QString* error);
     bool fetchBlobs(const QJsonObject& blobs, QString* why);
-    bool applyFile(const QString& dev, const Decoded& d, QString* error);
+    bool applyFile(const QString& dev, const Decoded& d, QString* error, bool advance);
     bool applyRecord(const QJsonObject& rec);
     bool applyGroups(const Table& t, const QString& uid, qint64 id, const QJsonObject& groups);
     bool applyTomb(const Table& t, const QString& uid, const Stamp& s, const QJsonObject& rec);
@@ -453,7 +483,8 @@ void Round::fillUids() {
 
 qint64 Round::lastOwnSeq() const {
     qint64 last = stateValue(QStringLiteral("seq")).toLongLong();
-    static const QRegularExpression re(QStringLiteral("^(?:snapshot-)?(\\d{10})\\.(change|snap)$"));
+    static const QRegularExpression re(
+        QStringLiteral("^(?:snapshot-)?(\\d{10})(?:-\\d+)?\\.(change|snap)$"));
     for (const QString& name : QDir(myDir()).entryList(QDir::Files)) {
         const QRegularExpressionMatch m = re.match(name);
         if (m.hasMatch())
@@ -581,7 +612,7 @@ bool Round::writeLocal(QString* error) {
             if (!tomb.rec.isEmpty())
                 rec.insert(QStringLiteral("g"), tomb.rec);
             records.append(rec);
-            if (records.size() >= RECORDS_PER_FILE)
+            if (records.size() >= recordsPerFile())
                 flush();
             continue;
         }
@@ -618,7 +649,7 @@ bool Round::writeLocal(QString* error) {
             records.append(QJsonObject{{QStringLiteral("t"), d.tbl},
                                        {QStringLiteral("u"), uid},
                                        {QStringLiteral("g"), groups}});
-        if (records.size() >= RECORDS_PER_FILE)
+        if (records.size() >= recordsPerFile())
             flush();
     }
     // The order of the collections travels as one value: the list of their uids.
@@ -678,7 +709,6 @@ bool Round::fetchBlobs(const QJsonObject& blobs, QString* why) {
 }
 
 bool Round::readOthers(QString* error) {
-    static const QRegularExpression snap(QStringLiteral("^snapshot-(\\d{10})\\.snap$"));
     const QStringList devices = QDir(devicesDir()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& dev : devices) {
         if (dev == me_ || !validDevice(dev))
@@ -686,47 +716,51 @@ bool Round::readOthers(QString* error) {
         const QDir dir(devicesDir() + QLatin1Char('/') + dev);
         qint64 applied = peersSeen().value(dev, 0);
         for (;;) {
-            Decoded d;
+            QList<Decoded> files{Decoded()};
             QString why;
             const QString next = dir.filePath(changeName(applied + 1));
-            bool have = QFileInfo::exists(next) && decodeFile(next, &d, &why) &&
-                        d.kind == QLatin1String("change") && d.device == dev &&
-                        d.seq == applied + 1;
+            bool have = QFileInfo::exists(next) && decodeFile(next, &files[0], &why) &&
+                        files[0].kind == QLatin1String("change") && files[0].device == dev &&
+                        files[0].seq == applied + 1;
             if (!have) {
                 // The change files up to a snapshot may be gone: the snapshot stands for them.
                 qint64 best = 0;
                 for (const QString& name : dir.entryList(QDir::Files)) {
-                    const QRegularExpressionMatch m = snap.match(name);
+                    const QRegularExpressionMatch m = snapshotPattern().match(name);
                     if (m.hasMatch() && m.captured(1).toLongLong() > std::max(best, applied))
                         best = m.captured(1).toLongLong();
                 }
-                Decoded s;
                 QString swhy;
-                if (best > 0 && decodeFile(dir.filePath(snapshotName(best)), &s, &swhy) &&
-                    s.kind == QLatin1String("snapshot") && s.device == dev && s.seq == best) {
-                    d = s;
+                if (best > 0 && readSnapshot(dir, dev, best, &files, &swhy)) {
                     have = true;
                 } else if (QFileInfo::exists(next) || best > 0) {
                     ++r_->skipped;
                     logger.info(QStringLiteral("sync: %1 left for later: %2")
-                                    .arg(QFileInfo::exists(next) ? next : snapshotName(best),
+                                    .arg(QFileInfo::exists(next) ? next : snapshotName(best, 1),
                                          why.isEmpty() ? swhy : why));
                 }
             }
             if (!have)
                 break;
             QString blobWhy;
-            if (!fetchBlobs(d.body.value(QStringLiteral("blobs")).toObject(), &blobWhy)) {
+            bool blobsHere = true;
+            for (const Decoded& d : files)
+                blobsHere = blobsHere &&
+                            fetchBlobs(d.body.value(QStringLiteral("blobs")).toObject(), &blobWhy);
+            if (!blobsHere) {
                 ++r_->skipped;
                 logger.info(QStringLiteral("sync: %1 %2 left for later: %3")
                                 .arg(dev)
-                                .arg(d.seq)
+                                .arg(files[0].seq)
                                 .arg(blobWhy));
                 break;
             }
-            if (!applyFile(dev, d, error))
-                return false;
-            applied = d.seq;
+            // A snapshot's parts one after the other; only the last moves this device on, so a
+            // round that breaks off between them applies them again (applying is idempotent).
+            for (int i = 0; i < files.size(); ++i)
+                if (!applyFile(dev, files[i], error, i == files.size() - 1))
+                    return false;
+            applied = files[0].seq;
         }
     }
     return resolveReferences(error) && dropEmptied(error);
@@ -766,7 +800,7 @@ bool Round::dropEmptied(QString* error) {
     return true;
 }
 
-bool Round::applyFile(const QString& dev, const Decoded& d, QString* error) {
+bool Round::applyFile(const QString& dev, const Decoded& d, QString* error, bool advance) {
     loadClock();
     if (!db.transaction()) {
         *error = QCoreApplication::translate("QObject", "The database could not be written: %1")
@@ -786,11 +820,12 @@ bool Round::applyFile(const QString& dev, const Decoded& d, QString* error) {
             hlc_, rec.value(QStringLiteral("s")).toObject().value("h").toString().toLongLong());
     }
     ok = ok && retryPending() && (!placeDue_ || placeCollections());
-    ok = ok && exec(QStringLiteral("insert or replace into sync_peer(dev, seq, seen) values(:d, "
-                                   ":s, :n)"),
-                    {{QStringLiteral("d"), dev},
-                     {QStringLiteral("s"), d.seq},
-                     {QStringLiteral("n"), now()}});
+    ok = ok && (!advance ||
+                exec(QStringLiteral("insert or replace into sync_peer(dev, seq, seen) values(:d, "
+                                    ":s, :n)"),
+                     {{QStringLiteral("d"), dev},
+                      {QStringLiteral("s"), d.seq},
+                      {QStringLiteral("n"), now()}}));
     ok = ok && saveClock() && exec(QStringLiteral("delete from sync_mute"));
     if (!ok) {
         *error = QCoreApplication::translate("QObject", "Changes of %1 could not be applied: %2")
@@ -1315,7 +1350,6 @@ bool Round::resolveReferences(QString* error) {
 // every change file it replaces, so the files go.
 bool Round::compactIfDue(qint64 limit, QString* error) {
     static const QRegularExpression change(QStringLiteral("^(\\d{10})\\.change$"));
-    static const QRegularExpression snap(QStringLiteral("^snapshot-(\\d{10})\\.snap$"));
     const QDir dir(myDir());
     QList<qint64> changes;
     qint64 snapshot = 0;
@@ -1324,7 +1358,8 @@ bool Round::compactIfDue(qint64 limit, QString* error) {
         if (const QRegularExpressionMatch m = change.match(fi.fileName()); m.hasMatch()) {
             changes << m.captured(1).toLongLong();
             bytes += fi.size();
-        } else if (const QRegularExpressionMatch s = snap.match(fi.fileName()); s.hasMatch()) {
+        } else if (const QRegularExpressionMatch s = snapshotPattern().match(fi.fileName());
+                   s.hasMatch()) {
             snapshot = std::max(snapshot, s.captured(1).toLongLong());
         }
     }
@@ -1348,14 +1383,15 @@ bool Round::compactIfDue(qint64 limit, QString* error) {
         }
     };
     QString why;
+    QList<Decoded> previous;
     if (snapshot > 0) {
-        Decoded d;
-        if (!decodeFile(dir.filePath(snapshotName(snapshot)), &d, &why)) {
+        if (!readSnapshot(dir, me_, snapshot, &previous, &why)) {
             logger.warn(
-                QStringLiteral("sync: not compacted, %1: %2").arg(snapshotName(snapshot), why));
+                QStringLiteral("sync: not compacted, %1: %2").arg(snapshotName(snapshot, 1), why));
             return true;
         }
-        fold(d);
+        for (const Decoded& d : previous)
+            fold(d);
     }
     qint64 upto = snapshot;
     for (const qint64 seq : changes) {
@@ -1375,15 +1411,26 @@ bool Round::compactIfDue(qint64 limit, QString* error) {
         for (const QString& key : order)
             if (key.startsWith(QLatin1String(t) + QLatin1Char('\n')))
                 records.append(folded.value(key));
-    const QJsonObject body{{QStringLiteral("blobs"), blobs}, {QStringLiteral("records"), records}};
-    if (!writeWhole(dir.filePath(snapshotName(upto)),
-                    encodeFile(QStringLiteral("snapshot"), me_, upto, body), error))
-        return false;
+    // In parts of at most so many records, each a file of its own; the images all in the first.
+    const int per = recordsPerFile();
+    const int parts = std::max(1, int((records.size() + per - 1) / per));
+    for (int part = 1; part <= parts; ++part) {
+        QJsonArray some;
+        for (int i = (part - 1) * per; i < std::min(int(records.size()), part * per); ++i)
+            some.append(records[i]);
+        const QJsonObject body{{QStringLiteral("part"), part},
+                               {QStringLiteral("parts"), parts},
+                               {QStringLiteral("blobs"), part == 1 ? blobs : QJsonObject()},
+                               {QStringLiteral("records"), some}};
+        if (!writeWhole(dir.filePath(snapshotName(upto, part)),
+                        encodeFile(QStringLiteral("snapshot"), me_, upto, body), error))
+            return false;
+    }
     for (const qint64 seq : changes)
         if (seq <= upto)
             QFile::remove(dir.filePath(changeName(seq)));
-    if (snapshot > 0)
-        QFile::remove(dir.filePath(snapshotName(snapshot)));
+    for (int part = 1; part <= previous.size(); ++part)
+        QFile::remove(dir.filePath(snapshotName(snapshot, part)));
     r_->compacted = true;
     return true;
 }
