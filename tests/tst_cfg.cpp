@@ -4,6 +4,7 @@
 #include "util/ut.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QtTest>
 
 class TstCfg : public QObject {
@@ -211,6 +212,19 @@ private slots:
         QCOMPARE(QString::fromUtf8(ut::file::toByteArray(cfg.cfg_file)),
                  QStringLiteral("editor=a"));
         QCOMPARE(cfg.editor, QStringLiteral("a"));
+    }
+
+    // A file that cannot be written (here a folder stands in its place) is no saved setting: the
+    // caller hears why, and the running program keeps the value it had.
+    void unwritableFileRefused() {
+        TestHome home;
+        home.enter();
+        QVERIFY(QDir().mkpath(cfg.cfg_file));
+        QString error;
+        QVERIFY(!writeCfg("editor", "vi", &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(cfg.editor != QStringLiteral("vi"));
+        QVERIFY(QFileInfo(cfg.cfg_file).isDir());
     }
 
     void facadeReaders() {

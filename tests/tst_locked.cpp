@@ -130,6 +130,15 @@ public:
     Q_INVOKABLE void onDelete(const QVariant& tid, const QVariant& refs) {
         calls << Call{QStringLiteral("onDelete"), {tid, refs}};
     }
+    Q_INVOKABLE void pushWork(const QVariant& list) {
+        calls << Call{QStringLiteral("list"), {list}};
+    }
+    Q_INVOKABLE void pushNote(const QVariant& list) {
+        calls << Call{QStringLiteral("list"), {list}};
+    }
+    Q_INVOKABLE void onTagList(const QVariant&, const QVariant& list) {
+        calls << Call{QStringLiteral("list"), {list}};
+    }
     Q_INVOKABLE void onInit(const QVariant& settings) {
         calls << Call{QStringLiteral("onInit"), {settings}};
     }
@@ -333,6 +342,14 @@ QMap<QString, Write> recordWrites() {
                               o.stored = win.failures().isEmpty() && said.startsWith("Imported 2");
                           },
                           importedNotes};
+    // The change check that imports the last imported file again when it changed.
+    w["automatic kindle import"] = {[](const Records&, Window& win, Outcome& o) {
+                                        setRootObject(&win);
+                                        app->checkImport();
+                                        win.settle();
+                                        o.stored = win.failures().isEmpty();
+                                    },
+                                    importedNotes};
     w["tool import-kindle"] = {[](const Records& r, Window&, Outcome& o) {
                                    const Captured c = tool({"import-kindle", r.clippings});
                                    o.stored = c.status == 0;
@@ -559,7 +576,7 @@ private slots:
         r.folder = emptyCollection();
         r.otherFolder = emptyCollection();
         QVERIFY(r.folder && r.otherFolder);
-        QVERIFY(runOnDb([&r] {
+        QVERIFY(runOnDb([&r, this] {
             Work w;
             w.name = QStringLiteral("Book of ") + r.marker;
             workDao.add(w);
@@ -588,6 +605,10 @@ private slots:
             r.item = pk.id;
             envDao.set(ENV_K_WALLPAPER_CID, r.folder);
             envDao.set(ENV_K_WALLPAPER_PKID, 0u);
+            // The row's clippings file as the last one imported, changed since.
+            envDao.set(ENV_K_LAST_IMP_PATH, home.path() + QStringLiteral("/%1.txt").arg(r.marker));
+            envDao.set(ENV_K_LAST_IMP_SIZE, QStringLiteral("0"));
+            envDao.set(ENV_K_LAST_IMP_MTIME, QStringLiteral("0"));
             r.folderAt = colDao.getCollect(r.folder)->i;
             r.otherFolderAt = colDao.getCollect(r.otherFolder)->i;
         }));
@@ -645,6 +666,69 @@ private slots:
         QVERIFY2(again.stored, qPrintable(again.message + win.failures().join('\n')));
         QVERIFY2(count(stored) == 1u, qPrintable(stored));
         QVERIFY(runOnDb([] { envDao.set(ENV_K_WALLPAPER_CID, 0u); }));
+    }
+
+    // Lists that cannot be read under an exclusive lock are no empty lists: the tool exits 1 with
+    // the reason, the window's status line says it. Once the lock is gone they read as before.
+    void listsUnderALock_data() {
+        QTest::addColumn<QString>("list");
+        for (const char* l : {"books", "notes", "tags", "tags --notes"})
+            QTest::newRow(l) << QString(l);
+    }
+    void listsUnderALock() {
+        QFETCH(QString, list);
+        const unsigned int wid = onDb([] {
+            Work w;
+            w.name = QStringLiteral("A listed book");
+            workDao.add(w);
+            Note n;
+            n.wid = w.id;
+            n.cont = QStringLiteral("a listed note");
+            n.time = 1500000000 + w.id;
+            noteDao.insert(n);
+            Tag t;
+            t.tag = QStringLiteral("listed ") + QString::number(w.id);
+            tagDao.add(&t);
+            return w.id;
+        });
+        QStringList args = list.split(QLatin1Char(' '));
+        if (list == "notes")
+            args << QString::number(wid);
+        const auto ask = [&](Window& win) {
+            if (list == "books")
+                app->getWorkList(QString(), 0, &win);
+            else if (list == "notes")
+                app->getNoteList(QString(), wid, 0, QStringLiteral("p"), &win);
+            else
+                app->tagList(QString(), list.endsWith("notes") ? 1 : 0, &win);
+            win.settle();
+        };
+        {
+            DbLock lock(cfg.db_file, DbLock::Exclusive);
+            QVERIFY(lock.held());
+            const Captured c = tool(args);
+            QCOMPARE(c.status, 1);
+            QVERIFY2(c.err.contains("locked"), qPrintable(c.err));
+            QVERIFY(c.out.isEmpty());
+            Window win;
+            setRootObject(&win);
+            ask(win);
+            setRootObject(nullptr);
+            QVERIFY2(win.failures().join(' ').contains("locked"),
+                     qPrintable(win.failures().join(' ')));
+            // Answered all the same, so that the list may ask again.
+            QVERIFY(!win.first("list").method.isEmpty());
+            QCOMPARE(win.first("list").args.value(0).toList().size(), 0);
+        }
+        const Captured c = tool(args);
+        QCOMPARE(c.status, 0);
+        QVERIFY2(c.out.contains("listed"), qPrintable(c.out));
+        Window win;
+        setRootObject(&win);
+        ask(win);
+        setRootObject(nullptr);
+        QVERIFY2(win.failures().isEmpty(), qPrintable(win.failures().join(' ')));
+        QVERIFY(!win.first("list").args.value(0).toList().isEmpty());
     }
 
     // A lock shorter than the wait is waited out: the write is stored once and says so.

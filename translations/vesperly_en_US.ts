@@ -1342,6 +1342,22 @@
         <source>Sync failed: %1</source>
         <translation>Sync failed: %1</translation>
     </message>
+    <message>
+        <source>The books could not be read: %1</source>
+        <translation>The books could not be read: %1</translation>
+    </message>
+    <message>
+        <source>The notes could not be read: %1</source>
+        <translation>The notes could not be read: %1</translation>
+    </message>
+    <message>
+        <source>The clippings file imported last was not checked for changes: %1</source>
+        <translation>The clippings file imported last was not checked for changes: %1</translation>
+    </message>
+    <message>
+        <source>The tags could not be read: %1</source>
+        <translation>The tags could not be read: %1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -1338,6 +1338,22 @@
         <source>Sync failed: %1</source>
         <translation>同步失败：%1</translation>
     </message>
+    <message>
+        <source>The books could not be read: %1</source>
+        <translation>无法读取书籍：%1</translation>
+    </message>
+    <message>
+        <source>The notes could not be read: %1</source>
+        <translation>无法读取笔记：%1</translation>
+    </message>
+    <message>
+        <source>The clippings file imported last was not checked for changes: %1</source>
+        <translation>未能检查上次导入的剪贴文件是否有变化：%1</translation>
+    </message>
+    <message>
+        <source>The tags could not be read: %1</source>
+        <translation>无法读取标签：%1</translation>
+    </message>
 </context>
 <context>
     <name>StatusBar</name>

@@ -275,10 +275,16 @@ int printRows(Ctx& c, const QVariantList& all, const QStringList& head,
 
 int cmdBooks(Ctx& c) {
     const QString k = searchArg(c, 0);
+    // Why a page could not be read: the list is then no list, not an empty one.
+    const auto error = std::make_shared<QString>();
     const QVariantList all = pages(
         qulonglong(0), false,
-        [k](qulonglong from) { return toVMaps(books::works(k, static_cast<unsigned int>(from))); },
+        [k, error](qulonglong from) {
+            return toVMaps(books::works(k, static_cast<unsigned int>(from), error.get()));
+        },
         [](const QVariantList& page, qulonglong from) { return below(page, "time", from); });
+    if (!error->isEmpty())
+        return fail(c, StatusFailure, *error);
     return printRows(c, all, {"ID", "NOTES", "TIME", "AUTHOR", "TITLE"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["total"].toString(), timeText(m["time"]),
                            m["author"].toString(), m["name"].toString()};
@@ -292,16 +298,22 @@ int cmdNotes(Ctx& c) {
     if (sort != QLatin1String("p") && sort != QLatin1String("t"))
         throw UsageError(QStringLiteral("--sort takes p (book order) or t (newest first)"));
     const uint firstPage = numberOption(c, QStringLiteral("page"), 0);
-    if (!onDb([wid] { return books::work(wid) != nullptr; }))
+    const Stored<Work> book = onDb([wid] { return books::work(wid); });
+    if (book.failed())
+        return fail(c, StatusFailure,
+                    QCoreApplication::translate("QObject", "The books could not be read: %1")
+                        .arg(book.error));
+    if (!book.found)
         return fail(
             c, StatusFailure,
             QStringLiteral("there is no book %1; \"vesperly-cli books\" lists the books").arg(wid));
+    const auto error = std::make_shared<QString>();
     const QVariantList all = pages(
         firstPage, c.args.values.contains(QStringLiteral("page")),
-        [k, wid, sort](uint page) {
+        [k, wid, sort, error](uint page) {
             // The same fields as the JSON export's notes; typed notes name their highlight
             // wherever it stands in the book.
-            const QList<Note> notes = books::notes(k, wid, page, sort);
+            const QList<Note> notes = books::notes(k, wid, page, sort, error.get());
             const QVariantList shown = books::noteMaps(notes);
             exportkit::TagNames tags;
             QVariantList maps;
@@ -312,6 +324,8 @@ int cmdNotes(Ctx& c) {
             return maps;
         },
         [](const QVariantList&, uint page) { return page + 1; });
+    if (!error->isEmpty())
+        return fail(c, StatusFailure, *error);
     return printRows(
         c, all, {"ID", "PAGE", "POSITION", "TIME", "KIND", "TEXT"}, [](const QVariantMap& m) {
             return QStringList{m["id"].toString(),
@@ -392,8 +406,11 @@ int cmdShow(Ctx& c) {
 
 int cmdTags(Ctx& c) {
     const uint target = c.args.flags.contains(QStringLiteral("notes")) ? 1 : 0;
-    const QVariantList all =
-        onDb([k = searchArg(c, 0), target] { return toVMaps(tags::list(k, target)); });
+    QString error;
+    const QVariantList all = onDb(
+        [k = searchArg(c, 0), target, &error] { return toVMaps(tags::list(k, target, &error)); });
+    if (!error.isEmpty())
+        return fail(c, StatusFailure, error);
     return printRows(c, all, {"ID", "USED", "TAG"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["n"].toString(), m["tag"].toString()};
     });

@@ -172,9 +172,15 @@ void App::setCfg(const QString& k, const QString& v) {
     if (k == QLatin1String("hot_key_pk") &&
         (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')) || !replacePickHotkey(v)))
         return;
-    if (!writeCfg(k, v))
-        logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
-    else if (k == QLatin1String("hot_key_pk"))
+    QString error;
+    if (!writeCfg(k, v, &error)) {
+        if (error.isEmpty()) {
+            logger.warn(QStringLiteral("setCfg %1 refused: the value holds a line break").arg(k));
+        } else {
+            logger.error(QStringLiteral("setCfg %1 error %2").arg(k, error));
+            st(1, tr("The setting was not saved: %1").arg(error));
+        }
+    } else if (k == QLatin1String("hot_key_pk"))
         startPortalShortcuts(); // the portal is asked to bind the new trigger
 }
 

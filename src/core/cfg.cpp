@@ -150,7 +150,7 @@ void initCfg() {
     cfg.computePaths();
 }
 
-bool writeCfg(const QString& k, const QString& v) {
+bool writeCfg(const QString& k, const QString& v, QString* error) {
     if (v.contains(QLatin1Char('\n')) || v.contains(QLatin1Char('\r')))
         return false;
     // The folder is stored as the absolute path it stands for, so the file says where the data is.
@@ -170,7 +170,13 @@ bool writeCfg(const QString& k, const QString& v) {
     if (!found)
         out += k + QLatin1Char('=') + value + QLatin1Char('\n');
     // A text file ends with a line feed (editors and tools such as cat expect one).
-    ut::file::writeText(cfg.cfg_file, out.trimmed() + QLatin1Char('\n'), ut::PERM_DATA);
+    const QString written = ut::file::writeData(
+        cfg.cfg_file, (out.trimmed() + QLatin1Char('\n')).toUtf8(), ut::PERM_DATA);
+    if (!written.isEmpty()) {
+        if (error)
+            *error = written;
+        return false;
+    }
 
     if (k == QLatin1String("wallpaper_duration"))
         cfg.wallpaper_duration = toUInt(value);

@@ -83,8 +83,9 @@ void initCfg();
 // Rewrites the configuration file with k=v and applies the keys that take effect at once
 // ("wallpaper_duration", "hot_key_pk", "editor", "tray", "keep_clipboard", "kindle_merge",
 // "sync_dir"); "data_dir" and "sync_dir" are written as absolute paths. Returns false, leaving the
-// file and the record unchanged, when the value holds a line break.
-bool writeCfg(const QString& k, const QString& v);
+// file and the record unchanged, when the value holds a line break, or when the file cannot be
+// written (error, when given, then says why).
+bool writeCfg(const QString& k, const QString& v, QString* error = nullptr);
 
 // The language of the interface: "lang" of the configuration, else the system locale's name
 // (such as "zh_CN").

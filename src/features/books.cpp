@@ -18,12 +18,16 @@
 
 namespace books {
 
-QList<Work> works(const QString& k, unsigned int fromTime) {
-    return noteDao.getWorkList(k, fromTime);
+QList<Work> works(const QString& k, unsigned int fromTime, QString* error) {
+    QString why;
+    QList<Work> list = noteDao.getWorkList(k, fromTime, &why);
+    if (!why.isEmpty() && error)
+        *error = QCoreApplication::translate("QObject", "The books could not be read: %1").arg(why);
+    return list;
 }
 
-std::unique_ptr<Work> work(unsigned int id) {
-    return workDao.get(id);
+Stored<Work> work(unsigned int id) {
+    return workDao.find(id);
 }
 
 namespace {
@@ -109,8 +113,13 @@ QString deleteWork(unsigned int id) {
         .arg(db.lastError());
 }
 
-QList<Note> notes(const QString& k, unsigned int wid, unsigned int page, const QString& sort) {
-    return noteDao.getNoteList(k, wid, page, sort);
+QList<Note> notes(const QString& k, unsigned int wid, unsigned int page, const QString& sort,
+                  QString* error) {
+    QString why;
+    QList<Note> list = noteDao.getNoteList(k, wid, page, sort, &why);
+    if (!why.isEmpty() && error)
+        *error = QCoreApplication::translate("QObject", "The notes could not be read: %1").arg(why);
+    return list;
 }
 
 std::unique_ptr<Note> note(unsigned int id) {
@@ -235,8 +244,14 @@ CallbackAnswer noteAnswer(const Result<Note>& n) {
 } // namespace
 
 void App::getWorkList(const QString& k, ulong fromTime, QObject* obj) {
+    // A list that could not be read is answered empty, so that the list may ask again, and the
+    // status line says why.
     answer(obj, "pushWork", [k, fromTime] {
-        return reply(toVMaps(books::works(k, static_cast<unsigned int>(fromTime))));
+        QString error;
+        const QList<Work> list = books::works(k, static_cast<unsigned int>(fromTime), &error);
+        if (!error.isEmpty())
+            st(1, error);
+        return reply(toVMaps(list));
     });
 }
 
@@ -277,7 +292,11 @@ void App::delWork(uint id, uint cbid) {
 
 void App::getNoteList(const QString& k, uint wid, uint page, const QString& sort, QObject* obj) {
     answer(obj, "pushNote", [k, wid, page, sort] {
-        return reply(books::noteMaps(books::notes(k, wid, page, sort)));
+        QString error;
+        const QList<Note> list = books::notes(k, wid, page, sort, &error);
+        if (!error.isEmpty())
+            st(1, error);
+        return reply(books::noteMaps(list));
     });
 }
 

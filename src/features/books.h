@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/result.h"
+#include "store/basedao.h"
 #include "store/note.h"
 #include "store/work.h"
 
@@ -12,9 +13,11 @@
 // The book and note operations; they run on the thread they are called on.
 namespace books {
 
-// A page of books, newest first, below fromTime (0: from the newest).
-[[nodiscard]] QList<Work> works(const QString& k, unsigned int fromTime);
-[[nodiscard]] std::unique_ptr<Work> work(unsigned int id);
+// A page of books, newest first, below fromTime (0: from the newest). When the books cannot be
+// read, none, and error (when given) says why in the user's words.
+[[nodiscard]] QList<Work> works(const QString& k, unsigned int fromTime, QString* error = nullptr);
+// The book, not found, or the database's failure.
+[[nodiscard]] Stored<Work> work(unsigned int id);
 // The writes answer the record as stored, or why not in the user's words: the database's
 // refusal ("Not saved: database is locked") or that the record is no longer there.
 // A book made by the user (type 1), with its new id.
@@ -25,9 +28,9 @@ namespace books {
 // Empty when deleted (or already gone), else why not.
 [[nodiscard]] QString deleteWork(unsigned int id);
 
-// A page of a book's notes ("p" book order, "t" newest first).
+// A page of a book's notes ("p" book order, "t" newest first); error as for works.
 [[nodiscard]] QList<Note> notes(const QString& k, unsigned int wid, unsigned int page,
-                                const QString& sort);
+                                const QString& sort, QString* error = nullptr);
 [[nodiscard]] std::unique_ptr<Note> note(unsigned int id);
 // The maps of notes as the window and the tool show them: the record's map with "place" (page
 // and positions as one text, "p. 22 · 335-336"), "highlight" (for a typed note the id of the

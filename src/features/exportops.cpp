@@ -14,7 +14,9 @@ namespace {
 QString chosenDir(const QString& dir) {
     if (!dir.isEmpty()) {
         const QString path = ut::file::localPath(dir);
-        envDao.set(ENV_K_LAST_EXPORT_DIR, path);
+        // Not remembered, the export still goes where it was asked to.
+        if (!envDao.set(ENV_K_LAST_EXPORT_DIR, path))
+            logger.warn(QStringLiteral("the export folder %1 is not remembered").arg(path));
         return path;
     }
     return envDao.get(ENV_K_LAST_EXPORT_DIR, QString());

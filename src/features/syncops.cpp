@@ -74,8 +74,10 @@ QString App::setSyncDir(const QString& dir) {
         return problem;
     if (path == cfg.sync_dir)
         return QString();
-    if (!writeCfg(QStringLiteral("sync_dir"), path))
-        return tr("A folder name cannot hold a line break.");
+    QString error;
+    if (!writeCfg(QStringLiteral("sync_dir"), path, &error))
+        return error.isEmpty() ? tr("A folder name cannot hold a line break.")
+                               : tr("The setting was not saved: %1").arg(error);
     logger.info(path.isEmpty() ? QStringLiteral("sync off")
                                : QStringLiteral("sync folder %1").arg(path));
     follow(path);

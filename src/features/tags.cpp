@@ -14,9 +14,16 @@
 
 namespace tags {
 
-QList<Tag> list(const QString& k, unsigned int target) {
-    const QMap<unsigned int, unsigned int> counts = tagDao.countTag(target);
-    QList<Tag> out = tagDao.list(k);
+QList<Tag> list(const QString& k, unsigned int target, QString* error) {
+    QString why;
+    const QMap<unsigned int, unsigned int> counts = tagDao.countTag(target, &why);
+    QList<Tag> out = why.isEmpty() ? tagDao.list(k, &why) : QList<Tag>();
+    if (!why.isEmpty()) {
+        if (error)
+            *error =
+                QCoreApplication::translate("QObject", "The tags could not be read: %1").arg(why);
+        return {};
+    }
     for (Tag& t : out)
         t.n = counts.value(t.id, 0);
     LOG_TRACE(QStringLiteral("app tagList k %2 target %3").arg(k).arg(target));
@@ -77,8 +84,13 @@ QString setItemTags(unsigned int pkid, const QString& tags) {
 } // namespace tags
 
 void App::tagList(const QString& k, uint target, QObject* obj) {
-    answer(obj, "onTagList",
-           [k, target] { return reply(k.isEmpty(), toVMaps(tags::list(k, target))); });
+    answer(obj, "onTagList", [k, target] {
+        QString error;
+        const QList<Tag> list = tags::list(k, target, &error);
+        if (!error.isEmpty())
+            st(1, error);
+        return reply(k.isEmpty(), toVMaps(list));
+    });
 }
 
 // A tag that was not stored gets no answer: the panel keeps what was typed, and the status line

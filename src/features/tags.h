@@ -9,8 +9,9 @@
 // The tag operations; they run on the thread they are called on.
 namespace tags {
 
-// The tags matching k, each with how many items (target 0) or notes (1) carry it.
-[[nodiscard]] QList<Tag> list(const QString& k, unsigned int target);
+// The tags matching k, each with how many items (target 0) or notes (1) carry it. When they
+// cannot be read, none, and error (when given) says why in the user's words.
+[[nodiscard]] QList<Tag> list(const QString& k, unsigned int target, QString* error = nullptr);
 // The tag of that name: the stored one (existed true) or a new one; or why it could not be
 // (the database's refusal, in the user's words).
 struct Added {

@@ -238,7 +238,7 @@ NoteKey NoteDao::filterK(const QString& k) {
     return f;
 }
 
-QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const {
+QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime, QString* error) const {
     const NoteKey f = filterK(k);
     QString sql;
     bool bindK1 = false;
@@ -316,6 +316,8 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
     QList<Work> works;
     if (!q.exec()) {
         logger.error(QStringLiteral("get getWorkList error %1").arg(q.lastError().text()));
+        if (error)
+            *error = q.lastError().text();
         return works;
     }
     const QSqlRecord r = q.record();
@@ -332,6 +334,13 @@ QList<Work> NoteDao::getWorkList(const QString& k, unsigned int fromTime) const 
         w.time = q.value(time).toUInt();
         w.total = q.value(c).toUInt();
         works << w;
+    }
+    // A step that fails ends the rows as well.
+    if (q.lastError().isValid()) {
+        logger.error(QStringLiteral("get getWorkList error %1").arg(q.lastError().text()));
+        if (error)
+            *error = q.lastError().text();
+        return {};
     }
     return works;
 }
@@ -359,7 +368,7 @@ QList<Note> NoteDao::getPlaces(unsigned int wid) const {
 }
 
 QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned int page,
-                                 const QString& sort) const {
+                                 const QString& sort, QString* error) const {
     QString sql = QStringLiteral(
         "select n.id,wid,pos0,pos1,n.time,cont,tags,bj,refids,refimgids,page from note n join "
         "work w on w.id=n.wid where del=0 and n.wid=:wid #cont #tags order by #sort limit "
@@ -405,6 +414,8 @@ QList<Note> NoteDao::getNoteList(const QString& k, unsigned int wid, unsigned in
     QList<Note> notes = readNotes(rows);
     if (!rows.ok()) {
         logger.error(QStringLiteral("getNoteList error %1").arg(rows.error()));
+        if (error)
+            *error = rows.error();
         return {};
     }
     return notes;

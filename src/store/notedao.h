@@ -54,14 +54,17 @@ public:
     // time was already taken (they are not stored); any other failure stores none of them (nor
     // anything else of an enclosing transaction).
     QList<Note> insert(QList<Note>& notes, const std::function<void(int)>& progress = {});
-    // A page of at most 50 books, newest first, before fromTime (0: the first page).
-    [[nodiscard]] QList<Work> getWorkList(const QString& k, unsigned int fromTime) const;
+    // A page of at most 50 books, newest first, before fromTime (0: the first page). A read that
+    // fails gives no books, and error (when given) SQLite's reason.
+    [[nodiscard]] QList<Work> getWorkList(const QString& k, unsigned int fromTime,
+                                          QString* error = nullptr) const;
     // Every live note of a book with its id, book, positions, time and kind only (no text): what
     // ties typed notes to their highlights.
     [[nodiscard]] QList<Note> getPlaces(unsigned int wid) const;
-    // A page of at most 50 live notes of a book; sort "p" is book order, else newest first.
+    // A page of at most 50 live notes of a book; sort "p" is book order, else newest first. A
+    // read that fails gives no notes, and error (when given) SQLite's reason.
     [[nodiscard]] QList<Note> getNoteList(const QString& k, unsigned int wid, unsigned int page,
-                                          const QString& sort) const;
+                                          const QString& sort, QString* error = nullptr) const;
     // False when it was not stored (db.lastError() says why).
     bool updateNote(unsigned int id, unsigned int pos0, unsigned int pos1, const QString& cont,
                     bool bj);

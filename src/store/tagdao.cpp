@@ -79,7 +79,7 @@ std::unique_ptr<Tag> TagDao::getByName(const QString& name) const {
     return t.found ? std::make_unique<Tag>(t.value) : nullptr;
 }
 
-QList<Tag> TagDao::list(const QString& k) const {
+QList<Tag> TagDao::list(const QString& k, QString* error) const {
     QString sql = QStringLiteral("select id,tag from tag where 1=1 #search");
     sql.replace(QStringLiteral("#search"),
                 k.isEmpty() ? QString() : QStringLiteral("and tag like :k"));
@@ -91,6 +91,8 @@ QList<Tag> TagDao::list(const QString& k) const {
     QList<Tag> tags;
     if (!q.exec()) {
         logger.error(QStringLiteral("list tag error %1").arg(q.lastError().text()));
+        if (error)
+            *error = q.lastError().text();
         return tags;
     }
     while (q.next()) {
@@ -98,6 +100,12 @@ QList<Tag> TagDao::list(const QString& k) const {
         t.id = q.value(0).toUInt();
         t.tag = q.value(1).toString();
         tags << t;
+    }
+    if (q.lastError().isValid()) {
+        logger.error(QStringLiteral("list tag error %1").arg(q.lastError().text()));
+        if (error)
+            *error = q.lastError().text();
+        return {};
     }
     return tags;
 }
@@ -107,7 +115,7 @@ bool TagDao::del(unsigned int id) {
                       [id](QSqlQuery& q) { q.bindValue(QStringLiteral(":id"), id); });
 }
 
-QMap<unsigned int, unsigned int> TagDao::countTag(unsigned int target) const {
+QMap<unsigned int, unsigned int> TagDao::countTag(unsigned int target, QString* error) const {
     QString sql = QStringLiteral("select tags,count(*) as n from ") + tableOf(target) +
                   QStringLiteral(" where tags!='' #del group by tags");
     sql.replace(QStringLiteral("#del"), delCondOf(target));
@@ -116,6 +124,8 @@ QMap<unsigned int, unsigned int> TagDao::countTag(unsigned int target) const {
     q.setForwardOnly(true);
     if (!q.exec(sql)) {
         logger.error(QStringLiteral("countTag error %1").arg(q.lastError().text()));
+        if (error)
+            *error = q.lastError().text();
         return counts;
     }
     while (q.next()) {

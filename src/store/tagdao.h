@@ -34,12 +34,14 @@ public:
     // The tag with exactly this name (case-sensitive), not found, or the database's failure.
     [[nodiscard]] Stored<Tag> findByName(const QString& name) const;
     [[nodiscard]] std::unique_ptr<Tag> getByName(const QString& name) const;
-    // All tags, or those whose name contains k, by id.
-    [[nodiscard]] QList<Tag> list(const QString& k) const;
+    // All tags, or those whose name contains k, by id. A read that fails gives none, and error
+    // (when given) SQLite's reason.
+    [[nodiscard]] QList<Tag> list(const QString& k, QString* error = nullptr) const;
     // False when it was not deleted (db.lastError() says why).
     bool del(unsigned int id);
-    // Tag id -> number of records (items or live notes) carrying it.
-    [[nodiscard]] QMap<unsigned int, unsigned int> countTag(unsigned int target) const;
+    // Tag id -> number of records (items or live notes) carrying it; error as for list.
+    [[nodiscard]] QMap<unsigned int, unsigned int> countTag(unsigned int target,
+                                                            QString* error = nullptr) const;
     [[nodiscard]] Stored<unsigned int> countTag(unsigned int tid, unsigned int target) const;
     // Ids of the tags whose name contains name (ASCII letters in any case).
     [[nodiscard]] QList<unsigned int> findTagIdByTag(const QString& name) const;

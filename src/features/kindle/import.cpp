@@ -223,24 +223,44 @@ ImportStats importToWindow(const QString& path, const ImportProgress& progress) 
 }
 
 void checkImport() {
-    const QString path = ut::str::removePrefix(envDao.get(ENV_K_LAST_IMP_PATH), getFilePre());
+    // A check or an import that failed is tried again at the next check, and says why on the
+    // status line once for each reason.
+    static QString reported;
+    const auto failed = [](const QString& text) {
+        if (text == reported)
+            return;
+        reported = text;
+        st(1, text);
+    };
+    const Stored<QString> last = envDao.find(ENV_K_LAST_IMP_PATH);
+    const Stored<QString> size = envDao.find(ENV_K_LAST_IMP_SIZE);
+    const Stored<QString> mtime = envDao.find(ENV_K_LAST_IMP_MTIME);
+    const Stored<unsigned int> end = envDao.findUInt(ENV_K_LAST_IMP_TIME);
+    for (const QString& why : {last.error, size.error, mtime.error, end.error})
+        if (!why.isEmpty())
+            return failed(
+                QObject::tr("The clippings file imported last was not checked for changes: %1")
+                    .arg(why));
+    const QString path = ut::str::removePrefix(last.value, getFilePre());
     if (path.isEmpty() || !ut::file::exists(path))
         return;
     // The file changed when its size or its modification time is not what the last import
     // read; the clock of the device that wrote it, or of this machine, says nothing. An import
     // made before the two were kept goes by its end time once.
     const QFileInfo now(path);
-    const QString size = envDao.get(ENV_K_LAST_IMP_SIZE);
-    const QString mtime = envDao.get(ENV_K_LAST_IMP_MTIME);
     const bool changed =
-        size.isEmpty() || mtime.isEmpty()
-            ? now.lastModified().toSecsSinceEpoch() > envDao.getUInt(ENV_K_LAST_IMP_TIME)
-            : size != QString::number(now.size()) ||
-                  mtime != QString::number(now.lastModified().toMSecsSinceEpoch());
+        size.value.isEmpty() || mtime.value.isEmpty()
+            ? now.lastModified().toSecsSinceEpoch() > end.value
+            : size.value != QString::number(now.size()) ||
+                  mtime.value != QString::number(now.lastModified().toMSecsSinceEpoch());
     if (changed) {
         qDebug() << "import" << path << now.size() << now.lastModified();
         // The books screen reads the result from the store when it is shown.
-        static_cast<void>(importClippings(path));
+        const ImportStats s = importClippings(path);
+        if (s.ok)
+            reported.clear();
+        else
+            failed(summary(s));
     }
 }
 
