@@ -228,6 +228,35 @@ private slots:
         QCOMPARE(stores[store]->increID(), 42u);
     }
 
+    // A read the window no longer wants stops while it runs, quietly; what follows runs as ever.
+    void cancelledReadStops() {
+        TestDb t;
+        QVERIFY(t.ok());
+        int asked = 0;
+        bool during = false;
+        QString error;
+        db.cancellable([&asked] { return ++asked >= 3; },
+                       [&] {
+                           Rows r = db.rows("with recursive c(n) as (select 1 union all select "
+                                            "n+1 from c where n<100000000) select count(*) from c");
+                           QVERIFY(!r.next());
+                           error = r.error();
+                           during = db.cancelled();
+                           // The search of the items list stops the same way, and logs nothing.
+                           QVERIFY(pkDao.getPKList("x", 1, 0).isEmpty());
+                       });
+        QCOMPARE(asked, 3);
+        QVERIFY(during);
+        QCOMPARE(error, QStringLiteral("interrupted"));
+        QVERIFY(!db.cancelled());
+        PK pk;
+        pk.cid = 1;
+        pk.cont = QStringLiteral("x");
+        QVERIFY(pkDao.add(&pk));
+        QCOMPARE(pkDao.getPKList("x", 1, 0).size(), 1);
+        QCOMPARE(t.logCount("[ERROR]"), 0);
+    }
+
     // A file that is no database is never written; every store call then fails cleanly.
     void notADatabase_data() {
         QTest::addColumn<QByteArray>("content");

@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/cfg.h"
 #include "core/startup.h"
+#include "dblock.h"
 #include "features/searchfill.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
@@ -126,6 +127,28 @@ private slots:
             10000));
         QTRY_VERIFY_WITH_TIMEOUT(runOnDb([] {}, 10000) && queuedItems() == 0, 20000);
         QCOMPARE(root.stats.size(), told);
+
+        // While another program holds the file, the rounds leave the queue without waiting for
+        // the lock (the window's requests would wait behind them); a round after it indexes.
+        QVERIFY(runOnDb(
+            [] {
+                PK pk;
+                pk.cid = 1;
+                pk.cont = QStringLiteral("a locked wombat");
+                pkDao.add(&pk);
+            },
+            10000));
+        {
+            DbLock lock(cfg.db_file, DbLock::Exclusive);
+            QVERIFY(lock.held());
+            QTest::qWait(300);
+            QElapsedTimer t;
+            t.start();
+            QVERIFY(runOnDb([] {}, 10000));
+            QVERIFY(t.elapsed() < 1000);
+        }
+        QCOMPARE(queuedItems(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(queuedItems() == 0, 20000);
     }
 
 private:

@@ -291,17 +291,22 @@ void App::getNewPKList(uint cid, uint fromId, QObject* obj) {
 
 void App::getPKList(const QString& k, uint id, uint fromId, QObject* obj) {
     // A list asks again only once its earlier requests are stale to it (a search typed key by
-    // key asks once a key): those still queued get an empty answer, which it drops, instead of
-    // a search each (a key of one or two characters reads every item).
+    // key asks once a key): those still queued or running get an empty answer, which it drops,
+    // instead of a whole search each (a key of one or two characters reads every item).
     static std::map<QObject*, std::shared_ptr<std::atomic<quint64>>> asked;
     std::shared_ptr<std::atomic<quint64>>& latest = asked[obj];
     if (!latest)
         latest = std::make_shared<std::atomic<quint64>>(0);
     const quint64 mine = ++*latest;
     answer(obj, "pushPK", [key = k.trimmed(), id, fromId, latest, mine] {
-        if (latest->load() != mine)
+        // A search already running stops when the list asks again.
+        const std::function<bool()> stale = [&latest, mine] { return latest->load() != mine; };
+        QList<PK> found;
+        if (!stale())
+            db.cancellable(stale, [&] { found = items::list(key, id, fromId); });
+        if (stale())
             return reply(QVariantList());
-        return reply(toVMaps(items::list(key, id, fromId), false));
+        return reply(toVMaps(found, false));
     });
 }
 

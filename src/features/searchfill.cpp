@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QObject>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <atomic>
@@ -63,8 +64,25 @@ void step(const std::shared_ptr<FillRun>& run) {
 // Whether queued rows are being taken in (steps posted and not yet run out).
 std::atomic<bool> indexing{false};
 
+// Whether the file can be written at once. Another program's lock (the tool's import, a copy
+// being made) leaves the queue to a later round rather than holding up the window's requests
+// behind the lock wait.
+bool writableNow() {
+    const int wait = db.busyTimeout();
+    db.setBusyTimeout(0);
+    QSqlQuery q;
+    const bool free =
+        q.exec(QStringLiteral("begin immediate")) && q.exec(QStringLiteral("rollback"));
+    db.setBusyTimeout(wait);
+    return free;
+}
+
 // Takes the rows written since into the indexes, a batch per closure, until none is left.
 void indexStep(int batch) {
+    if (!writableNow()) {
+        indexing = false;
+        return;
+    }
     for (Table t : {Table::Items, Table::Notes}) {
         const qint64 n = searchindex::queued(t);
         if (n <= 0)
@@ -114,5 +132,4 @@ void keepSearchIndexes(int everyMs, int batch) {
     auto* timer = new QTimer(QCoreApplication::instance());
     QObject::connect(timer, &QTimer::timeout, [batch] { indexQueuedRows(batch); });
     timer->start(everyMs);
-    indexQueuedRows(batch);
 }

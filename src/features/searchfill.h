@@ -8,6 +8,7 @@
 void fillSearchIndexes(int batch = 500);
 
 // Takes the rows written since they were indexed (picks, edits, imports, the tool's writes) into
-// the indexes on the database worker: now and then every `everyMs`, `batch` rows per closure.
+// the indexes on the database worker: every `everyMs`, `batch` rows per closure, when no other
+// program holds a lock on the file.
 // Searches read the rows still queued as candidates, so their results never wait for it.
 void keepSearchIndexes(int everyMs = 2000, int batch = 500);

@@ -109,7 +109,8 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
         QString error;
         QList<PK> list = searchindex::itemPage(cid, fromId, search, &error);
         if (!error.isEmpty()) {
-            logger.error(QStringLiteral("getPKList error %1").arg(error));
+            if (!db.cancelled())
+                logger.error(QStringLiteral("getPKList error %1").arg(error));
             return {};
         }
         return list;
@@ -132,7 +133,8 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
         rows.bind(":k", likeText(search.word));
     QList<PK> list = gets(rows);
     if (!rows.ok()) {
-        logger.error(QStringLiteral("getPKList error %1").arg(rows.error()));
+        if (!db.cancelled())
+            logger.error(QStringLiteral("getPKList error %1").arg(rows.error()));
         return {};
     }
     LOG_DEBUG(QStringLiteral("getPKList sql [%1] args [%2 %3 %4] res %5")

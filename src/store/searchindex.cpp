@@ -145,7 +145,8 @@ QStringList trigramTerms(const QString& word) {
     // ASCII letters in either case (the tokenizer folds case, so the index proposes them all).
     QStringList grams;
     QSet<QString> seen;
-    for (const QString& run : word.split(QRegularExpression(QStringLiteral("[%_]")))) {
+    static const QRegularExpression wildcards(QStringLiteral("[%_]"));
+    for (const QString& run : word.split(wildcards)) {
         const QVector<uint> chars = run.toUcs4();
         for (int i = 0; i + 3 <= chars.size(); ++i) {
             const QString g = QString::fromUcs4(chars.constData() + i, 3);
@@ -197,28 +198,36 @@ QString usableMatch(Table t, const QString& word) {
     const QStringList terms = trigramTerms(word);
     if (terms.isEmpty() || !ready(t))
         return QString();
-    // Reading the rows of a trigram found in most texts costs more than it narrows: the rarest
-    // trigrams of the word (each counted up to a bound) are asked alone when it has some.
-    constexpr qint64 RARE = 2048;
+    // Reading the rows of a trigram found in most texts costs more than it narrows (newest first,
+    // FTS5 reads each term's whole list): the four rarest trigrams of the word are asked alone.
+    // Each is counted up to a bound, which is, once four are known, the count of the fourth
+    // rarest so far: a trigram at least as common changes nothing.
+    constexpr qint64 COMMON = 8192;
+    constexpr int FEW = 4;
     QList<QPair<qint64, QString>> rare;
     for (const QString& term : terms) {
+        const qint64 cap = rare.size() >= FEW ? rare.last().first : COMMON;
         Rows r = db.rows(QStringLiteral("select count(*) from (") + indexed(t) +
                          QStringLiteral(" limit :cap)"));
         r.bind(":m", term);
-        r.bind(":cap", RARE);
+        r.bind(":cap", cap);
         if (!r.next()) {
-            logger.error(QStringLiteral("search index error %1").arg(r.error()));
+            if (!db.cancelled())
+                logger.error(QStringLiteral("search index error %1").arg(r.error()));
             return QString();
         }
-        if (r.integer(0) < RARE)
-            rare << qMakePair(r.integer(0), term);
+        if (r.integer(0) >= cap)
+            continue;
+        rare << qMakePair(r.integer(0), term);
+        std::sort(rare.begin(), rare.end());
+        if (rare.size() > FEW)
+            rare.removeLast();
     }
     if (rare.isEmpty())
         return terms.join(QStringLiteral(" AND "));
-    std::sort(rare.begin(), rare.end());
     QStringList few;
-    for (int i = 0; i < std::min(4, int(rare.size())); ++i)
-        few << rare.at(i).second;
+    for (const auto& counted : rare)
+        few << counted.second;
     return few.join(QStringLiteral(" AND "));
 }
 
@@ -273,19 +282,22 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
     const qint64 top = fromId ? qint64(fromId) : std::numeric_limits<qint64>::max();
     const Tuning& tune = tuning();
 
-    // 1. The newest items of the collection, their ids read from its index alone, scanned as the
-    // plain search does: a common word fills the page here in one statement, as the scan would.
+    // 1. The newest items of the collection (those from the id of the scanFirst-th newest, read
+    // from its index alone), scanned as the plain search does: a common word fills the page here
+    // in one statement, at the scan's own cost.
     qint64 hi = top;
     double share = 1;
     {
         const QString newest = QStringLiteral("select id from pk where cid=:cid and id<:id order "
                                               "by id desc limit :n");
-        Rows s = db.rows(select + QStringLiteral(" where id in (") + newest +
-                         QStringLiteral(") and cont like :k and jm=0") + tags +
-                         QStringLiteral(" order by id desc limit :size"));
+        Rows s = db.rows(select +
+                         QStringLiteral(" where cid=:cid and id<:id and id>=coalesce((select id "
+                                        "from pk where cid=:cid and id<:id order by id desc limit "
+                                        "1 offset :n1),0) and cont like :k and jm=0") +
+                         tags + QStringLiteral(" order by id desc limit :size"));
         s.bind(":cid", cid);
         s.bind(":id", top);
-        s.bind(":n", tune.scanFirst);
+        s.bind(":n1", tune.scanFirst - 1);
         s.bind(":k", like);
         s.bind(":size", PAGE_SIZE);
         if (!take(s))

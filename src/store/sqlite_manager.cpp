@@ -236,6 +236,32 @@ bool SQLiteManager::openDB() {
     return ok;
 }
 
+void SQLiteManager::cancellable(const std::function<bool()>& stop,
+                                const std::function<void()>& read) {
+    sqlite3* h = connectionHandle();
+    if (!h || stop_) {
+        read();
+        return;
+    }
+    stop_ = &stop;
+    cancelled_ = false;
+    // Every few thousand steps of the statement running: a scan of a million items is stopped
+    // within a millisecond.
+    sqlite3_progress_handler(
+        h, 4000,
+        [](void* self) {
+            auto* m = static_cast<SQLiteManager*>(self);
+            if (!m->cancelled_ && m->stop_ && (*m->stop_)())
+                m->cancelled_ = true;
+            return m->cancelled_ ? 1 : 0;
+        },
+        this);
+    read();
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    stop_ = nullptr;
+    cancelled_ = false;
+}
+
 void SQLiteManager::setBusyTimeout(int ms) {
     busyTimeoutMs_ = ms;
     if (sqlite3* h = connectionHandle())

@@ -62,6 +62,7 @@ public:
     [[nodiscard]] bool openBusy() const { return openBusy_; }
     // The lock wait of this connection and of the next ones (tests shorten it).
     void setBusyTimeout(int ms);
+    [[nodiscard]] int busyTimeout() const { return busyTimeoutMs_; }
     // SQLite's reason for the last statement of execute() that failed, or the one a store gave
     // to failed(); cleared by nothing, so read it right after the failure.
     [[nodiscard]] const QString& lastError() const { return lastError_; }
@@ -99,8 +100,15 @@ public:
     [[nodiscard]] bool inTransaction() const;
     void close();
     [[nodiscard]] bool isOpen() const;
+    // Runs read, which only reads, asking stop() now and then while its statements run: once it
+    // holds, the statement running ends with a failure and cancelled() is true until read returns
+    // (its stores then keep the failure out of the log). For a search the window no longer wants.
+    void cancellable(const std::function<bool()>& stop, const std::function<void()>& read);
+    [[nodiscard]] bool cancelled() const { return cancelled_; }
 
 private:
+    bool cancelled_ = false;
+    const std::function<bool()>* stop_ = nullptr;
     QString openError_;
     bool openBusy_ = false;
     QString lastError_;
