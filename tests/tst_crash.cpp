@@ -153,17 +153,9 @@ private slots:
         const crash::Case* c = crash::find(name);
         QVERIFY(c);
         // Once to its end: it stores everything, and says how many steps it has.
-        int steps = 0;
-        {
-            TestHome home;
-            crash::prepareHome(*c, home);
-            const crash::Run whole = crash::run(*c, home, 0);
-            QVERIFY2(!whole.killed && whole.steps > 0, qPrintable(whole.output));
-            QVERIFY2(!whole.acks.isEmpty(), qPrintable(whole.output));
-            const QStringList wrong = crash::problems(*c, home, whole);
-            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-            steps = whole.steps;
-        }
+        QString why;
+        const int steps = crash::stepsOfWholeRun(*c, &why);
+        QVERIFY2(steps > 0, qPrintable(why));
         qInfo("%s: %d steps", qPrintable(name), steps);
         for (int n = 1; n <= steps; ++n) {
             TestHome home;

@@ -121,17 +121,9 @@ private slots:
         QFETCH(QString, name);
         const crash::Case* c = crash::find(name);
         QVERIFY(c);
-        int steps = 0;
-        {
-            TestHome home;
-            crash::prepareHome(*c, home);
-            const crash::Run whole = crash::run(*c, home, 0);
-            QVERIFY2(!whole.killed && whole.steps > 0, qPrintable(whole.output));
-            QVERIFY2(!whole.acks.isEmpty(), qPrintable(whole.output));
-            const QStringList wrong = crash::problems(*c, home, whole);
-            QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
-            steps = whole.steps;
-        }
+        QString why;
+        const int steps = crash::stepsOfWholeRun(*c, &why);
+        QVERIFY2(steps > 0, qPrintable(why));
         qInfo("%s: %d steps", qPrintable(name), steps);
         // Every third step (VESPERLY_CRASH_EVERY=1: every one); a round's count of steps may
         // differ by a few from one run to the next, so one that ends first is checked as well.

@@ -310,4 +310,20 @@ QStringList problems(const Case& c, const TestHome& home, const Run& r) {
     return out;
 }
 
+int stepsOfWholeRun(const Case& c, QString* why) {
+    TestHome home;
+    prepareHome(c, home);
+    const Run whole = run(c, home, 0);
+    if (whole.killed || whole.steps <= 0 || whole.acks.isEmpty()) {
+        *why = whole.output;
+        return 0;
+    }
+    const QStringList wrong = problems(c, home, whole);
+    if (!wrong.isEmpty()) {
+        *why = wrong.join(QLatin1Char('\n'));
+        return 0;
+    }
+    return whole.steps;
+}
+
 } // namespace crash

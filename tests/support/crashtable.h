@@ -62,5 +62,8 @@ void prepareHome(const Case& c, const TestHome& home);
 [[nodiscard]] Run run(const Case& c, const TestHome& home, int killAt);
 // What is wrong with home's data folder after a run; empty when nothing is.
 [[nodiscard]] QStringList problems(const Case& c, const TestHome& home, const Run& r);
+// Runs the row's write once to its end in a new home: it must store and acknowledge everything.
+// Answers its number of steps, or 0 with the reason in `why`.
+[[nodiscard]] int stepsOfWholeRun(const Case& c, QString* why);
 
 } // namespace crash
