@@ -16,17 +16,12 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 const QString kClippings = QStringLiteral(VESPERLY_FIXTURES_DIR "/kindle/zh-location-bom.txt");
 
 Run cli(const TestHome& home, const QStringList& args, const QByteArray& input = QByteArray(),
         bool withTerminalVars = true) {
-    QProcess p;
     QProcessEnvironment env = home.env();
     if (!withTerminalVars) {
         // As cron runs it: no terminal, a bare environment.
@@ -36,18 +31,7 @@ Run cli(const TestHome& home, const QStringList& args, const QByteArray& input =
         env.insert("PATH", "/usr/bin:/bin");
         env.insert("TZ", qEnvironmentVariable("TZ"));
     }
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(VESPERLY_CLI_BIN), args);
-    p.waitForStarted();
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Run r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runCli(env, args, input);
 }
 
 QJsonValue json(const Run& r) {

@@ -14,22 +14,10 @@ namespace {
 
 const QString FIXTURES = QStringLiteral(VESPERLY_FIXTURES_DIR "/kindle/");
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 Run cli(const TestHome& home, const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(home.env());
-    p.start(QStringLiteral(VESPERLY_CLI_BIN), args);
-    p.waitForFinished(60000);
-    Run r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runCli(home.env(), args);
 }
 
 // The JSON document of an output; on standard error it is the line that holds it.

@@ -16,23 +16,10 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 Run cli(const TestHome& home, const QStringList& args) {
-    QProcess p;
-    p.setProcessEnvironment(home.env());
-    p.start(QStringLiteral(VESPERLY_CLI_BIN), args);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Run r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
+    return runCli(home.env(), args);
 }
 
 QJsonObject json(const Run& r) {

@@ -21,29 +21,10 @@
 
 namespace {
 
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using Run = CliRun;
 
 Run cli(const TestHome& home, const QStringList& args, const QByteArray& input = {}) {
-    QProcess p;
-    p.setProcessEnvironment(home.env());
-    p.start(QStringLiteral(VESPERLY_CLI_BIN), args);
-    if (!input.isEmpty())
-        p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(60000);
-    Run r;
-    r.status = p.error() == QProcess::UnknownError && p.exitStatus() == QProcess::NormalExit
-                   ? p.exitCode()
-                   : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    if (r.status == -1)
-        r.err += p.errorString();
-    return r;
+    return runCli(home.env(), args, input);
 }
 
 // The canonical dump of a home, read through this process's own connection to its database.

@@ -89,6 +89,25 @@ int AppProcess::terminate(int timeoutMs) {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+CliRun runCli(const QProcessEnvironment& env, const QStringList& args, const QByteArray& input) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(VESPERLY_CLI_BIN), args);
+    if (p.waitForStarted() && !input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    p.waitForFinished(60000);
+    CliRun r;
+    r.status = p.error() == QProcess::UnknownError && p.exitStatus() == QProcess::NormalExit
+                   ? p.exitCode()
+                   : -1;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    if (r.status == -1)
+        r.err += p.errorString();
+    return r;
+}
+
 int countInFile(const QString& path, const QString& text) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -72,6 +72,18 @@ private:
     QProcess p;
 };
 
+// What one run of the command-line tool answered: its exit status (-1 when it did not start,
+// crashed or outlived a minute; the reason then ends err) and what it wrote.
+struct CliRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the tool with env, input on its standard input, and waits for it.
+[[nodiscard]] CliRun runCli(const QProcessEnvironment& env, const QStringList& args,
+                            const QByteArray& input = QByteArray());
+
 [[nodiscard]] int countInFile(const QString& path, const QString& text);
 
 // The permission bits of a file (0644 and the like); -1 when it does not exist.
