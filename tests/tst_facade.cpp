@@ -288,6 +288,27 @@ private slots:
         // Asked once, a list is searched.
         js("$app.getPKList('zzw', 1, 0, root)");
         QCOMPARE(args(settle()[0])[0].toList().size(), 2);
+
+        // The folders holding hits, asked key by key: only the latest search is run. The plain
+        // list of folders is answered whenever it is asked, and asking it makes a search before
+        // it stale too.
+        DB_Async.exe([held] { held->acquire(); });
+        js("$app.getCollects('z', root); $app.getCollects('zzw', root);"
+           "$app.getCollects('zzwordzz', root); $app.getCollects('', root);"
+           "$app.getCollects('', root); $app.getCollects('other', root)");
+        held->release();
+        const QVariantList folders = settle();
+        QCOMPARE(folders.size(), 6);
+        auto folderCount = [&folders](int i) {
+            const QVariantList l = args(folders[i])[0].toList();
+            return l.isEmpty() ? -1 : l[0].toMap().value("total").toInt();
+        };
+        QCOMPARE(folderCount(0), -1);
+        QCOMPARE(folderCount(1), -1);
+        QCOMPARE(folderCount(2), -1);
+        QVERIFY(folderCount(3) >= 3);
+        QCOMPARE(folderCount(4), folderCount(3));
+        QCOMPARE(folderCount(5), 1);
     }
 
     void deleteKeepsSharedImages() {

@@ -27,6 +27,33 @@ namespace {
 
 constexpr int MAX_COL_NAME = 30;
 
+// The requests of one kind that each list of the window has asked. A list asks again only once
+// its earlier requests are stale to it (a search typed key by key asks once a key), so those
+// still queued or running get an empty answer, which it drops, instead of a whole search each (a
+// key of one or two characters reads every item). Asked on the window's thread.
+class LatestAsked final {
+public:
+    // Records a request of `list`; the function tells, on any thread, whether it is stale.
+    std::function<bool()> ask(QObject* list) {
+        std::shared_ptr<std::atomic<quint64>>& latest = asked_[list];
+        if (!latest)
+            latest = std::make_shared<std::atomic<quint64>>(0);
+        const quint64 mine = ++*latest;
+        return [latest, mine] { return latest->load() != mine; };
+    }
+
+private:
+    std::map<QObject*, std::shared_ptr<std::atomic<quint64>>> asked_;
+};
+
+// Runs `read` on the database worker unless the request is already stale, stopping the statement
+// running once it goes stale. False when it is stale: its answer is then empty.
+bool readUnlessStale(const std::function<bool()>& stale, const std::function<void()>& read) {
+    if (!stale())
+        db.cancellable(stale, read);
+    return !stale();
+}
+
 // Why a folder may not be called name (already trimmed), empty when it may. `self` is the
 // folder being renamed, 0 for a new one. The texts are the collections screen's own.
 QString colNameError(const QString& name, uint self) {
@@ -235,12 +262,21 @@ bool copy(unsigned int type, unsigned int id) {
 } // namespace items
 
 void App::getCollects(const QString& k, QObject* obj) {
-    answer(obj, "onGetCollects", [k] {
+    // The folders holding hits of a search are asked once a key as it is typed, and a key of one
+    // or two characters reads every item: a search is answered only while it is the list's
+    // latest request. The plain list of folders is always answered.
+    static LatestAsked lists;
+    answer(obj, "onGetCollects", [k, search = !k.trimmed().isEmpty(), stale = lists.ask(obj)] {
         // An empty list from a database that did not open says so each time it is shown.
         const QString closed = databaseOpenError();
         if (!closed.isEmpty())
             st(1, closed);
-        return reply(toVMaps(items::collects(k)));
+        if (!search)
+            return reply(toVMaps(items::collects(k)));
+        QList<Collect> found;
+        if (!readUnlessStale(stale, [&] { found = items::collects(k); }))
+            return reply(QVariantList());
+        return reply(toVMaps(found));
     });
 }
 
@@ -290,21 +326,10 @@ void App::getNewPKList(uint cid, uint fromId, QObject* obj) {
 }
 
 void App::getPKList(const QString& k, uint id, uint fromId, QObject* obj) {
-    // A list asks again only once its earlier requests are stale to it (a search typed key by
-    // key asks once a key): those still queued or running get an empty answer, which it drops,
-    // instead of a whole search each (a key of one or two characters reads every item).
-    static std::map<QObject*, std::shared_ptr<std::atomic<quint64>>> asked;
-    std::shared_ptr<std::atomic<quint64>>& latest = asked[obj];
-    if (!latest)
-        latest = std::make_shared<std::atomic<quint64>>(0);
-    const quint64 mine = ++*latest;
-    answer(obj, "pushPK", [key = k.trimmed(), id, fromId, latest, mine] {
-        // A search already running stops when the list asks again.
-        const std::function<bool()> stale = [&latest, mine] { return latest->load() != mine; };
+    static LatestAsked pages;
+    answer(obj, "pushPK", [key = k.trimmed(), id, fromId, stale = pages.ask(obj)] {
         QList<PK> found;
-        if (!stale())
-            db.cancellable(stale, [&] { found = items::list(key, id, fromId); });
-        if (stale())
+        if (!readUnlessStale(stale, [&] { found = items::list(key, id, fromId); }))
             return reply(QVariantList());
         return reply(toVMaps(found, false));
     });

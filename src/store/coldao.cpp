@@ -233,7 +233,9 @@ QList<Collect> ColDao::getCollects(const QString& k) const {
     if (narrowed)
         q.bindValue(QStringLiteral(":m"), match);
     if (!q.exec()) {
-        logger.error(QStringLiteral("getCollects error %1").arg(q.lastError().text()));
+        // A search the window no longer wants stops with a failure of its own.
+        if (!db.cancelled())
+            logger.error(QStringLiteral("getCollects error %1").arg(q.lastError().text()));
         return {};
     }
     return fillData(q);
