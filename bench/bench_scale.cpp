@@ -73,6 +73,27 @@ double adaptiveMs(const std::function<void()>& f) {
     return timeMs(f, std::clamp(static_cast<int>(1000.0 / once), 3, RUNS));
 }
 
+// The medians of a and b taken in turns, a run of each at a time, so that both meet the same state
+// of the caches (the search through the index and the scan it is held to).
+std::pair<double, double> inTurnsMs(const std::function<void()>& a,
+                                    const std::function<void()>& b) {
+    QElapsedTimer t;
+    t.start();
+    a();
+    b();
+    const double once = std::max(t.nsecsElapsed() / 1e6, 0.001);
+    const int runs = std::clamp(static_cast<int>(2000.0 / once), 3, 4 * RUNS);
+    std::vector<double> ta, tb;
+    for (int i = 0; i < runs; ++i)
+        for (const bool first : {true, false}) {
+            QElapsedTimer r;
+            r.start();
+            (first ? a : b)();
+            (first ? ta : tb).push_back(r.nsecsElapsed() / 1e6);
+        }
+    return {median(ta), median(tb)};
+}
+
 double bareMs(Bare& bare, const QString& sql,
               const std::vector<std::pair<const char*, QVariant>>& binds) {
     QElapsedTimer t;
@@ -517,24 +538,31 @@ void itemFigures(Table& t, Bare& bare, int n) {
             {":cid", cid}, {":k", like}, {":size", 50}};
         std::vector<std::pair<const char*, QVariant>> indexBinds = binds;
         indexBinds.push_back({":m", searchindex::usableMatch(searchindex::Table::Items, word)});
-        auto pageIn = [&word = word, cid = cid] {
-            QList<PK> l = pkDao.getPKList(word, cid, 0);
-            (void)pageMaps(l, word);
+        auto pageIn = [&word = word, cid = cid](bool indexed) {
+            return [&word, cid, indexed] {
+                searchindex::tuning().enabled = indexed;
+                QList<PK> l = pkDao.getPKList(word, cid, 0);
+                (void)pageMaps(l, word);
+                searchindex::tuning().enabled = true;
+            };
         };
-        t.add(what + " (" + std::to_string(hits.value(0).toInt()) + " in all)", adaptiveMs(pageIn),
+        // The common word is held to the scan's own time: the two are taken in turns. A rarer
+        // word's scan reads the whole table, which would leave the other to a cold cache.
+        const auto [indexedMs, scanMs] =
+            word == COMMON ? inTurnsMs(pageIn(true), pageIn(false))
+                           : std::make_pair(adaptiveMs(pageIn(true)), adaptiveMs(pageIn(false)));
+        t.add(what + " (" + std::to_string(hits.value(0).toInt()) + " in all)", indexedMs,
               bareMs(bare,
                      QStringLiteral("select p.id,p.cid,p.cont,p.img,p.time,p.lst,p.tags,p.bj,p.jm,"
                                     "p.refids,p.refimgids from pk_fts f cross join pk p on "
                                     "p.id=f.rowid where pk_fts match :m and p.cid=:cid and p.cont "
                                     "like :k and p.jm=0 order by f.rowid desc limit :size"),
                      indexBinds));
-        searchindex::tuning().enabled = false;
-        t.add(what + ", scan (before the index)", adaptiveMs(pageIn),
+        t.add(what + ", scan (before the index)", scanMs,
               bareMs(bare,
                      PK_COLS + QStringLiteral("and cont like :k and jm=0 order by id desc limit "
                                               ":size"),
                      binds));
-        searchindex::tuning().enabled = true;
     }
     t.add("collections with hits, 1,000 hits", adaptiveMs([] { (void)colDao.getCollects(MANY); }),
           -1);

@@ -257,6 +257,47 @@ private slots:
         QCOMPARE(t.logCount("[ERROR]"), 0);
     }
 
+    // A read kept to a number of steps stops past them and keeps the rows it read; within them it
+    // ends as usual. Inside a cancellable read, the cancel still stops it; after it, nothing is
+    // bounded.
+    void boundedReadStops() {
+        TestDb t;
+        QVERIFY(t.ok());
+        const QString counting = QStringLiteral(
+            "with recursive c(n) as (select 1 union all select n+1 from c where n<100000000) ");
+        int rows = 0;
+        QString error;
+        QVERIFY(!db.withinSteps(1000, [&] {
+            Rows r = db.rows(counting + "select n from c");
+            while (r.next())
+                QCOMPARE(r.integer(0), ++rows);
+            error = r.error();
+        }));
+        QVERIFY2(rows > 10 && rows < 1000, qPrintable(QString::number(rows)));
+        QCOMPARE(error, QStringLiteral("interrupted"));
+        QVERIFY(db.withinSteps(100000, [] {
+            Rows r = db.rows(QStringLiteral("select count(*) from pk"));
+            QVERIFY(r.next());
+        }));
+        int asked = 0;
+        bool within = false;
+        db.cancellable([&asked] { return ++asked >= 3; },
+                       [&] {
+                           within = db.withinSteps(1000000000, [&] {
+                               Rows r = db.rows(counting + "select count(*) from c");
+                               QVERIFY(!r.next());
+                           });
+                           QVERIFY(db.cancelled());
+                       });
+        QVERIFY(within);
+        QVERIFY(asked >= 3);
+        Rows r = db.rows(QStringLiteral("with recursive c(n) as (select 1 union all select n+1 "
+                                        "from c where n<200000) select count(*) from c"));
+        QVERIFY(r.next());
+        QCOMPARE(r.integer(0), 200000);
+        QCOMPARE(t.logCount("[ERROR]"), 0);
+    }
+
     // A file that is no database is never written; every store call then fails cleanly.
     void notADatabase_data() {
         QTest::addColumn<QByteArray>("content");

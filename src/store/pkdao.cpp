@@ -103,9 +103,9 @@ QList<PK> PKDao::getPKList(const QString& k, unsigned int cid, unsigned int from
     KeySearch search;
     if (!key.isEmpty())
         search = tagDao.keySearch(key);
-    // A word of three characters or more: the rows the text index proposes, tested as below.
-    if (search.byCont && searchindex::tuning().enabled &&
-        !searchindex::matchText(search.word).isEmpty()) {
+    // A search of the text: the plain scan while it soon fills the page, then the rows the text
+    // index proposes, tested as below.
+    if (search.byCont && searchindex::tuning().enabled) {
         QString error;
         QList<PK> list = searchindex::itemPage(cid, fromId, search, &error);
         if (!error.isEmpty()) {

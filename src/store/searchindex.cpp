@@ -252,6 +252,14 @@ qint64 commonCap(Table t) {
     return std::max<qint64>(64, maxId(t) / std::max<qint64>(1, tuning().commonDivisor));
 }
 
+namespace {
+
+// Steps of SQLite's machine the plain scan takes for an item it reads that does not match (21 for
+// one it returns): the page of a word in most items takes about the steps of scanFirst items.
+constexpr int SCAN_STEPS = 6;
+
+} // namespace
+
 QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& search, QString* error) {
     const QString select =
         QStringLiteral("select id,cid,cont,img,time,lst,tags,bj,jm,refids,refimgids from pk");
@@ -282,49 +290,47 @@ QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& searc
     const qint64 top = fromId ? qint64(fromId) : std::numeric_limits<qint64>::max();
     const Tuning& tune = tuning();
 
-    // 1. The newest items of the collection (those from the id of the scanFirst-th newest, read
-    // from its index alone), scanned as the plain search does: a common word fills the page here
-    // in one statement, at the scan's own cost.
+    // 1. The plain scan itself, as the search without the index runs it, for about the steps of
+    // reading scanFirst items: a common word fills the page here at the scan's own cost. A rarer
+    // one goes on from the last item it found (the rows it read past that are read again below).
     qint64 hi = top;
-    double share = 1;
     {
-        const QString newest = QStringLiteral("select id from pk where cid=:cid and id<:id order "
-                                              "by id desc limit :n");
-        Rows s = db.rows(select +
-                         QStringLiteral(" where cid=:cid and id<:id and id>=coalesce((select id "
-                                        "from pk where cid=:cid and id<:id order by id desc limit "
-                                        "1 offset :n1),0) and cont like :k and jm=0") +
-                         tags + QStringLiteral(" order by id desc limit :size"));
+        // Asked as the scan asks it: the first page without a bound on the id.
+        Rows s = db.rows(select + QStringLiteral(" where cid=:cid") +
+                         (fromId ? QStringLiteral(" and id<:id") : QString()) +
+                         QStringLiteral(" and cont like :k and jm=0") + tags +
+                         QStringLiteral(" order by id desc limit :size"));
         s.bind(":cid", cid);
-        s.bind(":id", top);
-        s.bind(":n1", tune.scanFirst - 1);
+        if (fromId)
+            s.bind(":id", top);
         s.bind(":k", like);
         s.bind(":size", PAGE_SIZE);
-        if (!take(s))
-            return failed(s);
-        if (page.size() >= int(PAGE_SIZE))
-            return page;
-        Rows r = db.rows(QStringLiteral("select min(id),max(id),count(*) from (") + newest +
-                         QLatin1Char(')'));
-        r.bind(":cid", cid);
-        r.bind(":id", top);
-        r.bind(":n", tune.scanFirst);
-        if (!r.next())
-            return failed(r);
-        const qint64 oldest = r.integer(0);
-        const qint64 n = r.integer(2);
-        // Every item of the collection below top was read.
-        if (n < tune.scanFirst)
-            return page;
-        hi = oldest;
-        const qint64 upper = fromId ? qint64(fromId) : r.integer(1) + 1;
-        share = double(n) / double(std::max<qint64>(1, upper - oldest));
+        if (db.withinSteps(tune.scanFirst * SCAN_STEPS, [&] { page += PKDao::gets(s); }))
+            return s.ok() ? page : failed(s);
+        if (!page.isEmpty())
+            hi = page.last().id;
     }
-
     // 2. The candidates of the index, newest first, a step at a time.
     const QString match = usableMatch(Table::Items, search.word);
     if (match.isEmpty())
         return scan(hi);
+    // How many of the ids the collection holds, from its newest scanFirst items below hi.
+    double share = 1;
+    {
+        Rows r = db.rows(QStringLiteral("select min(id),max(id),count(*) from (select id from pk "
+                                        "where cid=:cid and id<:id order by id desc limit :n)"));
+        r.bind(":cid", cid);
+        r.bind(":id", hi);
+        r.bind(":n", tune.scanFirst);
+        if (!r.next())
+            return failed(r);
+        const qint64 n = r.integer(2);
+        // Every item of the collection below hi is among them: scanned at once.
+        if (n < tune.scanFirst)
+            return scan(hi);
+        const qint64 upper = hi < top ? hi : r.integer(1) + 1;
+        share = double(n) / double(std::max<qint64>(1, upper - r.integer(0)));
+    }
     const QString chunk =
         QStringLiteral("select min(rowid),count(*) from (select rowid from pk_fts where pk_fts "
                        "match :m and rowid<:hi order by rowid desc limit :n)");

@@ -50,17 +50,18 @@ void createSchema(QSqlQuery& q);
 
 // A page of the items list found through the index: the items of collection cid older than
 // fromId (0: newest) whose text holds search.word, not encrypted, with the tag condition of the
-// search; at most 50, newest first; the same rows as the scan. First the newest items of the
-// collection are scanned (a common word fills the page there, at the scan's own cost); then the
-// index is read newest first and stops when the page is full; should it propose far more rows
-// than the collection holds in the same range of ids (or be incomplete), the rest is scanned.
+// search; at most 50, newest first; the same rows as the scan. First the plain scan runs, for
+// about the work of reading the collection's scanFirst newest items (a common word fills the page
+// there, at the scan's own cost); then the index is read newest first and stops when the page is
+// full; should it propose far more rows than the collection holds in the same range of ids (or be
+// incomplete), the rest is scanned.
 // `error` is SQLite's message of a failure.
 [[nodiscard]] QList<PK> itemPage(unsigned int cid, unsigned int fromId, const KeySearch& search,
                                  QString* error);
 
 // Tuning, for the benchmarks and for tests that walk every way of itemPage on small libraries.
 struct Tuning final {
-    // Items of the collection scanned before the index is read.
+    // About how many items of the collection the scan reads before the index is read.
     int scanFirst = 256;
     // Candidates read from the index in the first step; each further step reads 8 times more.
     int firstChunk = 512;

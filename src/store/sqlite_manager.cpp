@@ -18,6 +18,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -65,6 +66,14 @@ sqlite3* connectionHandle() {
     if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
         return *static_cast<sqlite3* const*>(h.constData());
     return nullptr;
+}
+
+// The handle of the open connection, asked for once while it stays open; null when there is none.
+sqlite3* keptHandle() {
+    KeptStatements& kept = keptStatements();
+    if (!kept.handle)
+        kept.handle = connectionHandle();
+    return kept.handle;
 }
 
 // Why the database file is shorter than its header says it is, empty when it is not. The page
@@ -236,30 +245,67 @@ bool SQLiteManager::openDB() {
     return ok;
 }
 
+namespace {
+
+// Steps of SQLite's machine between two calls of the progress handler: while a search may be
+// cancelled, a scan of a million items stops within a millisecond; while a read has a budget, it
+// is kept to within these steps.
+constexpr int CANCEL_PERIOD = 4000;
+constexpr int BUDGET_PERIOD = 128;
+
+} // namespace
+
+int SQLiteManager::onProgress(void* self) {
+    auto* m = static_cast<SQLiteManager*>(self);
+    if (m->budget_ >= 0) {
+        m->budget_ -= m->period_;
+        if (m->budget_ < 0)
+            m->overBudget_ = true;
+    }
+    if (!m->cancelled_ && m->stop_ && (*m->stop_)())
+        m->cancelled_ = true;
+    return m->cancelled_ || m->overBudget_ ? 1 : 0;
+}
+
+void SQLiteManager::watchProgress(sqlite3* h) {
+    period_ = budget_ >= 0 ? std::clamp(budget_, 1, BUDGET_PERIOD) : CANCEL_PERIOD;
+    if (budget_ >= 0 || stop_)
+        sqlite3_progress_handler(h, period_, &SQLiteManager::onProgress, this);
+    else
+        sqlite3_progress_handler(h, 0, nullptr, nullptr);
+}
+
 void SQLiteManager::cancellable(const std::function<bool()>& stop,
                                 const std::function<void()>& read) {
-    sqlite3* h = connectionHandle();
+    sqlite3* h = keptHandle();
     if (!h || stop_) {
         read();
         return;
     }
     stop_ = &stop;
     cancelled_ = false;
-    // Every few thousand steps of the statement running: a scan of a million items is stopped
-    // within a millisecond.
-    sqlite3_progress_handler(
-        h, 4000,
-        [](void* self) {
-            auto* m = static_cast<SQLiteManager*>(self);
-            if (!m->cancelled_ && m->stop_ && (*m->stop_)())
-                m->cancelled_ = true;
-            return m->cancelled_ ? 1 : 0;
-        },
-        this);
+    watchProgress(h);
     read();
-    sqlite3_progress_handler(h, 0, nullptr, nullptr);
     stop_ = nullptr;
     cancelled_ = false;
+    watchProgress(h);
+}
+
+bool SQLiteManager::withinSteps(int steps, const std::function<void()>& read) {
+    sqlite3* h = keptHandle();
+    if (!h || budget_ >= 0) {
+        read();
+        return true;
+    }
+    budget_ = std::max(0, steps);
+    overBudget_ = false;
+    watchProgress(h);
+    read();
+    const bool within = !overBudget_;
+    budget_ = -1;
+    overBudget_ = false;
+    watchProgress(h);
+    return within;
 }
 
 void SQLiteManager::setBusyTimeout(int ms) {
@@ -393,11 +439,8 @@ Rows SQLiteManager::rows(const QString& sql) {
     KeptStatements& kept = keptStatements();
     auto it = kept.rows.find(sql);
     if (it == kept.rows.end()) {
-        if (!kept.handle) {
-            kept.handle = connectionHandle();
-            if (!kept.handle)
-                return Rows(nullptr, QStringLiteral("the database is not open"));
-        }
+        if (!keptHandle())
+            return Rows(nullptr, QStringLiteral("the database is not open"));
         const QByteArray utf8 = sql.toUtf8();
         sqlite3_stmt* s = nullptr;
         if (sqlite3_prepare_v3(kept.handle, utf8.constData(), int(utf8.size()),

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 // A statement of the store's busiest reads and writes (the paged lists, single items and notes,
@@ -105,10 +106,22 @@ public:
     // (its stores then keep the failure out of the log). For a search the window no longer wants.
     void cancellable(const std::function<bool()>& stop, const std::function<void()>& read);
     [[nodiscard]] bool cancelled() const { return cancelled_; }
+    // Runs read, which only reads, for at most about `steps` steps of SQLite's machine (a bound
+    // on the rows a scan reads, whatever it finds): past them, the statement running ends with a
+    // failure, and withinSteps returns false. What read took before stays valid. Inside
+    // cancellable(), its stop still holds; a nested call is not bounded.
+    bool withinSteps(int steps, const std::function<void()>& read);
 
 private:
+    static int onProgress(void* self);
+    // Installs on the connection the progress handler for the cancel and the budget in force, or
+    // none.
+    void watchProgress(sqlite3* h);
     bool cancelled_ = false;
     const std::function<bool()>* stop_ = nullptr;
+    int budget_ = -1; // steps left, -1 without a budget
+    int period_ = 0;
+    bool overBudget_ = false;
     QString openError_;
     bool openBusy_ = false;
     QString lastError_;
