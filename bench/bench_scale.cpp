@@ -667,7 +667,7 @@ int main(int argc, char* argv[]) {
         // The first pages the window is to show for the planted words.
         std::vector<std::pair<QString, QString>> pages;
         if (windowSearches)
-            for (const QString& word : {SOLO, MANY}) {
+            for (const QString& word : {SOLO, MANY, COMMON}) {
                 QStringList ids;
                 for (const PK& pk : pkDao.getPKList(word, 1, 0))
                     ids << QString::number(pk.id);
@@ -678,7 +678,9 @@ int main(int argc, char* argv[]) {
         for (const auto& [word, ids] : pages)
             for (const bool pasted : {false, true})
                 t.add(std::string("window: content search, ") +
-                          (word == SOLO ? "1 hit" : "1,000 hits") +
+                          (word == SOLO   ? "1 hit"
+                           : word == MANY ? "1,000 hits"
+                                          : "in nearly every item") +
                           (pasted ? ", key pasted, to its first page"
                                   : ", last key typed to its first page"),
                       windowSearchMs(d, home.dir.path(), word, ids, pasted), -1);

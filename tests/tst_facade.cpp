@@ -9,6 +9,7 @@
 #include "store/envdao.h"
 #include "store/notedao.h"
 #include "store/pkdao.h"
+#include "store/searchindex.h"
 #include "store/tagdao.h"
 #include "testenv.h"
 #include "util/ut.h"
@@ -39,6 +40,7 @@ QtObject {
     function setStat(code, text) { rec("setStat", arguments) }
     function onInit(m) { rec("onInit", arguments) }
     function onGetCollects(list) { rec("onGetCollects", arguments) }
+    function onCountCollects(list) { rec("onCountCollects", arguments) }
     function onAdded(e, m) { rec("onAdded", arguments) }
     function onUpdated(e) { rec("onUpdated", arguments) }
     function onMoved(i, moved) { rec("onMoved", arguments) }
@@ -309,6 +311,46 @@ private slots:
         QVERIFY(folderCount(3) >= 3);
         QCOMPARE(folderCount(4), folderCount(3));
         QCOMPARE(folderCount(5), 1);
+    }
+
+    // The folders holding a word found in most items come at once, uncounted (counting reads
+    // every item), and their counts on request; a rarer word's folders come counted.
+    void commonWordFoldersComeBeforeTheirCounts() {
+        onDb([] {
+            for (int i = 0; i < 70; ++i) {
+                PK pk;
+                pk.cid = 1 + i % 2;
+                pk.cont = QStringLiteral("zzcommonzz %1").arg(i);
+                QVERIFY(pkDao.add(&pk));
+            }
+            // Rows still queued for the index are candidates of every search.
+            QVERIFY(searchindex::indexQueued(searchindex::Table::Items, 500));
+        });
+        auto totals = [](const QVariant& list) {
+            QList<int> t;
+            for (const QVariant& c : list.toList())
+                t << c.toMap().value("total").toInt();
+            return t;
+        };
+        js("$app.getCollects('zzcommonzz', root)");
+        QVariantList calls = settle();
+        QCOMPARE(name(calls[0]), QStringLiteral("onGetCollects"));
+        QCOMPARE(totals(args(calls[0])[0]), (QList<int>{-1, -1}));
+        js("$app.countCollects('zzcommonzz', root)");
+        calls = settle();
+        QCOMPARE(name(calls[0]), QStringLiteral("onCountCollects"));
+        QCOMPARE(totals(args(calls[0])[0]), (QList<int>{35, 35}));
+        js("$app.getCollects('zzcommonzz 7', root)");
+        QCOMPARE(totals(args(settle()[0])[0]), (QList<int>{1}));
+        // A count asked before a new list of folders is stale.
+        auto held = std::make_shared<QSemaphore>();
+        DB_Async.exe([held] { held->acquire(); });
+        js("$app.countCollects('zzcommonzz', root); $app.getCollects('', root)");
+        held->release();
+        calls = settle();
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(args(calls[0])[0].toList().size(), 0);
+        QVERIFY(args(calls[1])[0].toList().size() >= 2);
     }
 
     void deleteKeepsSharedImages() {

@@ -12,6 +12,8 @@
 // the actions on one captured row (the deletes are the list object's).
 
 var cols = new Req.Requests()
+// The counts of a search's folders, when they come after the folders (stale with them).
+var counts = new Req.Requests(cols)
 var newPages = null
 var moves = new Req.Requests()
 var renames = new Req.Requests()
@@ -106,7 +108,8 @@ function dropPendingSteps() {
 }
 
 function onGetCollects(list) {
-    if (!cols.answer())
+    var asked = cols.answer()
+    if (!asked)
         return
     if (Com.isDebug)
         Com.trace("onGetCollects", list)
@@ -125,6 +128,25 @@ function onGetCollects(list) {
         pk_list_view.footer = pkNoMoreBtn
         root.pk_pending = false
     }
+    // A word found in most items: the folders come first, then the first page, then the counts.
+    if (list.some(function (c) {
+        return Number(c.total) < 0
+    })) {
+        var c = counts.ask({
+                               "k": asked.k
+                           })
+        if (c)
+            $app.countCollects(c.k, root)
+    }
+}
+
+function onCountCollects(list) {
+    if (!counts.answer())
+        return
+    for (var i = 0; i < list.length; i++)
+        root.colRows.setById(Com.num(list[i].id), {
+                                 "total": Com.num(list[i].total)
+                             })
 }
 
 function refreshAll(key_changed) {
@@ -249,7 +271,8 @@ function delCol() {
         root.tipsInfo(qsTr("Can not delete the default folder."))
         return
     }
-    if (c.total > 0) {
+    // A folder still being counted holds matches of the search.
+    if (c.total !== 0) {
         root.tipsInfo(qsTr("Can not delete, it not empty."))
         return
     }

@@ -173,6 +173,9 @@ Rectangle {
     function onGetCollects(list) {
         Collect.onGetCollects(list)
     }
+    function onCountCollects(list) {
+        Collect.onCountCollects(list)
+    }
     function onMoved(colIndex, moved) {
         Collect.onMoved(colIndex, moved)
     }

@@ -10,6 +10,7 @@ Rectangle {
     id: colRow
 
     property string name: ""
+    // -1 while the folder's matches are still being counted.
     property int total: 0
     // Marked as the folder to reorder.
     property bool sorting: false
@@ -48,7 +49,7 @@ Rectangle {
         y: 10
         width: implicitWidth
         height: UI.ui_col_row_height
-        text: String(colRow.total)
+        text: colRow.total < 0 ? "…" : String(colRow.total)
         textFormat: Text.PlainText
         horizontalAlignment: Text.AlignRight
         verticalAlignment: Text.AlignVCenter

@@ -314,13 +314,16 @@ Rows.prototype.setById = function (id, props) {
     return this.set(this.byId(id), props)
 }
 
-// Adds d to the count `key` (default "total") of the row of id, never below 0.
+// Adds d to the count `key` (default "total") of the row of id, never below 0. A count still
+// unknown (-1) stays unknown until it comes.
 Rows.prototype.total = function (id, d, key) {
     var i = this.byId(id)
     if (i < 0)
         return
     var k = key || "total"
-    this.model.setProperty(i, k, Math.max(0, Number(this.model.get(i)[k]) + d))
+    var n = Number(this.model.get(i)[k])
+    if (n >= 0)
+        this.model.setProperty(i, k, Math.max(0, n + d))
 }
 
 // Deletes. Answers are matched to requests in order, and a row already gone gets none:

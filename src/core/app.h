@@ -106,7 +106,12 @@ public:
     Q_INVOKABLE void getNote(uint id, uint cbid);
 
     // Collections and picked items.
+    // obj.onGetCollects(list): the folders, with a search key those holding matches. Where
+    // counting a search's matches would read every item, their "total" is -1, and
+    // countCollects(k, obj) then answers obj.onCountCollects(list) with the counts. Either is
+    // answered only while it is the list's latest request of the two; a stale one gets [].
     Q_INVOKABLE void getCollects(const QString& k, QObject* obj);
+    Q_INVOKABLE void countCollects(const QString& k, QObject* obj);
     // A folder name is trimmed and must be non-empty, at most 30 characters and not another
     // folder's: obj.onAdded(error, map) and obj.onUpdated(error) carry the refusal, or "".
     Q_INVOKABLE void addCol(const QString& name, QObject* obj);

@@ -261,18 +261,47 @@ bool copy(unsigned int type, unsigned int id) {
 
 } // namespace items
 
+namespace {
+
+// The folder lists' requests, of both kinds: a new list of folders makes the counts asked for the
+// last one stale.
+LatestAsked& folderLists() {
+    static LatestAsked lists;
+    return lists;
+}
+
+} // namespace
+
 void App::getCollects(const QString& k, QObject* obj) {
     // The folders holding hits of a search are asked once a key as it is typed, and a key of one
     // or two characters reads every item: a search is answered only while it is the list's
-    // latest request. The plain list of folders is always answered.
-    static LatestAsked lists;
-    answer(obj, "onGetCollects", [k, search = !k.trimmed().isEmpty(), stale = lists.ask(obj)] {
-        // An empty list from a database that did not open says so each time it is shown.
-        const QString closed = databaseOpenError();
-        if (!closed.isEmpty())
-            st(1, closed);
-        if (!search)
-            return reply(toVMaps(items::collects(k)));
+    // latest request, and as soon as the folders are known, before their counts where counting
+    // reads every item. The plain list of folders is always answered.
+    answer(obj, "onGetCollects",
+           [k, search = !k.trimmed().isEmpty(), stale = folderLists().ask(obj)] {
+               // An empty list from a database that did not open says so each time it is shown.
+               const QString closed = databaseOpenError();
+               if (!closed.isEmpty())
+                   st(1, closed);
+               if (!search)
+                   return reply(toVMaps(items::collects(k)));
+               QList<Collect> found;
+               bool counted = true;
+               if (!readUnlessStale(stale, [&] { found = colDao.findCollects(k, &counted); }))
+                   return reply(QVariantList());
+               QVariantList maps = toVMaps(found);
+               if (!counted)
+                   for (QVariant& m : maps) {
+                       QVariantMap folder = m.toMap();
+                       folder.insert(QStringLiteral("total"), -1);
+                       m = folder;
+                   }
+               return reply(maps);
+           });
+}
+
+void App::countCollects(const QString& k, QObject* obj) {
+    answer(obj, "onCountCollects", [k, stale = folderLists().ask(obj)] {
         QList<Collect> found;
         if (!readUnlessStale(stale, [&] { found = items::collects(k); }))
             return reply(QVariantList());

@@ -201,37 +201,76 @@ QList<Collect> ColDao::getAll() const {
     return fillData(q);
 }
 
-QList<Collect> ColDao::getCollects(const QString& k) const {
+// A search of the collections: the key's condition, and the text index's query for its word
+// when the index narrows it to few enough items to count them.
+struct ColSearch final {
+    KeySearch search;
+    QString match;
+    bool narrowed = false;
+};
+
+namespace {
+
+ColSearch colSearch(const QString& k) {
+    ColSearch c;
     const QString key = k.trimmed();
+    if (!key.isEmpty())
+        c.search = tagDao.keySearch(key);
+    // Only the items the text index proposes are counted (and tested as the scan does), unless
+    // the word is in so many that reading them all costs more than the scan.
+    if (c.search.byCont)
+        c.match = searchindex::usableMatch(searchindex::Table::Items, c.search.word);
+    c.narrowed = !c.match.isEmpty() &&
+                 searchindex::fewCandidates(searchindex::Table::Items, c.match,
+                                            searchindex::commonCap(searchindex::Table::Items));
+    return c;
+}
+
+} // namespace
+
+QList<Collect> ColDao::getCollects(const QString& k) const {
+    return counted(colSearch(k));
+}
+
+QList<Collect> ColDao::findCollects(const QString& k, bool* counted) const {
+    const ColSearch c = colSearch(k);
+    *counted = !c.search.byCont || c.narrowed;
+    if (*counted)
+        return this->counted(c);
+    // Each collection's newest match: a word in most items is found at once in each.
+    QSqlQuery q;
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("select col.id, col.name, col.i, col.x, 0 as n from col where "
+                             "exists (select 1 from pk where pk.cid=col.id and cont like :k and "
+                             "jm=0 ") +
+              c.search.tagCond + QStringLiteral(") order by col.i"));
+    q.bindValue(QStringLiteral(":k"), likeText(c.search.word));
+    if (!q.exec()) {
+        if (!db.cancelled())
+            logger.error(QStringLiteral("findCollects error %1").arg(q.lastError().text()));
+        return {};
+    }
+    return fillData(q);
+}
+
+QList<Collect> ColDao::counted(const ColSearch& c) const {
     QString sql = QStringLiteral(
         "select * from (select col.id, col.name, col.i, col.x, count(*) as n from pk join col on "
         "pk.cid == col.id where 1=1 #cont #tags group by pk.cid)t order by t.i");
-    KeySearch search;
-    if (!key.isEmpty())
-        search = tagDao.keySearch(key);
     sql.replace(QStringLiteral("#cont"),
-                search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
-    sql.replace(QStringLiteral("#tags"), search.tagCond);
-    // Only the items the text index proposes are counted (and tested as above), unless the word
-    // is in so many that reading them all costs more than the scan.
-    const QString match = search.byCont
-                              ? searchindex::usableMatch(searchindex::Table::Items, search.word)
-                              : QString();
-    const bool narrowed =
-        !match.isEmpty() &&
-        searchindex::fewCandidates(searchindex::Table::Items, match,
-                                   searchindex::commonCap(searchindex::Table::Items));
-    if (narrowed)
+                c.search.byCont ? QStringLiteral("and cont like :k and jm=0") : QString());
+    sql.replace(QStringLiteral("#tags"), c.search.tagCond);
+    if (c.narrowed)
         sql.replace(QStringLiteral("where 1=1"),
                     QStringLiteral("where pk.id in (") +
                         searchindex::candidates(searchindex::Table::Items) + QLatin1Char(')'));
     QSqlQuery q;
     q.setForwardOnly(true);
     q.prepare(sql);
-    if (search.byCont)
-        q.bindValue(QStringLiteral(":k"), likeText(search.word));
-    if (narrowed)
-        q.bindValue(QStringLiteral(":m"), match);
+    if (c.search.byCont)
+        q.bindValue(QStringLiteral(":k"), likeText(c.search.word));
+    if (c.narrowed)
+        q.bindValue(QStringLiteral(":m"), c.match);
     if (!q.exec()) {
         // A search the window no longer wants stops with a failure of its own.
         if (!db.cancelled())

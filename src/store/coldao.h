@@ -8,6 +8,7 @@
 #include <memory>
 
 class QSqlQuery;
+struct ColSearch;
 
 // The collections (table col) and their order.
 class ColDao final : public BaseDao {
@@ -41,6 +42,11 @@ public:
     [[nodiscard]] QList<Collect> getAll() const;
     // The collections that hold items matching the search key, with the number of matches.
     [[nodiscard]] QList<Collect> getCollects(const QString& k) const;
+    // The same collections, found as fast as they can be: a text found in so many items that
+    // counting its matches reads every item (or a key too short for the text index) finds each
+    // collection by its newest match instead, and `counted` is then false (n is 0 then); the
+    // others come counted, as getCollects gives them. An empty list on a failure (logged).
+    [[nodiscard]] QList<Collect> findCollects(const QString& k, bool* counted) const;
     [[nodiscard]] unsigned int count() const;
     // The first collection with exactly this name, 0 when none.
     [[nodiscard]] unsigned int getIDByName(const QString& name) const;
@@ -48,6 +54,8 @@ public:
 
 private:
     [[nodiscard]] static QList<Collect> fillData(QSqlQuery& q);
+    // The collections with matches of the search, counted.
+    [[nodiscard]] QList<Collect> counted(const ColSearch& c) const;
     void closeUpPositions();
 };
 

@@ -227,6 +227,27 @@ TestCase {
         compare(colView.model.get(0).name, "B")
     }
 
+    // A word in most items: the folders are shown at once, their counts when they come; counts
+    // asked for a search typed over are dropped.
+    function test_countsComeAfterTheFolders() {
+        open()
+        search("the")
+        page.onGetCollects([col(1, "Default", -1, 0), col(2, "Two", -1, 1)])
+        compare(colView.model.count, 2)
+        var label = findChild(colView.itemAtIndex(0), "col_count")
+        verify(label)
+        compare(label.text, "…")
+        page.onCountCollects([col(1, "Default", 7, 0), col(2, "Two", 3, 1)])
+        compare(label.text, "7")
+        compare(colView.model.get(1).total, 3)
+        search("then")
+        page.onGetCollects([col(1, "Default", -1, 0)])
+        search("them")
+        page.onCountCollects([col(1, "Default", 99, 0)])
+        page.onGetCollects([col(1, "Default", 4, 0)])
+        compare(colView.model.get(0).total, 4)
+    }
+
     function test_deleteConfirmedTwiceAsksOnce() {
         open([col(1, "Default", 0, 0), col(2, "Two", 3, 1)])
         colView.currentIndex = 1

@@ -243,17 +243,20 @@ TestCase {
     // Counts of an owner row never go below 0; rules of the screen's own find their row.
     function test_totalsAndFind() {
         var rows = new Rows.Rows(createTemporaryObject(listModel, testCase), null, {})
-        rows.append([{"id": 1, "name": "a", "total": 1}, {"id": 2, "name": "b", "total": 0}])
+        rows.append([{"id": 1, "name": "a", "total": 1}, {"id": 2, "name": "b", "total": 0},
+                     {"id": 3, "name": "c", "total": -1}])
         rows.total(1, 1)
         rows.total(2, -1)
         rows.total(9, 1)
+        rows.total(3, 1) // not counted yet: stays so
         compare(rows.item(1).total, 2)
         compare(rows.item(2).total, 0)
+        compare(rows.item(3).total, -1)
         compare(rows.find(function (r) { return r.name === "b" }), 1)
-        compare(rows.find(function (r) { return r.name === "c" }), -1)
+        compare(rows.find(function (r) { return r.name === "d" }), -1)
         verify(rows.setById(2, {"name": "B"}))
         compare(rows.get(1).name, "B")
-        verify(!rows.setById(3, {"name": "C"}))
+        verify(!rows.setById(4, {"name": "D"}))
     }
 
     // A confirmed delete of the current row asks the store once, with the row's owner, until its
