@@ -124,6 +124,16 @@ QString everyPage(const QString& key) {
     for (const Collect& c : colDao.getCollects(key))
         cols << QStringLiteral("%1:%2").arg(c.id).arg(c.n);
     out << QStringLiteral("collections: ") + cols.join(',');
+    // The folders found at once are the same; with their counts when they come counted.
+    bool counted = false;
+    QStringList found, foundCounted;
+    for (const Collect& c : colDao.findCollects(key, &counted)) {
+        found << QString::number(c.id);
+        foundCounted << QStringLiteral("%1:%2").arg(c.id).arg(c.n);
+    }
+    out << QStringLiteral("folders found: ") + found.join(',');
+    if (counted && foundCounted != cols)
+        out << QStringLiteral("counted differently: ") + foundCounted.join(',');
     unsigned int fromTime = 0;
     for (int page = 0; page < 10; ++page) {
         const QList<Work> books = noteDao.getWorkList(key, fromTime);

@@ -11,6 +11,8 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
+
 ColDao colDao;
 
 namespace {
@@ -211,7 +213,12 @@ struct ColSearch final {
 
 namespace {
 
-ColSearch colSearch(const QString& k) {
+// Whether the index narrows a search to few enough items is asked with a cap: at most this many
+// candidates when the folders are to be found at once (reading more would take longer than
+// finding each folder by its newest match), at most commonCap() when they are to be counted.
+constexpr qint64 FIND_CAP = 4096;
+
+ColSearch colSearch(const QString& k, bool toFind) {
     ColSearch c;
     const QString key = k.trimmed();
     if (!key.isEmpty())
@@ -220,20 +227,21 @@ ColSearch colSearch(const QString& k) {
     // the word is in so many that reading them all costs more than the scan.
     if (c.search.byCont)
         c.match = searchindex::usableMatch(searchindex::Table::Items, c.search.word);
-    c.narrowed = !c.match.isEmpty() &&
-                 searchindex::fewCandidates(searchindex::Table::Items, c.match,
-                                            searchindex::commonCap(searchindex::Table::Items));
+    const qint64 cap = searchindex::commonCap(searchindex::Table::Items);
+    c.narrowed =
+        !c.match.isEmpty() && searchindex::fewCandidates(searchindex::Table::Items, c.match,
+                                                         toFind ? std::min(cap, FIND_CAP) : cap);
     return c;
 }
 
 } // namespace
 
 QList<Collect> ColDao::getCollects(const QString& k) const {
-    return counted(colSearch(k));
+    return counted(colSearch(k, false));
 }
 
 QList<Collect> ColDao::findCollects(const QString& k, bool* counted) const {
-    const ColSearch c = colSearch(k);
+    const ColSearch c = colSearch(k, true);
     *counted = !c.search.byCont || c.narrowed;
     if (*counted)
         return this->counted(c);
