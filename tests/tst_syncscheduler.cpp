@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
+
 namespace {
 
 // A round and a count of local changes as the test wants them: a round ends after roundMs with
@@ -192,10 +194,16 @@ private slots:
         SyncScheduler s(f.run(), f.count(), t);
         f.pending = 5;
         s.setFolder(dir.path(), "me");
+        // The rounds begun in a span of the fake's clock: a loaded machine can spin past it, so
+        // the most rounds are counted in the span and the fewest in all.
+        auto begunIn = [&f](qint64 from, qint64 to) {
+            return int(std::count_if(f.startedAt.begin(), f.startedAt.end(),
+                                     [from, to](qint64 at) { return at >= from && at < to; }));
+        };
         spin(1000);
         // Retries after 100, 200, 400 ms (about 700 ms), then the poll's interval.
-        QVERIFY2(f.startedAt.size() >= 3 && f.startedAt.size() <= 6,
-                 qPrintable(QString::number(f.startedAt.size())));
+        QVERIFY2(f.startedAt.size() >= 3, qPrintable(QString::number(f.startedAt.size())));
+        QVERIFY2(begunIn(0, 1000) <= 6, qPrintable(QString::number(begunIn(0, 1000))));
         const int gap = int(f.startedAt.at(2) - f.startedAt.at(1));
         QVERIFY2(gap >= 150, qPrintable(QString::number(gap)));
 
@@ -203,9 +211,11 @@ private slots:
         f.ok = true;
         QVERIFY(QTest::qWaitFor([&] { return f.pending == 0 && !s.running(); }, 3000));
         const int before = f.startedAt.size();
+        const qint64 since = f.clock.elapsed();
         spin(900); // one poll
         QVERIFY(f.startedAt.size() >= before + 1);
-        QVERIFY(f.startedAt.size() <= before + 2);
+        QVERIFY2(begunIn(since, since + 900) <= 2,
+                 qPrintable(QString::number(begunIn(since, since + 900))));
     }
 
     // A round that left files for later (an image not yet arrived) runs again soon.
