@@ -9,6 +9,8 @@
 #include <QtTest>
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -19,10 +21,14 @@ struct Fake {
     bool ok = true;
     int skipped = 0;
     int roundMs = 10;
+    // How long after it is taken a count is told.
+    int countLag = 0;
     int running = 0;
     int overlapping = 0;
     QList<qint64> startedAt;
     QElapsedTimer clock;
+    // Counts asked while a round runs, answered once it ends.
+    QList<std::function<void(int)>> countsWaiting;
     // The rounds' and counts' timers go with the fake.
     QObject context;
 
@@ -39,13 +45,23 @@ struct Fake {
                 if (ok)
                     pending = 0;
                 done(ok, skipped);
+                // The counts asked meanwhile waited for the round, as on the database worker.
+                for (const auto& answer : std::exchange(countsWaiting, {}))
+                    tell(answer);
             });
         };
     }
     SyncScheduler::CountPending count() {
         return [this](std::function<void(int)> done) {
-            QTimer::singleShot(0, &context, [this, done] { done(pending); });
+            if (running > 0)
+                countsWaiting << done;
+            else
+                tell(done);
         };
+    }
+    // A count is taken at once and told countLag later.
+    void tell(const std::function<void(int)>& done) {
+        QTimer::singleShot(countLag, &context, [done, n = pending] { done(n); });
     }
 };
 
@@ -114,6 +130,25 @@ private slots:
         }
         QCOMPARE(g.startedAt.size(), 2);
         QVERIFY2(t.elapsed() < 1500, qPrintable(QString::number(t.elapsed())));
+    }
+
+    // A count taken just before a round and told while it runs brings no round of its own: the
+    // round writes what was counted.
+    void countToldDuringARoundBringsNoRound() {
+        QTemporaryDir dir;
+        Fake f;
+        f.countLag = 100;
+        SyncScheduler s(f.run(), f.count(), fast());
+        s.setFolder(dir.path(), "me");
+        QVERIFY(QTest::qWaitFor([&] { return f.startedAt.size() == 1 && !s.running(); }));
+        f.roundMs = 200;
+        f.pending = 3;
+        // Counted, then written by the round that the settled count brings (about 300 ms on).
+        QVERIFY(QTest::qWaitFor([&] { return f.startedAt.size() == 2; }, 2000));
+        QVERIFY(QTest::qWaitFor([&] { return !s.running(); }, 2000));
+        spin(600);
+        QCOMPARE(f.pending, 0);
+        QCOMPARE(f.startedAt.size(), 2);
     }
 
     // A file arriving in another device's folder, or a new device's folder, brings a round;

@@ -139,6 +139,10 @@ void SyncScheduler::roundDone(bool ok, int skipped) {
 }
 
 void SyncScheduler::pendingCounted(int n) {
+    // A count told while a round runs was taken before the round, which writes what it counted;
+    // the next count tells what came after.
+    if (busy)
+        return;
     if (lastPending < 0 && n > 0) {
         lastPending = n;
         return;
