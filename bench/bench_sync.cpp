@@ -36,9 +36,7 @@ void enter(Home& h) {
     db.close();
     cfg.data_dir = h.dir.path();
     cfg.computePaths();
-    QDir().mkpath(cfg.img_dir);
-    QDir().mkpath(cfg.tmp_dir);
-    QDir().mkpath(cfg.file_dir);
+    initPath();
     if (!openDatabase(h.dir.path() + QStringLiteral("/no-res"))) {
         std::fprintf(stderr, "cannot open %s\n", qPrintable(cfg.db_file));
         std::exit(1);

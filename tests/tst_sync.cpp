@@ -74,9 +74,7 @@ void enter(Home& h) {
     db.close();
     cfg.data_dir = h.dir.path();
     cfg.computePaths();
-    QDir().mkpath(cfg.img_dir);
-    QDir().mkpath(cfg.tmp_dir);
-    QDir().mkpath(cfg.file_dir);
+    initPath();
     QVERIFY(
         openDatabase(h.firstRun.isEmpty() ? h.dir.path() + QStringLiteral("/no-res") : h.firstRun));
     // Durability is not what this test is about: commits need not wait for the disk.
