@@ -139,6 +139,12 @@ public:
     Q_INVOKABLE void onTagList(const QVariant&, const QVariant& list) {
         calls << Call{QStringLiteral("list"), {list}};
     }
+    Q_INVOKABLE void onGetCollects(const QVariant& list) {
+        calls << Call{QStringLiteral("list"), {list}};
+    }
+    Q_INVOKABLE void onCountCollects(const QVariant& list) {
+        calls << Call{QStringLiteral("list"), {list}};
+    }
     Q_INVOKABLE void onInit(const QVariant& settings) {
         calls << Call{QStringLiteral("onInit"), {settings}};
     }
@@ -672,7 +678,8 @@ private slots:
     // the reason, the window's status line says it. Once the lock is gone they read as before.
     void listsUnderALock_data() {
         QTest::addColumn<QString>("list");
-        for (const char* l : {"books", "notes", "tags", "tags --notes"})
+        for (const char* l :
+             {"books", "notes", "tags", "tags --notes", "collections", "collections listed"})
             QTest::newRow(l) << QString(l);
     }
     void listsUnderALock() {
@@ -689,6 +696,10 @@ private slots:
             Tag t;
             t.tag = QStringLiteral("listed ") + QString::number(w.id);
             tagDao.add(&t);
+            PK pk;
+            pk.cid = 1;
+            pk.cont = QStringLiteral("a listed item");
+            pkDao.add(&pk);
             return w.id;
         });
         QStringList args = list.split(QLatin1Char(' '));
@@ -699,6 +710,8 @@ private slots:
                 app->getWorkList(QString(), 0, &win);
             else if (list == "notes")
                 app->getNoteList(QString(), wid, 0, QStringLiteral("p"), &win);
+            else if (list.startsWith("collections"))
+                app->getCollects(list.section(QLatin1Char(' '), 1), &win);
             else
                 app->tagList(QString(), list.endsWith("notes") ? 1 : 0, &win);
             win.settle();
@@ -722,7 +735,8 @@ private slots:
         }
         const Captured c = tool(args);
         QCOMPARE(c.status, 0);
-        QVERIFY2(c.out.contains("listed"), qPrintable(c.out));
+        QVERIFY2(c.out.contains(list.startsWith("collections") ? "Default" : "listed"),
+                 qPrintable(c.out));
         Window win;
         setRootObject(&win);
         ask(win);

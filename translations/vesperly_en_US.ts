@@ -1347,6 +1347,10 @@
         <translation>The books could not be read: %1</translation>
     </message>
     <message>
+        <source>The folders could not be read: %1</source>
+        <translation>The folders could not be read: %1</translation>
+    </message>
+    <message>
         <source>The notes could not be read: %1</source>
         <translation>The notes could not be read: %1</translation>
     </message>

@@ -1343,6 +1343,10 @@
         <translation>无法读取书籍：%1</translation>
     </message>
     <message>
+        <source>The folders could not be read: %1</source>
+        <translation>无法读取文件夹：%1</translation>
+    </message>
+    <message>
         <source>The notes could not be read: %1</source>
         <translation>无法读取笔记：%1</translation>
     </message>

@@ -339,7 +339,12 @@ int cmdNotes(Ctx& c) {
 }
 
 int cmdCollections(Ctx& c) {
-    const QVariantList all = onDb([k = searchArg(c, 0)] { return toVMaps(items::collects(k)); });
+    // Why the list could not be read: it is then no list, not an empty one.
+    QString error;
+    const QVariantList all =
+        onDb([k = searchArg(c, 0), &error] { return toVMaps(items::collects(k, &error)); });
+    if (!error.isEmpty())
+        return fail(c, StatusFailure, error);
     return printRows(c, all, {"ID", "POSITION", "ITEMS", "NAME"}, [](const QVariantMap& m) {
         return QStringList{m["id"].toString(), m["i"].toString(), m["total"].toString(),
                            m["name"].toString()};

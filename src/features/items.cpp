@@ -77,12 +77,39 @@ QList<PK> withExcerpts(QList<PK> list, const QString& key) {
 
 namespace items {
 
-QList<Collect> collects(const QString& k) {
-    if (!k.isEmpty())
-        return colDao.getCollects(k);
+namespace {
+
+// The message of a list of folders that could not be read, empty when it was.
+QString foldersUnread(const QString& why) {
+    return why.isEmpty()
+               ? QString()
+               : QCoreApplication::translate("QObject", "The folders could not be read: %1")
+                     .arg(why);
+}
+
+} // namespace
+
+QList<Collect> findCollects(const QString& k, bool* counted, QString* error) {
+    QString why;
+    QList<Collect> found = colDao.findCollects(k, counted, &why);
+    if (error)
+        *error = foldersUnread(why);
+    return found;
+}
+
+QList<Collect> collects(const QString& k, QString* error) {
+    QString why;
+    if (!k.isEmpty()) {
+        QList<Collect> found = colDao.getCollects(k, &why);
+        if (error)
+            *error = foldersUnread(why);
+        return found;
+    }
     // Every collection, empty ones with 0, counts taken from the counted list.
     QList<Collect> all = colDao.getAll();
-    const QList<Collect> counted = colDao.getCollects(QString());
+    const QList<Collect> counted = colDao.getCollects(QString(), &why);
+    if (error)
+        *error = foldersUnread(why);
     for (Collect& c : all)
         for (const Collect& n : counted)
             if (n.id == c.id) {
@@ -277,34 +304,46 @@ void App::getCollects(const QString& k, QObject* obj) {
     // or two characters reads every item: a search is answered only while it is the list's
     // latest request, and as soon as the folders are known, before their counts where counting
     // reads every item. The plain list of folders is always answered.
-    answer(obj, "onGetCollects",
-           [k, search = !k.trimmed().isEmpty(), stale = folderLists().ask(obj)] {
-               // An empty list from a database that did not open says so each time it is shown.
-               const QString closed = databaseOpenError();
-               if (!closed.isEmpty())
-                   st(1, closed);
-               if (!search)
-                   return reply(toVMaps(items::collects(k)));
-               QList<Collect> found;
-               bool counted = true;
-               if (!readUnlessStale(stale, [&] { found = colDao.findCollects(k, &counted); }))
-                   return reply(QVariantList());
-               QVariantList maps = toVMaps(found);
-               if (!counted)
-                   for (QVariant& m : maps) {
-                       QVariantMap folder = m.toMap();
-                       folder.insert(QStringLiteral("total"), -1);
-                       m = folder;
-                   }
-               return reply(maps);
-           });
+    answer(
+        obj, "onGetCollects", [k, search = !k.trimmed().isEmpty(), stale = folderLists().ask(obj)] {
+            // An empty list from a database that did not open says so each time it is shown.
+            const QString closed = databaseOpenError();
+            if (!closed.isEmpty())
+                st(1, closed);
+            // A list that could not be read otherwise is answered empty, so that the list may ask
+            // again, and the status line says why.
+            QString error;
+            if (!search) {
+                const QList<Collect> all = items::collects(k, &error);
+                if (!error.isEmpty() && closed.isEmpty())
+                    st(1, error);
+                return reply(toVMaps(all));
+            }
+            QList<Collect> found;
+            bool counted = true;
+            if (!readUnlessStale(stale, [&] { found = items::findCollects(k, &counted, &error); }))
+                return reply(QVariantList());
+            if (!error.isEmpty() && closed.isEmpty())
+                st(1, error);
+            QVariantList maps = toVMaps(found);
+            if (!counted)
+                for (QVariant& m : maps) {
+                    QVariantMap folder = m.toMap();
+                    folder.insert(QStringLiteral("total"), -1);
+                    m = folder;
+                }
+            return reply(maps);
+        });
 }
 
 void App::countCollects(const QString& k, QObject* obj) {
     answer(obj, "onCountCollects", [k, stale = folderLists().ask(obj)] {
         QList<Collect> found;
-        if (!readUnlessStale(stale, [&] { found = items::collects(k); }))
+        QString error;
+        if (!readUnlessStale(stale, [&] { found = items::collects(k, &error); }))
             return reply(QVariantList());
+        if (!error.isEmpty())
+            st(1, error);
         return reply(toVMaps(found));
     });
 }

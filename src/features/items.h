@@ -14,8 +14,11 @@
 // worker in the app and the command-line tool) and know nothing of the window.
 namespace items {
 
-// The collections with their item counts; with a search text only those with matches.
-[[nodiscard]] QList<Collect> collects(const QString& k);
+// The collections with their item counts; with a search text only those with matches. `error`
+// says, for the window and the tool, why they could not be read.
+[[nodiscard]] QList<Collect> collects(const QString& k, QString* error = nullptr);
+// The collections with matches of a search, found at once (ColDao::findCollects).
+[[nodiscard]] QList<Collect> findCollects(const QString& k, bool* counted, QString* error);
 // A folder name is trimmed and must be non-empty, at most 30 characters and not another
 // folder's; the refusal is the collections screen's own text.
 [[nodiscard]] Result<Collect> addCollect(const QString& name);

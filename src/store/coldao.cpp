@@ -218,6 +218,14 @@ namespace {
 // finding each folder by its newest match), at most commonCap() when they are to be counted.
 constexpr qint64 FIND_CAP = 4096;
 
+// Logs why a list of collections could not be read and tells the caller.
+void readFailed(const char* what, const QSqlQuery& q, QString* error) {
+    const QString why = q.lastError().text();
+    logger.error(QStringLiteral("%1 error %2").arg(QLatin1String(what), why));
+    if (error)
+        *error = why;
+}
+
 ColSearch colSearch(const QString& k, bool toFind) {
     ColSearch c;
     const QString key = k.trimmed();
@@ -236,15 +244,15 @@ ColSearch colSearch(const QString& k, bool toFind) {
 
 } // namespace
 
-QList<Collect> ColDao::getCollects(const QString& k) const {
-    return counted(colSearch(k, false));
+QList<Collect> ColDao::getCollects(const QString& k, QString* error) const {
+    return counted(colSearch(k, false), error);
 }
 
-QList<Collect> ColDao::findCollects(const QString& k, bool* counted) const {
+QList<Collect> ColDao::findCollects(const QString& k, bool* counted, QString* error) const {
     const ColSearch c = colSearch(k, true);
     *counted = !c.search.byCont || c.narrowed;
     if (*counted)
-        return this->counted(c);
+        return this->counted(c, error);
     // Each collection's newest match: a word in most items is found at once in each.
     QSqlQuery q;
     q.setForwardOnly(true);
@@ -255,13 +263,13 @@ QList<Collect> ColDao::findCollects(const QString& k, bool* counted) const {
     q.bindValue(QStringLiteral(":k"), likeText(c.search.word));
     if (!q.exec()) {
         if (!db.cancelled())
-            logger.error(QStringLiteral("findCollects error %1").arg(q.lastError().text()));
+            readFailed("findCollects", q, error);
         return {};
     }
     return fillData(q);
 }
 
-QList<Collect> ColDao::counted(const ColSearch& c) const {
+QList<Collect> ColDao::counted(const ColSearch& c, QString* error) const {
     QString sql = QStringLiteral(
         "select * from (select col.id, col.name, col.i, col.x, count(*) as n from pk join col on "
         "pk.cid == col.id where 1=1 #cont #tags group by pk.cid)t order by t.i");
@@ -282,7 +290,7 @@ QList<Collect> ColDao::counted(const ColSearch& c) const {
     if (!q.exec()) {
         // A search the window no longer wants stops with a failure of its own.
         if (!db.cancelled())
-            logger.error(QStringLiteral("getCollects error %1").arg(q.lastError().text()));
+            readFailed("getCollects", q, error);
         return {};
     }
     return fillData(q);

@@ -41,12 +41,15 @@ public:
     // Every collection by position, counts 0.
     [[nodiscard]] QList<Collect> getAll() const;
     // The collections that hold items matching the search key, with the number of matches.
-    [[nodiscard]] QList<Collect> getCollects(const QString& k) const;
+    // `error`: SQLite's reason when they could not be read (not for a search stopped as stale).
+    [[nodiscard]] QList<Collect> getCollects(const QString& k, QString* error = nullptr) const;
     // The same collections, found as fast as they can be: a text found in so many items that
     // counting its matches reads every item (or a key too short for the text index) finds each
     // collection by its newest match instead, and `counted` is then false (n is 0 then); the
-    // others come counted, as getCollects gives them. An empty list on a failure (logged).
-    [[nodiscard]] QList<Collect> findCollects(const QString& k, bool* counted) const;
+    // others come counted, as getCollects gives them. An empty list on a failure, `error` saying
+    // why.
+    [[nodiscard]] QList<Collect> findCollects(const QString& k, bool* counted,
+                                              QString* error = nullptr) const;
     [[nodiscard]] unsigned int count() const;
     // The first collection with exactly this name, 0 when none.
     [[nodiscard]] unsigned int getIDByName(const QString& name) const;
@@ -55,7 +58,7 @@ public:
 private:
     [[nodiscard]] static QList<Collect> fillData(QSqlQuery& q);
     // The collections with matches of the search, counted.
-    [[nodiscard]] QList<Collect> counted(const ColSearch& c) const;
+    [[nodiscard]] QList<Collect> counted(const ColSearch& c, QString* error) const;
     void closeUpPositions();
 };
 
